@@ -1,0 +1,78 @@
+#pragma once
+// A behaviour on a scene object. The engine calls in only through the hooks.
+#include <memory>
+
+#include "platform/core/FieldVisitor.h"
+#include "platform/core/Object.h"
+
+namespace platform {
+
+class Collider;
+class SceneObject;
+class Scene;
+
+// Put in the body of every concrete component class: its type name (as the
+// content files spell it) and how to make a fresh one of the same class.
+#define THRONG_COMPONENT(Class)                                                  \
+public:                                                                          \
+    static constexpr const char* kTypeName = #Class;                             \
+    const char* TypeName() const override { return kTypeName; }                  \
+    std::unique_ptr<::platform::Component> NewOfSameType() const override {      \
+        return std::make_unique<Class>();                                        \
+    }
+
+class Component : public Object {
+public:
+    ~Component() override;
+
+    virtual const char* TypeName() const = 0;
+    virtual std::unique_ptr<Component> NewOfSameType() const = 0;
+    virtual void Fields(FieldVisitor&) {}
+
+    // Hooks; see docs/engine.md for when each runs.
+    virtual void OnCreate() {}
+    virtual void OnStart() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnFrame() {}
+    virtual void OnFixedStep() {}
+    virtual void OnLateFrame() {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+
+    SceneObject& Owner() const { return *owner_; }
+    SceneObject* OwnerObject() override { return owner_; }
+    Scene* GetScene() const;
+
+    bool IsEnabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    // Enabled, on an object active in the hierarchy, inside a scene.
+    bool IsActiveAndEnabled() const;
+    bool IsCreated() const { return created_; }
+    bool IsStarted() const { return started_; }
+
+private:
+    friend class SceneObject;
+    friend class Scene;
+    friend struct RoutineRecord;
+    SceneObject* owner_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool startPending_ = false;
+    bool enableSent_ = false;  // OnEnable delivered and OnDisable not yet
+    int routineCount_ = 0;
+    size_t sceneIndex_ = static_cast<size_t>(-1);  // slot in the scene's hook list
+};
+
+// The content name of a component class; abstract bases may declare their own
+// kTypeName without the macro.
+template <class T>
+const char* TypeNameOf() {
+    if constexpr (requires { T::kTypeName; }) return T::kTypeName;
+    else return "Component";
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#pragma once
+// Base of everything a weak reference can point at, and the weak reference.
+#include <memory>
+#include <type_traits>
+
+namespace platform {
+
+class Object;
+class SceneObject;
+
+// Shared by an object and every reference to it; the object clears it when it
+// goes, so references read empty from then on.
+struct ObjectHandle {
+    Object* target = nullptr;
+};
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    const std::shared_ptr<ObjectHandle>& Handle() const { return handle_; }
+    // The scene object this is, or the one it hangs on.
+    virtual SceneObject* OwnerObject() = 0;
+
+private:
+    std::shared_ptr<ObjectHandle> handle_;
+};
+
+class RefBase {
+public:
+    RefBase() = default;
+    explicit RefBase(Object* target) { Set(target); }
+
+    Object* GetObject() const { return handle_ ? handle_->target : nullptr; }
+    void Set(Object* target) {
+        if (target) handle_ = target->Handle(); else handle_.reset();
+    }
+    void Reset() { handle_.reset(); }
+    explicit operator bool() const { return GetObject() != nullptr; }
+
+private:
+    std::shared_ptr<ObjectHandle> handle_;
+};
+
+// A weak handle to a scene object or a component; `!ref` once it is destroyed.
+template <class T>
+class Ref : public RefBase {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* target) : RefBase(target) {}
+
+    T* Get() const { return static_cast<T*>(GetObject()); }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return GetObject() != nullptr; }
+    bool operator==(const Ref& other) const { return GetObject() == other.GetObject(); }
+    bool operator==(const T* other) const { return Get() == other; }
+};
+
+}  // namespace platform

@@ -1,0 +1,247 @@
+#include "platform/core/Routine.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/RoutineRecord.h"
+#include "platform/core/Scene.h"
+
+namespace platform {
+
+Routine& Routine::operator=(Routine&& other) noexcept {
+    if (this != &other) {
+        if (handle_) handle_.destroy();
+        handle_ = other.handle_;
+        other.handle_ = nullptr;
+    }
+    return *this;
+}
+
+Routine::~Routine() {
+    if (handle_) handle_.destroy();
+}
+
+void RoutineRecord::SetOwner(Component* c) {
+    if (owner) --owner->routineCount_;
+    owner = c;
+    if (owner) ++owner->routineCount_;
+}
+
+// ---------------------------------------------------------------- awaiters
+
+namespace {
+RoutineRecord& RecordOf(Routine::Handle h) { return *h.promise().record; }
+}  // namespace
+
+void WaitAwaiter::await_suspend(Routine::Handle h) {
+    RoutineRecord& r = RecordOf(h);
+    r.wait = RoutineRecord::kTime;
+    r.until = r.scene->Now() + seconds;
+}
+
+void FixedStepAwaiter::await_suspend(Routine::Handle h) {
+    RoutineRecord& r = RecordOf(h);
+    r.wait = RoutineRecord::kFixedStep;
+    r.requestedAt = r.scene->FixedStepCount();
+}
+
+void FrameAwaiter::await_suspend(Routine::Handle h) {
+    RoutineRecord& r = RecordOf(h);
+    r.wait = RoutineRecord::kFrame;
+    r.requestedAt = r.scene->FrameCount();
+}
+
+void UntilAwaiter::await_suspend(Routine::Handle h) {
+    RoutineRecord& r = RecordOf(h);
+    r.wait = RoutineRecord::kUntil;
+    r.done = done;
+    r.key = key;
+}
+
+bool Routine::ChildAwaiter::await_suspend(Handle parent) {
+    RoutineRecord& p = RecordOf(parent);
+    if (p.killed) {
+        child.destroy();
+        return true;
+    }
+    RoutineRecord& c = p.scene->NewRecord(*p.owner, child);
+    p.wait = RoutineRecord::kRoutine;
+    p.key = c.serial;
+    uint64_t serial = c.serial;
+    p.scene->ResumeRecord(c);
+    if (!p.scene->IsRoutineRunning(serial)) {
+        p.wait = RoutineRecord::kNone;
+        return false;  // the child ended before its first wait: go on at once
+    }
+    return true;
+}
+
+bool RoutineId::IsRunning() const {
+    Scene* scene = Scene::Current();
+    return scene && scene->IsRoutineRunning(serial_);
+}
+
+bool RoutineId::Awaiter::await_ready() const noexcept {
+    Scene* scene = Scene::Current();
+    return !scene || !scene->IsRoutineRunning(serial);
+}
+
+bool RoutineId::Awaiter::await_suspend(Routine::Handle h) {
+    RoutineRecord& r = RecordOf(h);
+    r.wait = RoutineRecord::kRoutine;
+    r.key = serial;
+    return true;
+}
+
+// ---------------------------------------------------------------- scheduler
+
+RoutineRecord& Scene::NewRecord(Component& owner, Routine::Handle h) {
+    std::unique_ptr<RoutineRecord> record;
+    if (!freeRecords_.empty()) {
+        record = std::move(freeRecords_.back());
+        freeRecords_.pop_back();
+        *record = RoutineRecord{};
+    } else {
+        record = std::make_unique<RoutineRecord>();
+    }
+    record->scene = this;
+    record->SetOwner(&owner);
+    record->handle = h;
+    record->serial = nextRoutineSerial_++;
+    h.promise().record = record.get();
+    routines_.push_back(std::move(record));
+    return *routines_.back();
+}
+
+RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    if (!owner.owner_ || !owner.owner_->ActiveInHierarchy() || owner.owner_->IsTemplate()) {
+        Log::Warning(std::string("routine not started: ") + owner.TypeName() + " on " + owner.Owner().Name() +
+                     " is inactive");
+        h.destroy();
+        return {};
+    }
+    RoutineRecord& r = NewRecord(owner, h);
+    uint64_t serial = r.serial;
+    ResumeRecord(r);
+    return RoutineId(serial);
+}
+
+void Scene::ResumeRecord(RoutineRecord& r) {
+    if (r.dead || r.running) return;
+    r.wait = RoutineRecord::kNone;
+    RoutineRecord* previous = running_;
+    running_ = &r;
+    r.running = true;
+    r.handle.resume();
+    r.running = false;
+    running_ = previous;
+    if (r.killed) {
+        KillRecord(r);
+    } else if (r.handle.done()) {
+        FinishRecord(r);
+    }
+}
+
+void Scene::FinishRecord(RoutineRecord& r) {
+    uint64_t serial = r.serial;
+    KillRecord(r);
+    // Whoever awaited this routine goes on now.
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        RoutineRecord& w = *routines_[i];
+        if (!w.dead && !w.running && w.wait == RoutineRecord::kRoutine && w.key == serial) ResumeRecord(w);
+    }
+}
+
+void Scene::KillRecord(RoutineRecord& r) {
+    if (r.dead) return;
+    if (r.running) {
+        r.killed = true;  // freed when it reaches its next wait
+        return;
+    }
+    r.dead = true;
+    r.wait = RoutineRecord::kNone;
+    if (r.handle) r.handle.destroy();
+    r.handle = nullptr;
+    r.SetOwner(nullptr);
+}
+
+void Scene::StopRoutine(RoutineId id) {
+    for (auto& r : routines_)
+        if (r->serial == id.Serial() && !r->dead) {
+            uint64_t serial = r->serial;
+            KillRecord(*r);
+            // A parent awaiting it is stopped too, as is a child it awaited.
+            for (auto& w : routines_)
+                if (!w->dead && w->wait == RoutineRecord::kRoutine && w->key == serial) KillRecord(*w);
+            return;
+        }
+}
+
+void Scene::StopAllRoutines(Component& owner) {
+    if (owner.routineCount_ == 0) return;
+    for (size_t i = 0; i < routines_.size() && owner.routineCount_ > 0; ++i) {
+        RoutineRecord& r = *routines_[i];
+        if (!r.dead && r.owner == &owner) KillRecord(r);
+    }
+}
+
+bool Scene::IsRoutineRunning(uint64_t serial) const {
+    if (serial == 0) return false;
+    for (auto& r : routines_)
+        if (r->serial == serial) return !r->dead && !r->killed;
+    return false;
+}
+
+size_t Scene::RoutineCount() const {
+    size_t n = 0;
+    for (auto& r : routines_) n += (!r->dead && !r->killed) ? 1 : 0;
+    return n;
+}
+
+void Scene::ResumeDue(int phase) {
+    for (size_t i = 0, n = routines_.size(); i < n; ++i) {
+        RoutineRecord& r = *routines_[i];
+        if (r.dead || r.running) continue;
+        bool due = false;
+        if (phase == RoutineRecord::kFixedStep) {
+            due = r.wait == RoutineRecord::kFixedStep && fixedStepCount_ > r.requestedAt;
+        } else {
+            due = (r.wait == RoutineRecord::kFrame && frameCount_ > r.requestedAt) ||
+                  (r.wait == RoutineRecord::kTime && time_ + 1e-9 >= r.until);
+        }
+        if (due) ResumeRecord(r);
+    }
+}
+
+void Scene::ResumeConditions() {
+    for (size_t i = 0, n = routines_.size(); i < n; ++i) {
+        RoutineRecord& r = *routines_[i];
+        if (!r.dead && !r.running && r.wait == RoutineRecord::kUntil && r.done(r.key)) ResumeRecord(r);
+    }
+}
+
+void Scene::ReleaseRecords() {
+    if (running_) return;
+    size_t out = 0;
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        if (routines_[i]->dead) {
+            freeRecords_.push_back(std::move(routines_[i]));
+        } else {
+            routines_[out++] = std::move(routines_[i]);
+        }
+    }
+    routines_.resize(out);
+}
+
+RoutineId StartRoutine(Component& owner, Routine routine) {
+    return owner.Owner().GetScene().StartRoutine(owner, std::move(routine));
+}
+
+void StopRoutine(RoutineId id) {
+    if (Scene* scene = Scene::Current()) scene->StopRoutine(id);
+}
+
+void StopAllRoutines(Component& owner) { owner.Owner().GetScene().StopAllRoutines(owner); }
+
+}  // namespace platform
+

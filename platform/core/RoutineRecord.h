@@ -1,0 +1,30 @@
+#pragma once
+// The scheduler's bookkeeping for one started routine (internal to core).
+#include <cstdint>
+
+#include "platform/core/Routine.h"
+
+namespace platform {
+
+class Scene;
+
+struct RoutineRecord {
+    enum WaitKind { kNone, kTime, kFixedStep, kFrame, kUntil, kRoutine };
+
+    Scene* scene = nullptr;
+    Component* owner = nullptr;
+    Routine::Handle handle = nullptr;
+    uint64_t serial = 0;
+    WaitKind wait = kNone;
+    double until = 0;                 // kTime
+    long long requestedAt = 0;        // kFrame / kFixedStep: the count when asked
+    bool (*done)(uint64_t) = nullptr; // kUntil
+    uint64_t key = 0;                 // kUntil key, kRoutine serial awaited
+    bool running = false;             // somewhere on the call stack now
+    bool killed = false;              // stop requested while running
+    bool dead = false;                // frame freed; record awaits reuse
+
+    void SetOwner(Component* c);
+};
+
+}  // namespace platform

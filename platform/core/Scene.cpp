@@ -1,0 +1,346 @@
+#include "platform/core/Scene.h"
+
+#include <algorithm>
+
+#include "platform/core/FieldCopy.h"
+#include "platform/core/Log.h"
+#include "platform/core/RoutineRecord.h"
+
+namespace platform {
+namespace {
+
+Scene* currentScene = nullptr;
+constexpr double kTimeEpsilon = 1e-9;
+
+}  // namespace
+
+Scene::Scene(Kind kind, SceneSettings settings) : kind_(kind), settings_(settings) {
+    if (kind_ == Kind::Live && !currentScene) currentScene = this;
+}
+
+Scene::~Scene() {
+    for (auto& r : routines_) KillRecord(*r);
+    while (!roots_.empty()) DestroyImmediate(*roots_.back());
+    systems_.clear();
+    systemIndex_.clear();
+    if (currentScene == this) currentScene = nullptr;
+}
+
+Scene* Scene::Current() { return currentScene; }
+void Scene::MakeCurrent() {
+    if (kind_ == Kind::Live) currentScene = this;
+}
+
+// ---------------------------------------------------------------- objects
+
+SceneObject* Scene::CreateObject(const std::string& name, SceneObject* parent) {
+    auto* object = new SceneObject(*this, name);
+    ++objectCount_;
+    if (parent) {
+        parent->LinkChild(*object, parent->transform.ChildCount());
+        object->RefreshHierarchyFlags(parent->ActiveInHierarchy());
+    } else {
+        AddRoot(*object);
+        object->RefreshHierarchyFlags(true);
+    }
+    object->SyncComponents();
+    return object;
+}
+
+void Scene::AddRoot(SceneObject& object) { roots_.push_back(&object); }
+
+void Scene::RemoveRoot(SceneObject& object) {
+    auto it = std::find(roots_.begin(), roots_.end(), &object);
+    if (it != roots_.end()) roots_.erase(it);
+}
+
+
+SceneObject* Scene::Copy(const SceneObject& source, SceneObject* parent) {
+    std::unordered_map<Object*, Object*> map;
+    std::vector<SceneObject*> made;
+    SceneObject* root = CloneSubtree(source, map, made);
+    for (SceneObject* object : made)
+        for (auto& c : object->Components()) RemapReferences(*c, map);
+
+    if (parent) {
+        parent->LinkChild(*root, parent->transform.ChildCount());
+    } else {
+        AddRoot(*root);
+        if (!source.IsTemplate()) {
+            root->transform.SetPosition(source.transform.Position());
+            root->transform.SetRotation(source.transform.Rotation());
+        }
+    }
+    for (SceneObject* object : made) object->building_ = false;
+    root->RefreshHierarchyFlags(!parent || parent->ActiveInHierarchy());
+    root->SyncSubtree();
+    return root;
+}
+
+SceneObject* Scene::CloneSubtree(const SceneObject& source, std::unordered_map<Object*, Object*>& map,
+                                 std::vector<SceneObject*>& made) {
+    auto* copy = new SceneObject(*this, source.Name());
+    ++objectCount_;
+    copy->building_ = true;
+    made.push_back(copy);
+    map[const_cast<SceneObject*>(&source)] = copy;
+    copy->tag_ = source.tag_;
+    copy->activeSelf_ = source.activeSelf_;
+    copy->transform.localPosition_ = source.transform.localPosition_;
+    copy->transform.localRotation_ = source.transform.localRotation_;
+    copy->transform.localScale_ = source.transform.localScale_;
+    for (auto& c : source.Components()) {
+        std::unique_ptr<Component> fresh = c->NewOfSameType();
+        CopyFields(*c, *fresh);
+        fresh->enabled_ = c->enabled_;
+        Component* raw = copy->AttachComponent(std::move(fresh));
+        map[c.get()] = raw;
+    }
+    for (SceneObject* child : source.transform.Children()) {
+        SceneObject* childCopy = CloneSubtree(*child, map, made);
+        copy->LinkChild(*childCopy, copy->transform.ChildCount());
+    }
+    return copy;
+}
+
+void Scene::Destroy(SceneObject& object, double seconds) {
+    if (object.destroyPending_) return;
+    if (seconds > 0) {
+        timedDestroys_.push_back({Now() + seconds, RefBase(&object)});
+        return;
+    }
+    object.destroyPending_ = true;
+    destroyQueue_.push_back(RefBase(&object));
+}
+
+void Scene::DestroyImmediate(SceneObject& object) { FreeObject(object); }
+
+void Scene::FreeObject(SceneObject& object) {
+    // Hooks first, while the whole subtree still stands.
+    object.activeSelf_ = false;
+    object.RefreshHierarchyFlags(false);
+    object.SyncSubtree();
+    std::vector<SceneObject*> subtree;
+    std::vector<SceneObject*> stack{&object};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        subtree.push_back(o);
+        for (SceneObject* child : o->transform.Children()) stack.push_back(child);
+    }
+    for (SceneObject* o : subtree)
+        for (auto& c : o->Components()) {
+            if (c->routineCount_ > 0) StopAllRoutines(*c);
+            if (c->created_) c->OnDestroy();
+        }
+    object.UnlinkFromParent();
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+        (*it)->transform.children_.clear();
+        delete *it;
+        --objectCount_;
+    }
+}
+
+SceneObject* Scene::Find(const std::string& pathOrName) const {
+    size_t slash = pathOrName.find('/');
+    if (slash != std::string::npos) {
+        std::string top = pathOrName.substr(0, slash);
+        for (SceneObject* root : roots_)
+            if (root->Name() == top)
+                if (SceneObject* found = root->Find(pathOrName.substr(slash + 1))) return found;
+        return nullptr;
+    }
+    SceneObject* found = nullptr;
+    std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty() && !found) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (o->Name() == pathOrName) found = o;
+        auto& kids = o->transform.Children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+    }
+    return found;
+}
+
+void Scene::ForEachObject(const std::function<void(SceneObject&)>& fn) const {
+    std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        fn(*o);
+        auto& kids = o->transform.Children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+    }
+}
+
+// ---------------------------------------------------------------- components
+
+void Scene::RegisterComponent(Component& c) {
+    if (IsTemplateStore()) return;
+    c.sceneIndex_ = components_.size();
+    components_.push_back(&c);
+}
+
+void Scene::UnregisterComponent(Component& c) {
+    if (c.sceneIndex_ < components_.size() && components_[c.sceneIndex_] == &c) {
+        components_[c.sceneIndex_] = nullptr;
+        componentsDirty_ = true;
+    }
+    for (auto& p : pendingStarts_)
+        if (p == &c) p = nullptr;
+}
+
+void Scene::QueueStart(Component& c) {
+    if (c.startPending_ || c.started_) return;
+    c.startPending_ = true;
+    pendingStarts_.push_back(&c);
+}
+
+void Scene::CompactComponents() {
+    if (!componentsDirty_) return;
+    size_t out = 0;
+    for (Component* c : components_) {
+        if (!c) continue;
+        c->sceneIndex_ = out;
+        components_[out++] = c;
+    }
+    components_.resize(out);
+    componentsDirty_ = false;
+}
+
+// A component starts before its first fixed step or frame once it is active
+// and enabled; one that went inactive before its turn waits for its next
+// activation (pools rely on this).
+void Scene::RunPendingStarts() {
+    for (size_t i = 0; i < pendingStarts_.size(); ++i) {
+        Component* c = pendingStarts_[i];
+        if (!c) continue;
+        c->startPending_ = false;
+        if (c->started_ || !c->IsActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->OnStart();
+    }
+    pendingStarts_.clear();
+}
+
+// ---------------------------------------------------------------- frame
+
+void Scene::Step() { Step(settings_.frameTime); }
+
+void Scene::Step(double frameSeconds) {
+    if (IsTemplateStore()) return;
+    double dt = std::min(frameSeconds, settings_.fixedStep * settings_.maxFixedSteps);
+    ++frameCount_;
+    deltaTime_ = dt;
+    time_ += dt;
+    inFrame_ = true;
+
+    RunPendingStarts();
+    int steps = 0;
+    while (fixedTime_ + settings_.fixedStep <= time_ + kTimeEpsilon && steps < settings_.maxFixedSteps) {
+        FixedStepOnce();
+        ++steps;
+    }
+    if (steps == settings_.maxFixedSteps) fixedTime_ = std::max(fixedTime_, time_ - settings_.fixedStep);
+    FramePhase();
+    LatePhase();
+    EndOfFrameDestruction();
+    inFrame_ = false;
+}
+
+void Scene::RunFor(double seconds) {
+    double end = time_ + seconds - kTimeEpsilon;
+    while (time_ < end) Step();
+}
+
+void Scene::FixedStepOnce() {
+    inFixedStep_ = true;
+    fixedTime_ += settings_.fixedStep;
+    ++fixedStepCount_;
+    RunPendingStarts();
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFixedStep();
+    }
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(static_cast<float>(settings_.fixedStep));
+    ResumeDue(RoutineRecord::kFixedStep);
+    inFixedStep_ = false;
+}
+
+void Scene::FramePhase() {
+    RunPendingStarts();
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
+    }
+    ResumeDue(RoutineRecord::kFrame);
+    ResumeConditions();
+    for (size_t i = 0; i < systems_.size(); ++i) {
+        systems_[i]->Frame(static_cast<float>(deltaTime_));
+        ResumeConditions();
+    }
+}
+
+void Scene::LatePhase() {
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
+    }
+}
+
+void Scene::EndOfFrameDestruction() {
+    if (!timedDestroys_.empty()) {
+        for (size_t i = 0; i < timedDestroys_.size();) {
+            if (timedDestroys_[i].at <= time_ + kTimeEpsilon) {
+                auto* object = static_cast<SceneObject*>(timedDestroys_[i].target.GetObject());
+                timedDestroys_.erase(timedDestroys_.begin() + static_cast<long>(i));
+                if (object) Destroy(*object);
+            } else {
+                ++i;
+            }
+        }
+    }
+    // OnDestroy hooks may destroy more; run until the queue is dry.
+    while (!destroyQueue_.empty()) {
+        std::vector<RefBase> batch;
+        batch.swap(destroyQueue_);
+        for (RefBase& ref : batch)
+            if (auto* object = static_cast<SceneObject*>(ref.GetObject())) FreeObject(*object);
+    }
+    CompactComponents();
+    ReleaseRecords();
+}
+
+// ---------------------------------------------------------------- systems
+
+void Scene::AddSystem(std::type_index type, std::unique_ptr<System> system) {
+    System* raw = system.get();
+    auto at = std::upper_bound(systems_.begin(), systems_.end(), raw->Order(),
+                               [](int order, const std::unique_ptr<System>& s) { return order < s->Order(); });
+    systems_.insert(at, std::move(system));
+    systemIndex_[type] = raw;
+}
+
+// ---------------------------------------------------------------- free helpers
+
+SceneObject* Copy(const SceneObject& source, SceneObject* parent) {
+    Scene* scene = parent ? &parent->GetScene() : Scene::Current();
+    if (!scene) {
+        Log::Warning("Copy called with no live scene");
+        return nullptr;
+    }
+    return scene->Copy(source, parent);
+}
+
+void Destroy(SceneObject& object, double seconds) {
+    object.GetScene().Destroy(object, seconds);
+}
+
+namespace Time {
+double Now() { return currentScene ? currentScene->Now() : 0; }
+double DeltaTime() { return currentScene ? currentScene->DeltaTime() : 0; }
+double FixedDeltaTime() { return currentScene ? currentScene->FixedDeltaTime() : 0.02; }
+long long FrameCount() { return currentScene ? currentScene->FrameCount() : 0; }
+}  // namespace Time
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+#include "platform/core/SceneObject.h"
+
+#include <algorithm>
+
+#include "platform/core/Scene.h"
+
+namespace platform {
+namespace {
+int nextObjectId = 1;
+}
+
+SceneObject::SceneObject(Scene& scene, std::string name)
+    : scene_(&scene), id_(nextObjectId++), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() {
+    for (auto& c : components_) scene_->UnregisterComponent(*c);
+}
+
+bool SceneObject::IsTemplate() const { return scene_->IsTemplateStore(); }
+
+std::string SceneObject::Path() const {
+    return Parent() ? Parent()->Path() + "/" + name_ : name_;
+}
+
+SceneObject* SceneObject::Find(const std::string& relativePath) const {
+    const SceneObject* at = this;
+    size_t start = 0;
+    while (at && start <= relativePath.size()) {
+        size_t slash = relativePath.find('/', start);
+        std::string part = relativePath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const SceneObject* next = nullptr;
+        if (part == "..") {
+            next = at->Parent();
+        } else if (part.empty() || part == ".") {
+            next = at;
+        } else {
+            for (SceneObject* child : at->transform.Children())
+                if (child->Name() == part) { next = child; break; }
+        }
+        at = next;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return const_cast<SceneObject*>(at);
+}
+
+Component* SceneObject::AttachComponent(std::unique_ptr<Component> component) {
+    Component* raw = component.get();
+    raw->owner_ = this;
+    components_.push_back(std::move(component));
+    scene_->RegisterComponent(*raw);
+    if (!building_) SyncComponents();
+    return raw;
+}
+
+void SceneObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (building_) return;
+    RefreshHierarchyFlags(!Parent() || Parent()->ActiveInHierarchy());
+    SyncSubtree();
+}
+
+void SceneObject::RefreshHierarchyFlags(bool parentActive) {
+    activeInHierarchy_ = activeSelf_ && parentActive;
+    for (SceneObject* child : transform.Children()) child->RefreshHierarchyFlags(activeInHierarchy_);
+}
+
+// Brings every component's hooks in line with the object's state: OnCreate at
+// first activation, OnEnable/OnDisable as active-and-enabled changes, routines
+// stopped when the object leaves the hierarchy. Idempotent, so a hook that
+// changes the hierarchy again cannot make it deliver twice.
+void SceneObject::SyncComponents() {
+    if (building_ || IsTemplate()) return;
+    bool active = activeInHierarchy_;
+    bool leaving = syncedActive_ && !active;
+    syncedActive_ = active;
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (activeInHierarchy_ && !c->created_) {
+            c->created_ = true;
+            c->OnCreate();
+        }
+        bool should = activeInHierarchy_ && c->enabled_;
+        if (should && !c->enableSent_) {
+            c->enableSent_ = true;
+            c->OnEnable();
+            if (!c->started_) scene_->QueueStart(*c);
+        } else if (!should && c->enableSent_) {
+            c->enableSent_ = false;
+            c->OnDisable();
+        }
+        if (leaving && c->routineCount_ > 0) scene_->StopAllRoutines(*c);
+    }
+}
+
+void SceneObject::SyncSubtree() {
+    SyncComponents();
+    for (size_t i = 0; i < transform.children_.size(); ++i) transform.children_[i]->SyncSubtree();
+}
+
+void SceneObject::LinkChild(SceneObject& child, size_t index) {
+    child.transform.parent_ = this;
+    auto& kids = transform.children_;
+    kids.insert(kids.begin() + static_cast<long>(std::min(index, kids.size())), &child);
+}
+
+void SceneObject::UnlinkFromParent() {
+    if (SceneObject* p = Parent()) {
+        auto& kids = p->transform.children_;
+        kids.erase(std::find(kids.begin(), kids.end(), this));
+        transform.parent_ = nullptr;
+    } else {
+        scene_->RemoveRoot(*this);
+    }
+}
+
+void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
+    if (parent == Parent()) return;
+    for (SceneObject* p = parent; p; p = p->Parent())
+        if (p == this) return;  // would make a loop
+    Vec3 position = transform.Position();
+    Quat rotation = transform.Rotation();
+    Vec3 scale = transform.LossyScale();
+    UnlinkFromParent();
+    if (parent) parent->LinkChild(*this, parent->transform.children_.size());
+    else scene_->AddRoot(*this);
+    if (worldPositionStays) {
+        transform.SetPosition(position);
+        transform.SetRotation(rotation);
+        Vec3 parentScale = parent ? parent->transform.LossyScale() : Vec3(1);
+        transform.SetLocalScale(scale / parentScale);
+    }
+    if (building_) return;
+    RefreshHierarchyFlags(!parent || parent->ActiveInHierarchy());
+    SyncSubtree();
+}
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+#pragma once
+// A named, tagged object in a scene (or in a template store) with a transform,
+// an active flag and its components.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Transform.h"
+
+namespace platform {
+
+class Scene;
+
+class SceneObject : public Object {
+public:
+    SceneObject(Scene& scene, std::string name);
+    ~SceneObject() override;
+
+    SceneObject* OwnerObject() override { return this; }
+
+    int Id() const { return id_; }
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(const std::string& tag) const { return tag_ == tag; }
+    // Path from the top object, names joined by '/'.
+    std::string Path() const;
+
+    Scene& GetScene() const { return *scene_; }
+    // A template lives in a store that is never run: its components get no hooks.
+    bool IsTemplate() const;
+    bool IsDestroyPending() const { return destroyPending_; }
+
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    // Re-parents; nullptr makes it a top object. With worldPositionStays the
+    // world placement is kept, otherwise the local one.
+    void SetParent(SceneObject* parent, bool worldPositionStays = true);
+    SceneObject* Parent() const { return transform.Parent(); }
+    // A descendant by relative path ("Runner/Leader"), or nullptr.
+    SceneObject* Find(const std::string& relativePath) const;
+
+    template <class T>
+    T* AddComponent() {
+        auto c = std::make_unique<T>();
+        T* raw = c.get();
+        AttachComponent(std::move(c));
+        return raw;
+    }
+    Component* AttachComponent(std::unique_ptr<Component> component);
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // This object first, then descendants depth first.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_ && !IsTemplate()) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (SceneObject* child : transform.Children())
+            if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_ && !IsTemplate()) return;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (SceneObject* child : transform.Children())
+            child->GetComponentsInChildren<T>(out, includeInactive);
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const SceneObject* o = this; o; o = o->Parent())
+            if (auto* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+
+    Transform transform{*this};
+
+private:
+    friend class Scene;
+    friend class Component;
+    void RefreshHierarchyFlags(bool parentActive);
+    void SyncComponents();
+    void SyncSubtree();
+    void LinkChild(SceneObject& child, size_t index);
+    void UnlinkFromParent();
+
+    Scene* scene_;
+    int id_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroyPending_ = false;
+    bool building_ = false;
+    bool syncedActive_ = false;  // the active state the hooks last saw  // being copied: hooks wait until the copy is whole
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+const RefKind& RefKindOf() {
+    static const RefKind kind = [] {
+        RefKind k{};
+        if constexpr (std::is_same_v<T, SceneObject>) {
+            k.typeName = "SceneObject";
+            k.isComponent = false;
+            k.resolve = [](SceneObject& o) -> Object* { return &o; };
+            k.accepts = [](Object* t) { return dynamic_cast<SceneObject*>(t) != nullptr; };
+        } else {
+            static_assert(std::is_base_of_v<Component, T>, "a reference is to a SceneObject or a Component");
+            k.typeName = TypeNameOf<T>();
+            k.isComponent = true;
+            k.resolve = [](SceneObject& o) -> Object* { return o.GetComponent<T>(); };
+            k.accepts = [](Object* t) { return dynamic_cast<T*>(t) != nullptr; };
+        }
+        return k;
+    }();
+    return kind;
+}
+
+}  // namespace platform
