@@ -24,3 +24,11 @@ function(throng_test name dir)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "THRONG_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# throng_bench(NAME SOURCES... DEPS dep...): a Google Benchmark executable.
+function(throng_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE THRONG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,71 @@
+#include "platform/core/Assets.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace platform {
+namespace fs = std::filesystem;
+namespace {
+std::string& RootDir() {
+    static std::string root = "content";
+    return root;
+}
+std::map<std::string, Assets::Validator>& Validators() {
+    static std::map<std::string, Assets::Validator> validators;
+    return validators;
+}
+}  // namespace
+
+std::string ContentFault::Line() const {
+    return file + ": " + (path.empty() ? "/" : path) + ": " + message;
+}
+
+void Assets::SetRoot(const std::string& directory) { RootDir() = directory; }
+const std::string& Assets::Root() { return RootDir(); }
+
+std::optional<std::string> Assets::Resolve(const std::string& relative, std::string* why) {
+    auto fail = [&](const std::string& reason) -> std::optional<std::string> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    if (relative.empty()) return fail("an empty name");
+    fs::path rel(relative);
+    if (rel.is_absolute() || rel.has_root_name()) return fail("'" + relative + "' is not a name inside the content folder");
+    for (const auto& part : rel)
+        if (part == "..") return fail("'" + relative + "' would leave the content folder");
+    std::error_code ec;
+    fs::path root = fs::weakly_canonical(fs::path(RootDir()), ec);
+    fs::path full = fs::weakly_canonical(root / rel, ec);
+    if (ec) return fail("'" + relative + "' cannot be read");
+    auto [rootEnd, fullIt] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
+    if (rootEnd != root.end()) return fail("'" + relative + "' would leave the content folder");
+    if (!fs::is_regular_file(full, ec)) return fail("'" + relative + "' does not exist");
+    return full.string();
+}
+
+bool Assets::ReadText(const std::string& relative, std::string& out, std::string* why) {
+    auto path = Resolve(relative, why);
+    if (!path) return false;
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) {
+        if (why) *why = "'" + relative + "' cannot be read";
+        return false;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+void Assets::AddValidator(const std::string& topFolder, Validator validator) {
+    Validators()[topFolder] = std::move(validator);
+}
+
+const Assets::Validator* Assets::FindValidator(const std::string& topFolder) {
+    auto it = Validators().find(topFolder);
+    return it == Validators().end() ? nullptr : &it->second;
+}
+
+}  // namespace platform
