@@ -17,10 +17,13 @@ enum class HumanBone {
 constexpr int kHumanBoneCount = static_cast<int>(HumanBone::Count);
 const char* HumanBoneName(HumanBone bone);
 
-// Size of a bone's body part, along the bone (length) and across (radius).
+// A bone's body part: a capsule along the bone's local y axis, `length` long
+// (end to end) and `radius` thick, centred at `center` in the bone's space.
+// The renderer draws it and the ragdoll builder gives it a collider.
 struct BoneShape {
     float length = 0.3f;
     float radius = 0.08f;
+    Vec3 center{0, 0, 0};
 };
 
 class HumanoidRig : public Component {
