@@ -1,0 +1,183 @@
+// Routines: waits, ownership and nesting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Scene.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> trace;
+
+class Runner : public Component {
+    THRONG_COMPONENT(Runner)
+public:
+    double resumedAt = -1;
+    long long resumedAtStep = -1;
+    int loops = 0;
+
+    Routine WaitHalfSecond() {
+        co_await Wait(0.5);
+        resumedAt = GetScene()->Time();
+        resumedAtStep = GetScene()->FixedStepCount();
+    }
+    Routine Child(std::string name) {
+        trace.push_back(name + ".begin");
+        co_await Wait(0.1);
+        trace.push_back(name + ".end");
+    }
+    Routine Parent() {
+        trace.push_back("parent.begin");
+        co_await Child("child");
+        trace.push_back("parent.after");
+        co_await Child("second");
+        trace.push_back("parent.end");
+    }
+    Routine Immediate() {
+        trace.push_back("immediate");
+        co_return;
+    }
+    Routine ParentOfImmediate() {
+        co_await Immediate();
+        trace.push_back("went on");
+    }
+    Routine Forever() {
+        for (;;) {
+            ++loops;
+            co_await NextFixedStep();
+        }
+    }
+    Routine DeactivateSelf() {
+        co_await NextFrame();
+        trace.push_back("before");
+        Owner().SetActive(false);
+        trace.push_back("still runs to its wait");
+        co_await NextFrame();
+        trace.push_back("never");
+    }
+};
+
+struct Fixture : ::testing::Test {
+    Scene scene;
+    SceneObject* obj = nullptr;
+    Runner* runner = nullptr;
+    void SetUp() override {
+        scene.MakeCurrent();
+        trace.clear();
+        obj = scene.CreateObject("R");
+        runner = obj->AddComponent<Runner>();
+        scene.Step();
+    }
+};
+
+TEST_F(Fixture, HalfSecondWaitResumesAfterExactlyTwentyFiveFixedSteps) {
+    double startedAt = scene.Time();
+    long long startStep = scene.FixedStepCount();
+    StartRoutine(*runner, runner->WaitHalfSecond());
+    for (int i = 0; i < 29; ++i) scene.Step();
+    EXPECT_LT(runner->resumedAt, 0) << "one frame early";
+    scene.Step();
+    EXPECT_NEAR(runner->resumedAt - startedAt, 0.5, 1e-9);
+    EXPECT_EQ(runner->resumedAtStep - startStep, 25);
+}
+
+TEST_F(Fixture, AwaitedChildRunsUnderSameOwnerAndParentResumesAfterIt) {
+    StartRoutine(*runner, runner->Parent());
+    scene.RunFor(0.5);
+    EXPECT_EQ(trace, (std::vector<std::string>{"parent.begin", "child.begin", "child.end", "parent.after",
+                                               "second.begin", "second.end", "parent.end"}));
+    EXPECT_EQ(scene.RoutineCount(), 0u);
+}
+
+TEST_F(Fixture, ChildEndingAtOnceLetsParentGoOn) {
+    StartRoutine(*runner, runner->ParentOfImmediate());
+    EXPECT_EQ(trace, (std::vector<std::string>{"immediate", "went on"}));
+}
+
+struct OwnerEndCase {
+    const char* name;
+    void (*end)(Scene&, SceneObject&, Runner&);
+};
+
+class OwnerEnds : public Fixture, public ::testing::WithParamInterface<OwnerEndCase> {};
+
+TEST_P(OwnerEnds, StopsItsRoutinesMidWait) {
+    Ref<Runner> alive(runner);
+    StartRoutine(*runner, runner->Forever());
+    StartRoutine(*runner, runner->Parent());
+    scene.RunFor(0.05);
+    int loopsBefore = runner->loops;
+    GetParam().end(scene, *obj, *runner);
+    EXPECT_EQ(scene.RoutineCount(), 0u);
+    scene.RunFor(0.5);
+    if (alive) {
+        EXPECT_EQ(runner->loops, loopsBefore);
+    }
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "parent.after"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, OwnerEnds,
+    ::testing::Values(OwnerEndCase{"deactivated", [](Scene&, SceneObject& o, Runner&) { o.SetActive(false); }},
+                      OwnerEndCase{"destroyed",
+                                   [](Scene& s, SceneObject& o, Runner&) {
+                                       Destroy(o);
+                                       s.Step();
+                                   }},
+                      OwnerEndCase{"stopped", [](Scene&, SceneObject&, Runner& r) { StopAllRoutines(r); }},
+                      OwnerEndCase{"parent_deactivated",
+                                   [](Scene& s, SceneObject& o, Runner&) {
+                                       SceneObject* p = s.CreateObject("P");
+                                       o.SetParent(p);
+                                       p->SetActive(false);
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Fixture, DisablingComponentKeepsItsRoutines) {
+    StartRoutine(*runner, runner->Forever());
+    runner->SetEnabled(false);
+    scene.RunFor(0.1);
+    EXPECT_GT(runner->loops, 3);
+}
+
+TEST_F(Fixture, RoutineThatDeactivatesItsOwnObjectEndsAtItsNextWait) {
+    StartRoutine(*runner, runner->DeactivateSelf());
+    scene.RunFor(0.1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"before", "still runs to its wait"}));
+    obj->SetActive(true);
+    scene.RunFor(0.1);
+    EXPECT_EQ(trace.size(), 2u);
+}
+
+TEST_F(Fixture, InactiveOwnerStartsNothing) {
+    obj->SetActive(false);
+    RoutineId id = StartRoutine(*runner, runner->Forever());
+    EXPECT_FALSE(id.IsRunning());
+    EXPECT_EQ(runner->loops, 0);
+}
+
+class Waiter : public Component {
+    THRONG_COMPONENT(Waiter)
+public:
+    RoutineId target;
+    bool done = false;
+    Routine AwaitTarget() {
+        co_await target;
+        done = true;
+    }
+};
+
+TEST_F(Fixture, AwaitingAStartedRoutineById) {
+    auto* waiter = scene.CreateObject("W")->AddComponent<Waiter>();
+    waiter->target = StartRoutine(*runner, runner->Child("c"));
+    StartRoutine(*waiter, waiter->AwaitTarget());
+    scene.RunFor(0.05);
+    EXPECT_FALSE(waiter->done);
+    scene.RunFor(0.1);
+    EXPECT_TRUE(waiter->done);
+}
+
+}  // namespace
