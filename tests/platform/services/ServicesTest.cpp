@@ -1,0 +1,144 @@
+// The persistent store, analytics and the follow-camera rig.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/AtomicFile.h"
+#include "platform/services/FollowCameraRig.h"
+#include "platform/services/PrefsStore.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() / ("throng-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string File(const char* name) const { return (path / name).string(); }
+};
+
+std::string Read(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Write(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+
+TEST(PrefsStoreTest, WritesAndReadsBackIntegers) {
+    TempDir dir;
+    std::string file = dir.File("prefs.json");
+    PrefsStore::Open(file);
+    EXPECT_EQ(PrefsStore::GetInt("Level"), 0);
+    PrefsStore::SetInt("Level", 3);
+    PrefsStore::SetInt("TutorialStep", 1);
+    PrefsStore::Open(file);
+    EXPECT_EQ(PrefsStore::GetInt("Level"), 3);
+    EXPECT_EQ(PrefsStore::GetInt("TutorialStep"), 1);
+    EXPECT_FALSE(PrefsStore::HasKey("Other"));
+}
+
+struct BadFileCase {
+    const char* name;
+    const char* contents;
+};
+
+class PrefsStoreBadFile : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(PrefsStoreBadFile, ReadsAsEmptyWithOneWarningAndKeepsTheFile) {
+    TempDir dir;
+    std::string file = dir.File("prefs.json");
+    Write(file, GetParam().contents);
+    Log::Clear();
+    PrefsStore::Open(file);
+    EXPECT_EQ(PrefsStore::GetInt("Level", -5), -5);
+    EXPECT_EQ(Log::Lines().size(), 1u);
+    EXPECT_EQ(Read(file), GetParam().contents) << "a read never overwrites";
+    PrefsStore::SetInt("Level", 1);
+    EXPECT_EQ(Read(file + ".corrupt"), GetParam().contents) << "the unreadable file is kept aside";
+    PrefsStore::Open(file);
+    EXPECT_EQ(PrefsStore::GetInt("Level"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, PrefsStoreBadFile,
+                         ::testing::Values(BadFileCase{"truncated", "{\"Level\": 3"},
+                                           BadFileCase{"not_an_object", "[1, 2]"},
+                                           BadFileCase{"not_an_integer", "{\"Level\": \"three\"}"},
+                                           BadFileCase{"too_large", "{\"Level\": 99999999999}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrefsStoreTest, MissingFileReadsAsEmptyWithOneWarning) {
+    TempDir dir;
+    Log::Clear();
+    PrefsStore::Open(dir.File("none.json"));
+    EXPECT_EQ(PrefsStore::GetInt("Level"), 0);
+    EXPECT_EQ(Log::Lines().size(), 1u);
+    EXPECT_FALSE(fs::exists(dir.File("none.json")));
+}
+
+TEST(AtomicFileTest, WriteFailingHalfWayLeavesTheOldFileReadable) {
+    TempDir dir;
+    std::string file = dir.File("prefs.json");
+    ASSERT_TRUE(WriteFileAtomically(file, "{\"Level\": 2}\n"));
+    std::string why;
+    EXPECT_FALSE(WriteFileAtomically(file, "{\"Level\": 3, \"TutorialStep\": 4}\n", &why, 7));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(Read(file), "{\"Level\": 2}\n");
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+}
+
+TEST(AnalyticsTest, KeepsEventsAndSurvivesAFailingLog) {
+    TempDir dir;
+    Analytics::Clear();
+    Analytics::SetLogFile(dir.File("events.jsonl"));
+    Analytics::LevelStarted(0);
+    Analytics::LevelCompleted(0);
+    EXPECT_EQ(Read(dir.File("events.jsonl")),
+              "{\"event\":\"level_started\",\"level\":0,\"time\":0.0}\n"
+              "{\"event\":\"level_completed\",\"level\":0,\"time\":0.0}\n");
+    Log::Clear();
+    Analytics::SetLogFile(dir.File("no-such-folder/events.jsonl"));
+    Analytics::LevelFailed(2);
+    Analytics::LevelFailed(2);
+    EXPECT_EQ(Log::Lines().size(), 1u);
+    ASSERT_EQ(Analytics::Events().size(), 4u);
+    EXPECT_EQ(Analytics::Events()[3].name, "level_failed");
+    EXPECT_EQ(Analytics::Events()[3].level, 2);
+    Analytics::SetLogFile("");
+}
+
+TEST(FollowCameraRigTest, FollowsTargetAndTurnsOnlyWithTurnSpeed) {
+    Scene scene;
+    SceneObject* leader = scene.CreateObject("Leader");
+    leader->SetTag("Player");
+    leader->transform.SetPosition({0, 0, 10});
+    leader->transform.SetEuler({0, 90, 0});
+    SceneObject* rigObject = scene.CreateObject("Rig");
+    scene.CreateObject("Running", rigObject);
+    scene.CreateObject("WeaponCall", rigObject);
+    scene.CreateObject("Finish", rigObject);
+    auto* rig = rigObject->AddComponent<FollowCameraRig>();
+    rig->SetTurnSpeed(0);
+    scene.RunFor(3);
+    EXPECT_NEAR(rigObject->transform.Position().z, 10, 0.01);
+    EXPECT_NEAR(rigObject->transform.Euler().y, 0, 0.01);
+    rig->SetTurnSpeed(5);
+    scene.RunFor(3);
+    EXPECT_NEAR(rigObject->transform.Euler().y, 90, 0.5);
+    EXPECT_EQ(rig->Anchor(2)->Name(), "Finish");
+}
+
+}  // namespace
