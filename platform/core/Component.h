@@ -1,6 +1,7 @@
 #pragma once
 // A behaviour on a scene object. The engine calls in only through the hooks.
 #include <memory>
+#include <type_traits>
 
 #include "platform/core/FieldVisitor.h"
 #include "platform/core/Object.h"
@@ -19,7 +20,11 @@ public:                                                                         
     const char* TypeName() const override { return kTypeName; }                  \
     std::unique_ptr<::platform::Component> NewOfSameType() const override {      \
         return std::make_unique<Class>();                                        \
-    }
+    }                                                                            \
+    unsigned StepHooks() const override { return ::platform::StepHooksOf<Class>(); }
+
+// Which per-step hooks a class overrides, so the scene calls only those.
+enum StepHook : unsigned { kHookFrame = 1, kHookFixedStep = 2, kHookLateFrame = 4 };
 
 class Component : public Object {
 public:
@@ -28,6 +33,7 @@ public:
     virtual const char* TypeName() const = 0;
     virtual std::unique_ptr<Component> NewOfSameType() const = 0;
     virtual void Fields(FieldVisitor&) {}
+    virtual unsigned StepHooks() const { return kHookFrame | kHookFixedStep | kHookLateFrame; }
 
     // Hooks; see docs/engine.md for when each runs.
     virtual void OnCreate() {}
@@ -64,8 +70,19 @@ private:
     bool startPending_ = false;
     bool enableSent_ = false;  // OnEnable delivered and OnDisable not yet
     int routineCount_ = 0;
+    unsigned stepHooks_ = 0;  // StepHooks(), read once when registered
     size_t sceneIndex_ = static_cast<size_t>(-1);  // slot in the scene's hook list
 };
+
+// A hook inherited untouched from Component has Component's member type.
+template <class T>
+constexpr unsigned StepHooksOf() {
+    unsigned mask = 0;
+    if (!std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>) mask |= kHookFrame;
+    if (!std::is_same_v<decltype(&T::OnFixedStep), void (Component::*)()>) mask |= kHookFixedStep;
+    if (!std::is_same_v<decltype(&T::OnLateFrame), void (Component::*)()>) mask |= kHookLateFrame;
+    return mask;
+}
 
 // The content name of a component class; abstract bases may declare their own
 // kTypeName without the macro.

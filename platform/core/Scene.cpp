@@ -178,6 +178,7 @@ void Scene::ForEachObject(const std::function<void(SceneObject&)>& fn) const {
 void Scene::RegisterComponent(Component& c) {
     if (IsTemplateStore()) return;
     c.sceneIndex_ = components_.size();
+    c.stepHooks_ = c.StepHooks();
     components_.push_back(&c);
 }
 
@@ -260,7 +261,8 @@ void Scene::FixedStepOnce() {
     RunPendingStarts();
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFixedStep();
+        if (c && (c->stepHooks_ & kHookFixedStep) && c->started_ && c->enabled_ && c->owner_->ActiveInHierarchy())
+            c->OnFixedStep();
     }
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(static_cast<float>(settings_.fixedStep));
     ResumeDue(RoutineRecord::kFixedStep);
@@ -271,7 +273,8 @@ void Scene::FramePhase() {
     RunPendingStarts();
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
+        if (c && (c->stepHooks_ & kHookFrame) && c->started_ && c->enabled_ && c->owner_->ActiveInHierarchy())
+            c->OnFrame();
     }
     ResumeDue(RoutineRecord::kFrame);
     ResumeConditions();
@@ -284,7 +287,8 @@ void Scene::FramePhase() {
 void Scene::LatePhase() {
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
+        if (c && (c->stepHooks_ & kHookLateFrame) && c->started_ && c->enabled_ && c->owner_->ActiveInHierarchy())
+            c->OnLateFrame();
     }
 }
 
