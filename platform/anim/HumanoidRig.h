@@ -8,6 +8,8 @@
 
 namespace platform {
 
+struct RigDescription;
+
 enum class HumanBone {
     Hips, Spine, Chest, Head,
     LeftUpperArm, LeftLowerArm, RightUpperArm, RightLowerArm,
@@ -43,6 +45,15 @@ public:
     HumanBone Parent(HumanBone bone) const;  // Hips is its own parent
     BoneShape Shape(HumanBone bone) const;
     bool HasAllBones() const;
+    // The rig description in use (nullptr when `rig` is missing or faulty).
+    const RigDescription* Description() const;
+
+private:
+    // Runtime cache of the description for `rig`; the renderer asks for
+    // shapes every frame, so the file is looked up once.
+    mutable const RigDescription* description_ = nullptr;
+    mutable std::string describedRig_;
+    mutable bool described_ = false;
 };
 
 }  // namespace platform

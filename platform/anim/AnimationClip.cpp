@@ -1,0 +1,139 @@
+#include "platform/anim/AnimationClip.h"
+
+#include <algorithm>
+
+#include "platform/anim/ContentReader.h"
+#include "platform/anim/RigDescription.h"
+
+namespace platform {
+namespace {
+
+// The key span holding `time`: index of its first key and the blend towards
+// the next one.
+template <class Track>
+void FindSpan(const std::vector<float>& times, float time, size_t& index, float& blend) {
+    if (times.size() == 1 || time <= times.front()) {
+        index = 0;
+        blend = 0;
+        return;
+    }
+    if (time >= times.back()) {
+        index = times.size() - 1;
+        blend = 0;
+        return;
+    }
+    // Tracks hold a handful of keys: a linear walk beats a binary search.
+    size_t i = 0;
+    while (times[i + 1] < time) ++i;
+    float span = times[i + 1] - times[i];
+    index = i;
+    blend = span > 0 ? (time - times[i]) / span : 0;
+}
+
+// Reads the key list at `path`; `readValue` reads one key's value.
+template <class ReadValue>
+bool ReadKeys(ContentReader& r, const nlohmann::json& keys, const std::string& path, float length,
+              std::vector<float>& times, ReadValue readValue) {
+    if (!keys.is_array() || keys.empty()) {
+        r.Fault(path, "expected a non-empty array of keys");
+        return false;
+    }
+    bool ok = true;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::string kp = ContentReader::Element(path, i);
+        if (!r.IsObject(keys[i], kp)) {
+            ok = false;
+            continue;
+        }
+        float t = 0;
+        if (!r.Number(keys[i], kp, "time", t, true, 0, length)) {
+            ok = false;
+            continue;
+        }
+        if (!times.empty() && t <= times.back()) {
+            r.Fault(ContentReader::Member(kp, "time"), "expected key times in increasing order");
+            ok = false;
+            continue;
+        }
+        if (!readValue(keys[i], kp)) {
+            ok = false;
+            continue;
+        }
+        times.push_back(t);
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::string AnimationClip::FileOf(const std::string& clipName) { return "animation/clips/" + clipName + ".json"; }
+
+Quat AnimationClip::SampleRotation(int bone, float time) const {
+    const RotationTrack& track = bones[bone];
+    size_t i;
+    float blend;
+    FindSpan<RotationTrack>(track.times, time, i, blend);
+    if (blend <= 0) return track.rotations[i];
+    return glm::slerp(track.rotations[i], track.rotations[i + 1], blend);
+}
+
+Vec3 AnimationClip::SampleHipsOffset(float time) const {
+    if (hipsOffset.times.empty()) return Vec3(0);
+    size_t i;
+    float blend;
+    FindSpan<OffsetTrack>(hipsOffset.times, time, i, blend);
+    if (blend <= 0) return hipsOffset.offsets[i];
+    return glm::mix(hipsOffset.offsets[i], hipsOffset.offsets[i + 1], blend);
+}
+
+std::shared_ptr<const AnimationClip> AnimationClip::Load(const std::string& file, std::vector<ContentFault>& faults) {
+    ContentReader r(file, faults);
+    nlohmann::json doc;
+    if (!r.Load(doc) || !r.IsObject(doc, "")) return nullptr;
+    auto clip = std::make_shared<AnimationClip>();
+    clip->name = file;
+    if (!r.Number(doc, "", "length", clip->length, true, 0.01f, 600.0f)) return nullptr;
+
+    if (const nlohmann::json* bones = r.Object(doc, "", "bones", true)) {
+        for (auto it = bones->begin(); it != bones->end(); ++it) {
+            std::string path = ContentReader::Member("/bones", it.key());
+            HumanBone bone = ParseHumanBone(it.key());
+            if (bone == HumanBone::Count) {
+                r.Fault(path, "unknown bone '" + it.key() + "'");
+                continue;
+            }
+            RotationTrack& track = clip->bones[static_cast<int>(bone)];
+            ReadKeys(r, it.value(), path, clip->length, track.times,
+                     [&](const nlohmann::json& key, const std::string& kp) {
+                         Vec3 euler{0, 0, 0};
+                         if (!r.Vector(key, kp, "euler", euler, true)) return false;
+                         track.rotations.push_back(EulerDegrees(euler));
+                         return true;
+                     });
+        }
+    }
+    if (doc.contains("hipsOffset"))
+        ReadKeys(r, doc["hipsOffset"], "/hipsOffset", clip->length, clip->hipsOffset.times,
+                 [&](const nlohmann::json& key, const std::string& kp) {
+                     Vec3 offset{0, 0, 0};
+                     if (!r.Vector(key, kp, "offset", offset, true)) return false;
+                     clip->hipsOffset.offsets.push_back(offset);
+                     return true;
+                 });
+    if (const nlohmann::json* events = r.Array(doc, "", "events", false)) {
+        for (size_t i = 0; i < events->size(); ++i) {
+            std::string path = ContentReader::Element("/events", i);
+            if (!r.IsObject((*events)[i], path)) continue;
+            ClipEvent event;
+            bool ok = r.Number((*events)[i], path, "time", event.time, true, 0, clip->length);
+            ok = r.Text((*events)[i], path, "operation", event.operation, true) && ok;
+            if (ok) clip->events.push_back(event);
+        }
+        std::stable_sort(clip->events.begin(), clip->events.end(),
+                         [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
+    }
+    if (r.FaultCount() > 0) return nullptr;
+    return clip;
+}
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+#include "platform/anim/ContentReader.h"
+
+namespace platform {
+
+ContentReader::ContentReader(std::string file, std::vector<ContentFault>& faults)
+    : file_(std::move(file)), faults_(faults), firstFault_(faults.size()) {}
+
+bool ContentReader::Load(Json& out) {
+    std::string text, why;
+    if (!Assets::ReadText(file_, text, &why)) {
+        Fault("", why);
+        return false;
+    }
+    out = Json::parse(text, nullptr, false);
+    if (out.is_discarded()) {
+        Fault("", "expected valid JSON");
+        return false;
+    }
+    return true;
+}
+
+void ContentReader::Fault(const std::string& path, const std::string& message) {
+    faults_.push_back({file_, path, message});
+}
+
+std::string ContentReader::Member(const std::string& path, const std::string& key) {
+    // JSON pointer escaping: '~' as "~0", '/' as "~1".
+    std::string escaped;
+    for (char c : key) {
+        if (c == '~') escaped += "~0";
+        else if (c == '/') escaped += "~1";
+        else escaped += c;
+    }
+    return path + "/" + escaped;
+}
+
+std::string ContentReader::Element(const std::string& path, size_t index) {
+    return path + "/" + std::to_string(index);
+}
+
+bool ContentReader::IsObject(const Json& value, const std::string& path) {
+    if (value.is_object()) return true;
+    Fault(path, "expected an object");
+    return false;
+}
+
+const ContentReader::Json* ContentReader::Find(const Json& object, const std::string& path, const char* key,
+                                               bool required, const char* expected) {
+    auto it = object.find(key);
+    if (it == object.end()) {
+        if (required) Fault(Member(path, key), std::string("missing; expected ") + expected);
+        return nullptr;
+    }
+    return &*it;
+}
+
+bool ContentReader::Number(const Json& object, const std::string& path, const char* key, float& out,
+                           bool required, float min, float max) {
+    const Json* v = Find(object, path, key, required, "a number");
+    if (!v) return !required;
+    if (!v->is_number()) {
+        Fault(Member(path, key), "expected a number");
+        return false;
+    }
+    double d = v->get<double>();
+    if (d < min || d > max) {
+        Fault(Member(path, key), "expected a number from " + std::to_string(min) + " to " + std::to_string(max) +
+                                     ", got " + v->dump());
+        return false;
+    }
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool ContentReader::Boolean(const Json& object, const std::string& path, const char* key, bool& out,
+                            bool required) {
+    const Json* v = Find(object, path, key, required, "true or false");
+    if (!v) return !required;
+    if (!v->is_boolean()) {
+        Fault(Member(path, key), "expected true or false");
+        return false;
+    }
+    out = v->get<bool>();
+    return true;
+}
+
+bool ContentReader::Text(const Json& object, const std::string& path, const char* key, std::string& out,
+                         bool required) {
+    const Json* v = Find(object, path, key, required, "a string");
+    if (!v) return !required;
+    if (!v->is_string() || v->get_ref<const std::string&>().empty()) {
+        Fault(Member(path, key), "expected a non-empty string");
+        return false;
+    }
+    out = v->get<std::string>();
+    return true;
+}
+
+bool ContentReader::Vector(const Json& object, const std::string& path, const char* key, Vec3& out,
+                           bool required) {
+    const Json* v = Find(object, path, key, required, "an array of 3 numbers");
+    if (!v) return !required;
+    if (!v->is_array() || v->size() != 3 || !(*v)[0].is_number() || !(*v)[1].is_number() ||
+        !(*v)[2].is_number()) {
+        Fault(Member(path, key), "expected an array of 3 numbers");
+        return false;
+    }
+    out = Vec3((*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>());
+    return true;
+}
+
+const ContentReader::Json* ContentReader::Array(const Json& object, const std::string& path, const char* key,
+                                                bool required) {
+    const Json* v = Find(object, path, key, required, "an array");
+    if (v && !v->is_array()) {
+        Fault(Member(path, key), "expected an array");
+        return nullptr;
+    }
+    return v;
+}
+
+const ContentReader::Json* ContentReader::Object(const Json& object, const std::string& path, const char* key,
+                                                 bool required) {
+    const Json* v = Find(object, path, key, required, "an object");
+    if (v && !v->is_object()) {
+        Fault(Member(path, key), "expected an object");
+        return nullptr;
+    }
+    return v;
+}
+
+}  // namespace platform
