@@ -1,0 +1,7 @@
+#include "platform/tween/TweenModule.h"
+
+namespace platform {
+
+void RegisterTweenComponents() {}
+
+}  // namespace platform
