@@ -1,0 +1,281 @@
+#include "platform/nav/NavSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/SceneObject.h"
+#include "platform/nav/NavAgent.h"
+#include "platform/nav/NavSurface.h"
+
+namespace platform {
+
+namespace {
+
+// Numerical tolerances of the steering, not tuning values.
+constexpr float kArrivalSlack = 1e-3f;      // units of room on "at the stopping distance"
+constexpr float kContactSlack = 0.1f;       // share of a pair's radii that still counts as touching
+constexpr float kStalledShare = 0.25f;      // share of top speed below which a pressed agent is stalled
+constexpr float kStraightAhead = 0.95f;     // cosine: a neighbour this square in the way blocks on its own
+constexpr float kOverlapTolerance = 1e-4f;  // smaller overlaps are left alone, so a settled crowd rests
+constexpr float kRestSpeed = 1e-3f;         // slower than this an agent keeps its facing
+constexpr float kMinCellSize = 0.05f;
+constexpr float kPi = 3.14159265358979f;
+constexpr size_t kNotListed = static_cast<size_t>(-1);
+
+Vec2 Ground(Vec3 v) { return Vec2(v.x, v.z); }
+
+float YawOf(Quat rotation) {
+    Vec3 forward = rotation * Vec3(0, 0, 1);
+    return std::atan2(forward.x, forward.z);
+}
+
+float WrapAngle(float radians) {
+    radians = std::fmod(radians + kPi, 2 * kPi);
+    if (radians < 0) radians += 2 * kPi;
+    return radians - kPi;
+}
+
+// Two agents on the very same spot still need a way apart; this one is fixed
+// per pair, so repeated runs push the same way.
+Vec2 StackedDirection(size_t i, size_t j) {
+    uint32_t h = static_cast<uint32_t>(i) * 2654435761u ^ static_cast<uint32_t>(j) * 40503u;
+    float angle = static_cast<float>(h & 0xffffu) / 65536.0f * 2 * kPi;
+    return Vec2(std::cos(angle), std::sin(angle));
+}
+
+bool AtRest(const NavAgent& a) { return !a.HasDestination() || a.HasArrived(); }
+
+// The share of a pair's overlap that `a` takes: an agent on the move gives way
+// to one at rest, then the less important (higher number) to the more
+// important, and equals split it.
+float ShareOf(const NavAgent& a, const NavAgent& b) {
+    bool aRests = AtRest(a), bRests = AtRest(b);
+    if (aRests != bRests) return aRests ? 0.0f : 1.0f;
+    if (a.avoidancePriority != b.avoidancePriority) return a.avoidancePriority < b.avoidancePriority ? 0.0f : 1.0f;
+    return 0.5f;
+}
+
+// Drops the part of `velocity` that runs against `normal` (a unit vector).
+Vec3 WithoutPushInto(Vec3 velocity, Vec2 normal) {
+    float along = velocity.x * normal.x + velocity.z * normal.y;
+    if (along >= 0) return velocity;
+    return velocity - Vec3(normal.x, 0, normal.y) * along;
+}
+
+}  // namespace
+
+void NavSystem::AddAgent(NavAgent& agent) {
+    if (agent.systemIndex_ != kNotListed) return;
+    agent.systemIndex_ = agents_.size();
+    agents_.push_back(&agent);
+}
+
+void NavSystem::RemoveAgent(NavAgent& agent) {
+    size_t i = agent.systemIndex_;
+    if (i >= agents_.size() || agents_[i] != &agent) return;
+    NavAgent* last = agents_.back();
+    agents_[i] = last;
+    last->systemIndex_ = i;
+    agents_.pop_back();
+    agent.systemIndex_ = kNotListed;
+}
+
+void NavSystem::AddSurface(NavSurface& surface) {
+    if (std::find(surfaces_.begin(), surfaces_.end(), &surface) == surfaces_.end()) surfaces_.push_back(&surface);
+}
+
+void NavSystem::RemoveSurface(NavSurface& surface) {
+    auto it = std::find(surfaces_.begin(), surfaces_.end(), &surface);
+    if (it != surfaces_.end()) surfaces_.erase(it);
+}
+
+void NavSystem::RefreshRegion() {
+    region_.Clear();
+    for (NavSurface* surface : surfaces_) {
+        const Transform& t = surface->Owner().transform;
+        Vec3 center = t.TransformPoint(surface->center);
+        Vec3 scale = glm::abs(t.LossyScale());
+        Vec3 size = glm::abs(surface->size) * scale;
+        region_.AddBox(Ground(center), YawOf(t.Rotation()), Vec2(size.x, size.z) * 0.5f, center.y + size.y * 0.5f);
+    }
+}
+
+Vec3 NavSystem::NearestWalkable(Vec3 position) {
+    RefreshRegion();
+    WalkableRegion::Point p = region_.Nearest(Ground(position), position.y);
+    return Vec3(p.xz.x, p.height, p.xz.y);
+}
+
+void NavSystem::Step(float dt) {
+    if (!(dt > 0)) return;
+    RefreshRegion();
+    if (agents_.empty()) return;
+    ReadAgents();
+    UpdateArrivals(dt);
+    Seek(dt);
+    Separate();
+    WriteAgents(dt);
+}
+
+void NavSystem::ReadAgents() {
+    size_t n = agents_.size();
+    positions_.resize(n);
+    heights_.resize(n);
+    float maxRadius = 0;
+    for (size_t i = 0; i < n; ++i) {
+        NavAgent& a = *agents_[i];
+        Vec3 p = a.Owner().transform.Position();
+        positions_[i] = Ground(p);
+        heights_[i] = p.y;
+        maxRadius = std::max(maxRadius, a.radius);
+        if (a.targetPending_) {
+            Vec2 target = region_.Nearest(Ground(a.destination), a.destination.y).xz;
+            // A goal that moved is a fresh start; the same goal asked again is not.
+            if (glm::length(target - a.target_) > a.radius) {
+                a.lastRemaining_ = INFINITY;
+                a.stalledFor_ = 0;
+            }
+            a.target_ = target;
+            a.targetPending_ = false;
+        }
+    }
+    // A cell spans the widest touching pair, so touching agents are always
+    // in neighbouring cells.
+    cellSize_ = std::max(2 * maxRadius * (1 + kContactSlack), kMinCellSize);
+    grid_.Build(positions_, cellSize_);
+}
+
+bool NavSystem::SameGoal(const NavAgent& a, const NavAgent& b) const {
+    return glm::length(a.target_ - b.target_) <= std::max(a.radius, b.radius);
+}
+
+// An agent arrives when it is within its stopping distance, or when it has
+// come to rest against the crowd already there: two arrived neighbours ahead
+// of it (or one and the road's edge), or one straight in its way. A crowd sent
+// to one point packs around it instead of crushing towards it, and an agent
+// that only grazes the pack slides on along it into the gaps.
+void NavSystem::UpdateArrivals(float dt) {
+    for (size_t i = 0; i < agents_.size(); ++i) {
+        NavAgent& a = *agents_[i];
+        if (!a.hasDestination) {
+            a.arrived_ = false;
+            continue;
+        }
+        if (a.arrived_) continue;
+        Vec2 ahead = a.target_ - positions_[i];
+        float remaining = glm::length(ahead);
+        bool arrives = remaining <= std::max(a.stoppingDistance, 0.0f) + kArrivalSlack;
+        int supports = a.atEdge_ ? 1 : 0;
+        if (!arrives) {
+            grid_.ForEachNear(positions_[i], [&](uint32_t j) {
+                if (arrives || j == i) return;
+                const NavAgent& b = *agents_[j];
+                if (!b.arrived_ || !b.hasDestination || !SameGoal(a, b)) return;
+                float reach = (a.radius + b.radius) * (1 + kContactSlack);
+                Vec2 toNeighbour = positions_[j] - positions_[i];
+                float distance2 = glm::dot(toNeighbour, toNeighbour);
+                if (distance2 > reach * reach || distance2 == 0) return;
+                if (glm::length(b.target_ - positions_[j]) >= remaining) return;
+                float cosine = glm::dot(toNeighbour, ahead) / (std::sqrt(distance2) * remaining);
+                if (cosine <= 0) return;
+                ++supports;
+                arrives = supports >= 2 || cosine >= kStraightAhead;
+            });
+        }
+        // Pressed against the pack and getting no nearer for as long as it
+        // takes to brake from top speed: as near as it gets.
+        float topSpeed = std::max(a.speed, 0.0f);
+        bool stalled = supports > 0 && a.lastRemaining_ - remaining < kStalledShare * topSpeed * dt;
+        a.stalledFor_ = stalled ? a.stalledFor_ + dt : 0;
+        if (stalled && a.stalledFor_ * std::max(a.acceleration, 0.0f) >= topSpeed) arrives = true;
+        a.lastRemaining_ = remaining;
+        if (arrives) {
+            a.arrived_ = true;
+            a.arrivedFor_ = a.destination;
+        }
+    }
+}
+
+void NavSystem::Seek(float dt) {
+    for (size_t i = 0; i < agents_.size(); ++i) {
+        NavAgent& a = *agents_[i];
+        float topSpeed = std::max(a.speed, 0.0f);
+        float acceleration = std::max(a.acceleration, 0.0f);
+        Vec2 velocity = Ground(a.velocity_);
+        Vec2 desired(0, 0);
+        float ahead = 0;  // how far it may still go before its stopping distance
+        if (a.hasDestination && !a.arrived_ && !a.isStopped) {
+            Vec2 to = a.target_ - positions_[i];
+            float distance = glm::length(to);
+            ahead = distance - std::max(a.stoppingDistance, 0.0f);
+            if (ahead > 0 && distance > 0) {
+                // No faster than it can brake from by the stopping distance.
+                float wanted = std::min(topSpeed, std::sqrt(2 * acceleration * ahead));
+                desired = to / distance * wanted;
+            }
+        }
+        Vec2 change = desired - velocity;
+        float changeLength = glm::length(change);
+        float maxChange = acceleration * dt;
+        if (changeLength > maxChange) change *= maxChange / changeLength;
+        velocity += change;
+        // The last step lands on the stopping point instead of passing it.
+        float stepLength = glm::length(velocity) * dt;
+        if (ahead > 0 && stepLength > ahead) velocity *= ahead / stepLength;
+        a.velocity_ = Vec3(velocity.x, 0, velocity.y);
+        positions_[i] += velocity * dt;
+    }
+}
+
+void NavSystem::Separate() {
+    grid_.Build(positions_, cellSize_);
+    for (size_t i = 0; i < agents_.size(); ++i) {
+        grid_.ForEachNear(positions_[i], [&](uint32_t j) {
+            if (j <= i) return;
+            NavAgent& a = *agents_[i];
+            NavAgent& b = *agents_[j];
+            float minDistance = std::max(a.radius, 0.0f) + std::max(b.radius, 0.0f);
+            Vec2 gap = positions_[i] - positions_[j];
+            float distance2 = glm::dot(gap, gap);
+            if (distance2 >= minDistance * minDistance) return;
+            float distance = std::sqrt(distance2);
+            float overlap = minDistance - distance;
+            if (overlap <= kOverlapTolerance) return;
+            Vec2 normal = distance > 1e-6f ? gap / distance : StackedDirection(i, j);
+            float share = ShareOf(a, b);
+            positions_[i] += normal * (overlap * share);
+            positions_[j] -= normal * (overlap * (1 - share));
+            // Neither keeps pressing into the other.
+            a.velocity_ = WithoutPushInto(a.velocity_, normal);
+            b.velocity_ = WithoutPushInto(b.velocity_, -normal);
+        });
+    }
+}
+
+void NavSystem::WriteAgents(float dt) {
+    for (size_t i = 0; i < agents_.size(); ++i) {
+        NavAgent& a = *agents_[i];
+        WalkableRegion::Point p = region_.Nearest(positions_[i], heights_[i]);
+        if (!p.inside && !region_.Empty()) {
+            // Held at the edge: what runs off the road is lost, what runs along it stays.
+            Vec2 back = p.xz - positions_[i];
+            float length = glm::length(back);
+            if (length > 1e-6f) a.velocity_ = WithoutPushInto(a.velocity_, back / length);
+        }
+        a.atEdge_ = !p.inside && !region_.Empty();
+        Transform& t = a.Owner().transform;
+        t.SetPosition(Vec3(p.xz.x, p.height, p.xz.y));
+
+        Vec2 heading = Ground(a.velocity_);
+        if (glm::length(heading) < kRestSpeed) continue;
+        Quat rotation = t.Rotation();
+        float yaw = YawOf(rotation);
+        float turn = WrapAngle(std::atan2(heading.x, heading.y) - yaw);
+        float maxTurn = glm::radians(std::max(a.angularSpeed, 0.0f)) * dt;
+        if (std::abs(turn) < 1e-5f) continue;
+        yaw += std::clamp(turn, -maxTurn, maxTurn);
+        t.SetRotation(glm::angleAxis(yaw, Vec3(0, 1, 0)));
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+#pragma once
+// Steps the navigation agents of a scene once a frame, after the frame hooks
+// and tweens. Each step:
+//   1. the walkable region is read from the active surfaces;
+//   2. agents whose way is done, or who have come to rest against a
+//      neighbour that is at the same destination, arrive and brake;
+//   3. the others seek their destination, braking in time to stop on it;
+//   4. agents that overlap are pushed apart (neighbours found through a
+//      uniform grid), the more important one giving way less;
+//   5. every agent is put back onto the nearest walkable point, at the
+//      surface's height, and turned towards where it goes.
+// Positions are read from the objects each step, so an agent whose object
+// was moved by something else goes on from where it is now.
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/System.h"
+#include "platform/nav/NeighbourGrid.h"
+#include "platform/nav/WalkableRegion.h"
+
+namespace platform {
+
+class NavAgent;
+class NavSurface;
+class Scene;
+
+class NavSystem : public System {
+public:
+    explicit NavSystem(Scene& scene) : scene_(scene) {}
+    int Order() const override { return order::Navigation; }
+    void Frame(float dt) override { Step(dt); }
+
+    // One navigation step of `dt` seconds.
+    void Step(float dt);
+
+    void AddAgent(NavAgent& agent);
+    void RemoveAgent(NavAgent& agent);
+    void AddSurface(NavSurface& surface);
+    void RemoveSurface(NavSurface& surface);
+
+    size_t AgentCount() const { return agents_.size(); }
+    // The region as of the last step (or the last RefreshRegion).
+    const WalkableRegion& Region() const { return region_; }
+    void RefreshRegion();
+    // The walkable point nearest `position`, at the surface's height; the
+    // point itself when there is no walkable surface.
+    Vec3 NearestWalkable(Vec3 position);
+
+private:
+    void ReadAgents();
+    void UpdateArrivals(float dt);
+    void Seek(float dt);
+    void Separate();
+    void WriteAgents(float dt);
+    bool SameGoal(const NavAgent& a, const NavAgent& b) const;
+
+    Scene& scene_;
+    std::vector<NavAgent*> agents_;
+    std::vector<NavSurface*> surfaces_;
+    WalkableRegion region_;
+    NeighbourGrid grid_;
+    // Per agent, in the order of agents_, for the current step.
+    std::vector<Vec2> positions_;
+    std::vector<float> heights_;
+    float cellSize_ = 1;
+};
+
+}  // namespace platform

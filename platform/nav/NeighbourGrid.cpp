@@ -1,0 +1,46 @@
+#include "platform/nav/NeighbourGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+int NeighbourGrid::CellOf(float coordinate) const {
+    return static_cast<int>(std::floor(coordinate * inverseCell_));
+}
+
+uint32_t NeighbourGrid::Bucket(int cx, int cz) const {
+    uint32_t h = static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u;
+    return h & mask_;
+}
+
+void NeighbourGrid::Build(const std::vector<Vec2>& points, float cellSize) {
+    inverseCell_ = 1.0f / cellSize;
+    size_t n = points.size();
+    // About two buckets per point keeps collisions rare.
+    uint32_t buckets = 16;
+    while (buckets < 2 * n) buckets *= 2;
+    mask_ = buckets - 1;
+
+    bucketStart_.assign(buckets + 1, 0);
+    bucketOf_.resize(n);
+    items_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t b = Bucket(CellOf(points[i].x), CellOf(points[i].y));
+        bucketOf_[i] = b;
+        ++bucketStart_[b + 1];
+    }
+    for (uint32_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+    // Fill each bucket from its end down, so the starts end up in place.
+    for (size_t i = n; i-- > 0;) {
+        uint32_t b = bucketOf_[i];
+        // bucketStart_[b + 1] counts down to the bucket's start as it fills.
+        items_[--bucketStart_[b + 1]] = static_cast<uint32_t>(i);
+    }
+    // After the fill each bucketStart_[b + 1] holds the start of bucket b;
+    // shift them into place and close the table with n.
+    for (uint32_t b = 0; b < buckets; ++b) bucketStart_[b] = bucketStart_[b + 1];
+    bucketStart_[buckets] = static_cast<uint32_t>(n);
+}
+
+}  // namespace platform

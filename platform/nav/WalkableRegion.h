@@ -1,0 +1,44 @@
+#pragma once
+// The walkable region as the navigation system sees it in one step: the top
+// faces of the active surfaces as rectangles in the ground plane (x, z), each
+// turned about y and at its own height.
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace platform {
+
+struct WalkableRect {
+    Vec2 center{0, 0};  // world x, z
+    Vec2 axisX{1, 0};   // the rectangle's own x and z directions in the ground plane
+    Vec2 axisZ{0, 1};
+    Vec2 halfSize{0, 0};
+    float height = 0;   // world y of the top face
+};
+
+class WalkableRegion {
+public:
+    struct Point {
+        Vec2 xz{0, 0};
+        float height = 0;
+        bool inside = false;  // the asked point was walkable already
+    };
+
+    void Clear() { rects_.clear(); }
+    void Add(const WalkableRect& rect) { rects_.push_back(rect); }
+    // A rectangle of world `center` (x, z), turned `yawRadians` about y.
+    void AddBox(Vec2 center, float yawRadians, Vec2 halfSize, float height);
+    bool Empty() const { return rects_.empty(); }
+    const std::vector<WalkableRect>& Rects() const { return rects_; }
+
+    // The walkable point nearest to `xz`: the point itself when it is walkable,
+    // else its projection onto the nearest rectangle. Where rectangles overlap
+    // at different heights, the one nearest `referenceHeight` wins. An empty
+    // region returns the point unchanged, at `referenceHeight`.
+    Point Nearest(Vec2 xz, float referenceHeight) const;
+
+private:
+    std::vector<WalkableRect> rects_;
+};
+
+}  // namespace platform

@@ -1,0 +1,374 @@
+// Walkable surfaces, the neighbour grid and navigation agents.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Scene.h"
+#include "platform/nav/NavAgent.h"
+#include "platform/nav/NavModule.h"
+#include "platform/nav/NavSurface.h"
+#include "platform/nav/NavSystem.h"
+#include "platform/nav/NeighbourGrid.h"
+#include "platform/nav/WalkableRegion.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+float GroundDistance(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+
+// A scene with helpers to lay out road pieces and place agents.
+class NavFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterNavComponents();
+        scene.MakeCurrent();
+    }
+
+    NavSurface* AddRoad(Vec3 position, float yawDegrees, Vec3 size) {
+        SceneObject* o = scene.CreateObject("Road");
+        o->transform.SetPosition(position);
+        o->transform.SetEuler({0, yawDegrees, 0});
+        auto* s = o->AddComponent<NavSurface>();
+        s->size = size;
+        return s;
+    }
+
+    NavAgent* AddAgent(Vec3 position, float speed = 4, float radius = 0.5f) {
+        SceneObject* o = scene.CreateObject("Agent");
+        o->transform.SetPosition(position);
+        auto* a = o->AddComponent<NavAgent>();
+        a->speed = speed;
+        a->radius = radius;
+        a->acceleration = 10;
+        return a;
+    }
+
+    static Vec3 At(const NavAgent* a) { return a->Owner().transform.Position(); }
+
+    // How far `p` lies outside the walkable region (0 inside).
+    float OutsideBy(Vec3 p) {
+        auto& system = scene.GetSystem<NavSystem>();
+        system.RefreshRegion();
+        return glm::length(system.Region().Nearest(Vec2(p.x, p.z), p.y).xz - Vec2(p.x, p.z));
+    }
+
+    Scene scene;
+};
+
+// ------------------------------------------------------------ walkable region
+
+struct NearestCase {
+    const char* name;
+    Vec2 point;
+    Vec2 expected;
+    float expectedHeight;
+    bool inside;
+};
+
+class WalkableRegionTest : public ::testing::TestWithParam<NearestCase> {};
+
+TEST_P(WalkableRegionTest, FindsNearestWalkablePoint) {
+    WalkableRegion region;
+    region.AddBox({0, 0}, 0, {2, 5}, 0);             // x in [-2, 2], z in [-5, 5]
+    region.AddBox({10, 0}, kPi / 4, {1, 3}, 0);      // turned 45 degrees
+    region.AddBox({0, 4}, 0, {1, 1}, 3);             // a raised pad inside the first
+    const NearestCase& c = GetParam();
+    WalkableRegion::Point p = region.Nearest(c.point, 0);
+    EXPECT_NEAR(p.xz.x, c.expected.x, 1e-4f);
+    EXPECT_NEAR(p.xz.y, c.expected.y, 1e-4f);
+    EXPECT_NEAR(p.height, c.expectedHeight, 1e-4f);
+    EXPECT_EQ(p.inside, c.inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nav, WalkableRegionTest,
+    ::testing::Values(
+        NearestCase{"inside_stays", {1, 1}, {1, 1}, 0, true},
+        NearestCase{"beside_goes_to_side_edge", {5, 1}, {2, 1}, 0, false},
+        NearestCase{"past_corner_goes_to_corner", {-4, -8}, {-2, -5}, 0, false},
+        // The turned box's local z runs along (sin 45, cos 45); 3 along it is its end.
+        NearestCase{"turned_box_end", {10 + 4 * 0.70710678f, 4 * 0.70710678f},
+                    {10 + 3 * 0.70710678f, 3 * 0.70710678f}, 0, false},
+        NearestCase{"turned_box_inside", {10.5f, 0.5f}, {10.5f, 0.5f}, 0, true},
+        // Two overlapping pieces: the one nearer the asking height wins.
+        NearestCase{"overlap_takes_nearest_height", {0, 4}, {0, 4}, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WalkableRegionTest, OverlapPrefersHeightNearReference) {
+    WalkableRegion region;
+    region.AddBox({0, 0}, 0, {2, 2}, 0);
+    region.AddBox({0, 0}, 0, {2, 2}, 3);
+    EXPECT_FLOAT_EQ(region.Nearest({0, 0}, 2.5f).height, 3);
+    EXPECT_FLOAT_EQ(region.Nearest({0, 0}, 0.5f).height, 0);
+    WalkableRegion empty;
+    WalkableRegion::Point p = empty.Nearest({7, 8}, 1.5f);
+    EXPECT_EQ(p.xz, Vec2(7, 8));
+    EXPECT_FLOAT_EQ(p.height, 1.5f);
+}
+
+// ------------------------------------------------------------ neighbour grid
+
+TEST(NeighbourGridTest, FindsEveryPointWithinOneCellAcrossRebuilds) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> coord(-30, 30);
+    NeighbourGrid grid;
+    // Different sizes re-use and regrow the arrays; negative coordinates and
+    // far-apart cells sharing buckets must not hide or repeat anyone.
+    for (size_t n : {200u, 50u, 400u}) {
+        std::vector<Vec2> points(n);
+        for (auto& p : points) p = Vec2(coord(rng), coord(rng));
+        points[1] = points[0];  // two on one spot
+        const float cell = 1.5f;
+        grid.Build(points, cell);
+        for (size_t i = 0; i < n; ++i) {
+            std::vector<uint32_t> found;
+            grid.ForEachNear(points[i], [&](uint32_t j) { found.push_back(j); });
+            std::vector<uint32_t> sorted = found;
+            std::sort(sorted.begin(), sorted.end());
+            ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a point came twice";
+            for (size_t j = 0; j < n; ++j) {
+                if (glm::length(points[i] - points[j]) > cell) continue;
+                ASSERT_TRUE(std::binary_search(sorted.begin(), sorted.end(), static_cast<uint32_t>(j)))
+                    << "point " << j << " near " << i << " was missed (n=" << n << ")";
+            }
+        }
+    }
+}
+
+// ------------------------------------------------------------ single agents
+
+TEST_F(NavFixture, RegistersBothComponents) {
+    EXPECT_TRUE(ComponentRegistry::Has("NavAgent"));
+    EXPECT_TRUE(ComponentRegistry::Has("NavSurface"));
+}
+
+struct ArrivalCase {
+    const char* name;
+    float stoppingDistance;
+};
+
+class ArrivalTest : public NavFixture, public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(ArrivalTest, BrakesToRestAtStoppingDistanceWithoutOvershoot) {
+    AddRoad({0, 0, 0}, 0, {10, 0, 100});
+    NavAgent* a = AddAgent({0, 0, 0}, 5);
+    a->stoppingDistance = GetParam().stoppingDistance;
+    a->SetDestination({0, 0, 20});
+    float furthest = 0;
+    for (int f = 0; f < 600; ++f) {
+        scene.Step();
+        furthest = std::max(furthest, At(a).z);
+    }
+    float stopAt = 20 - GetParam().stoppingDistance;
+    EXPECT_NEAR(At(a).z, stopAt, 0.01f);
+    EXPECT_LE(furthest, stopAt + 0.01f);
+    EXPECT_NEAR(glm::length(a->Velocity()), 0, 1e-3f);
+    EXPECT_NEAR(a->RemainingDistance(), GetParam().stoppingDistance, 0.01f);
+    EXPECT_TRUE(a->HasArrived());
+}
+
+INSTANTIATE_TEST_SUITE_P(Nav, ArrivalTest,
+                         ::testing::Values(ArrivalCase{"on_the_point", 0}, ArrivalCase{"short_of_it", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NavFixture, KeepsTopSpeedAndTurnsAtAngularSpeed) {
+    NavAgent* a = AddAgent({0, 0, 0}, 3);
+    a->angularSpeed = 90;
+    a->SetDestination({50, 0, 0});  // to the right: a quarter turn from facing +z
+    scene.Step();
+    float dt = static_cast<float>(scene.Settings().frameTime);
+    EXPECT_NEAR(a->Owner().transform.Euler().y, 90 * dt, 0.05f);
+    for (int f = 0; f < 120; ++f) scene.Step();
+    EXPECT_NEAR(glm::length(a->Velocity()), 3, 1e-3f);
+    EXPECT_NEAR(a->Owner().transform.Euler().y, 90, 0.05f);
+}
+
+TEST_F(NavFixture, StandsOnTheSurfaceHeight) {
+    NavSurface* s = AddRoad({0, 2, 0}, 0, {10, 1, 10});  // top face at 2.5
+    s->center = Vec3(0, 0, 0);
+    NavAgent* a = AddAgent({0, 0, 0});
+    a->SetDestination({0, 0, 3});
+    scene.Step();
+    EXPECT_NEAR(At(a).y, 2.5f, 1e-4f);
+}
+
+TEST_F(NavFixture, OffRoadDestinationStopsAtTheEdge) {
+    AddRoad({0, 0, 0}, 0, {6, 0, 40});  // x in [-3, 3]
+    NavAgent* a = AddAgent({0, 0, 0});
+    a->SetDestination({20, 0, 5});
+    for (int f = 0; f < 400; ++f) {
+        scene.Step();
+        ASSERT_LT(OutsideBy(At(a)), 1e-4f) << "frame " << f;
+    }
+    EXPECT_NEAR(At(a).x, 3, 1e-3f);
+    EXPECT_NEAR(At(a).z, 5, 1e-2f);
+    EXPECT_NEAR(glm::length(a->Velocity()), 0, 1e-3f);
+    EXPECT_EQ(a->Destination(), Vec3(20, 0, 5));
+}
+
+TEST_F(NavFixture, FollowsACurvedTrackOfTurnedSegments) {
+    // A quarter circle of radius 20 laid out of nine turned segments, 4 wide.
+    const float radius = 20;
+    const int pieces = 9;
+    for (int k = 0; k < pieces; ++k) {
+        float mid = (k + 0.5f) * (kPi / 2) / pieces;
+        Vec3 at(radius - radius * std::cos(mid), 0, radius * std::sin(mid));
+        float length = 2 * radius * std::sin(kPi / 4 / pieces) + 1;  // a little overlap at the joints
+        AddRoad(at, glm::degrees(mid), {4, 0, length});
+    }
+    NavAgent* a = AddAgent({0, 0, 0}, 6);
+    Vec3 end(radius, 0, radius);
+    a->SetDestination(end);
+    for (int f = 0; f < 60 * 20 && !a->HasArrived(); ++f) {
+        scene.Step();
+        ASSERT_LT(OutsideBy(At(a)), 1e-4f) << "frame " << f;
+    }
+    EXPECT_LT(GroundDistance(At(a), end), 0.1f);
+}
+
+TEST_F(NavFixture, DisabledOrInactiveAgentStaysPut) {
+    NavAgent* off = AddAgent({0, 0, 0});
+    NavAgent* hidden = AddAgent({5, 0, 0});
+    for (NavAgent* a : {off, hidden}) a->SetDestination(At(a) + Vec3(0, 0, 10));
+    off->SetEnabled(false);
+    hidden->Owner().SetActive(false);
+    for (int f = 0; f < 60; ++f) scene.Step();
+    EXPECT_EQ(At(off), Vec3(0, 0, 0));
+    EXPECT_EQ(At(hidden), Vec3(5, 0, 0));
+
+    off->SetEnabled(true);
+    for (int f = 0; f < 60; ++f) scene.Step();
+    EXPECT_GT(At(off).z, 1);
+}
+
+TEST_F(NavFixture, ContinuesFromWhereSomeoneElseMovedIt) {
+    NavAgent* a = AddAgent({0, 0, 0}, 2);
+    a->SetDestination({0, 0, 30});
+    for (int f = 0; f < 30; ++f) scene.Step();
+    a->Owner().transform.SetPosition({0, 0, 20});
+    scene.Step();
+    EXPECT_GT(At(a).z, 20);
+    EXPECT_LT(At(a).z, 20.1f);
+}
+
+TEST_F(NavFixture, RemovedAgentLeavesTheOthersStepping) {
+    std::vector<NavAgent*> agents;
+    for (int k = 0; k < 4; ++k) agents.push_back(AddAgent({k * 3.0f, 0, 0}));
+    for (NavAgent* a : agents) a->SetDestination(At(a) + Vec3(0, 0, 50));
+    scene.Step();
+    Destroy(agents[1]->Owner());  // not the last: the system's list closes the gap
+    agents[2]->SetEnabled(false);
+    scene.Step();
+    std::vector<float> before{At(agents[0]).z, At(agents[2]).z, At(agents[3]).z};
+    scene.Step();
+    EXPECT_GT(At(agents[0]).z, before[0]);
+    EXPECT_EQ(At(agents[2]).z, before[1]);
+    EXPECT_GT(At(agents[3]).z, before[2]);
+    EXPECT_EQ(scene.GetSystem<NavSystem>().AgentCount(), 2u);
+}
+
+TEST_F(NavFixture, WarpPlacesOnRoadAtRest) {
+    AddRoad({0, 1, 0}, 0, {4, 0, 20});
+    NavAgent* a = AddAgent({0, 1, 0});
+    a->SetDestination({0, 1, 10});
+    for (int f = 0; f < 20; ++f) scene.Step();
+    a->Warp({10, 0, -3});
+    EXPECT_EQ(At(a), Vec3(2, 1, -3));
+    EXPECT_EQ(a->Velocity(), Vec3(0));
+}
+
+TEST_F(NavFixture, StopBrakesAndKeepsDestination) {
+    NavAgent* a = AddAgent({0, 0, 0}, 4);
+    a->SetDestination({0, 0, 40});
+    for (int f = 0; f < 60; ++f) scene.Step();
+    a->Stop();
+    for (int f = 0; f < 60; ++f) scene.Step();
+    float z = At(a).z;
+    scene.Step();
+    EXPECT_FLOAT_EQ(At(a).z, z);
+    EXPECT_TRUE(a->HasDestination());
+    a->Resume();
+    for (int f = 0; f < 10; ++f) scene.Step();
+    EXPECT_GT(At(a).z, z);
+}
+
+TEST_F(NavFixture, AgentsOnOneSpotComeApart) {
+    std::vector<NavAgent*> agents;
+    for (int k = 0; k < 5; ++k) agents.push_back(AddAgent({1, 0, 1}));
+    for (int f = 0; f < 60; ++f) scene.Step();
+    for (size_t i = 0; i < agents.size(); ++i)
+        for (size_t j = i + 1; j < agents.size(); ++j)
+            EXPECT_GE(GroundDistance(At(agents[i]), At(agents[j])), 0.99f);
+}
+
+TEST_F(NavFixture, ReaimingAtTheSpotItReachedKeepsItSettled) {
+    NavAgent* a = AddAgent({0, 0, 0});
+    a->SetDestination({0, 0, 5});
+    for (int f = 0; f < 240; ++f) scene.Step();
+    ASSERT_TRUE(a->HasArrived());
+    a->SetDestination({0.2f, 0, 5});  // within its radius: still there
+    EXPECT_TRUE(a->HasArrived());
+    a->SetDestination({0, 0, 8});
+    EXPECT_FALSE(a->HasArrived());
+    for (int f = 0; f < 240; ++f) scene.Step();
+    EXPECT_NEAR(At(a).z, 8, 0.01f);
+}
+
+// ------------------------------------------------------------ crowds
+
+// A crowd chasing its leader: every agent is re-aimed at the leader five
+// times a second, each on its own beat, while the leader runs down the road
+// and then stands still.
+TEST_F(NavFixture, CrowdChasingOneLeaderSettlesApartAndStill) {
+    AddRoad({0, 0, 100}, 0, {12, 0, 240});  // x in [-6, 6], z in [-20, 220]
+    const int count = 300;
+    const float radius = 0.4f;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> x(-5.5f, 5.5f), z(-15, 5);
+    std::vector<NavAgent*> crowd;
+    for (int k = 0; k < count; ++k) {
+        NavAgent* a = AddAgent({x(rng), 0, z(rng)}, 7, radius);
+        a->stoppingDistance = 1;
+        crowd.push_back(a);
+    }
+    Vec3 leader(0, 0, 10);
+    const float leaderSpeed = 5;
+    const double frame = scene.Settings().frameTime;
+    auto chase = [&](double seconds, bool leaderRuns) {
+        int frames = static_cast<int>(seconds / frame);
+        for (int f = 0; f < frames; ++f) {
+            if (leaderRuns) leader.z += leaderSpeed * static_cast<float>(frame);
+            for (int k = 0; k < count; ++k)
+                if ((f + k) % 12 == 0) crowd[k]->SetDestination(leader);  // every 0.2 s
+            scene.Step();
+        }
+    };
+    chase(20, true);
+    chase(15, false);
+
+    std::vector<Vec3> settled;
+    for (NavAgent* a : crowd) settled.push_back(At(a));
+    chase(1, false);
+
+    float nearest = INFINITY, drift = 0, farthest = 0;
+    for (int i = 0; i < count; ++i) {
+        Vec3 p = At(crowd[i]);
+        drift = std::max(drift, glm::length(p - settled[i]));
+        farthest = std::max(farthest, GroundDistance(p, leader));
+        EXPECT_LT(OutsideBy(p), 1e-4f);
+        for (int j = i + 1; j < count; ++j) nearest = std::min(nearest, GroundDistance(p, At(crowd[j])));
+    }
+    EXPECT_GE(nearest, 1.5f * radius) << "agents stacked";
+    EXPECT_LT(drift, 1e-3f) << "the settled crowd still moves";
+    // 300 bodies of 0.8 across fill about 12 x 20 of a 12-wide road.
+    EXPECT_LT(farthest, 30) << "some agents never caught up";
+}
+
+}  // namespace
