@@ -1,0 +1,7 @@
+#include "platform/content/ContentModule.h"
+
+namespace platform {
+
+void RegisterContentComponents() {}
+
+}  // namespace platform
