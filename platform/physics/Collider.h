@@ -1,0 +1,84 @@
+#pragma once
+// Base of the collision volumes. A collider on an object with a Rigidbody is
+// part of that body's shape; any other collider is a fixed volume that
+// follows its object's world placement. A trigger collider has no physical
+// response: it only reports OnTriggerEnter / Stay / Exit to both objects.
+#include <cstdint>
+#include <memory>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+class btCollisionShape;
+class btCollisionObject;
+
+namespace platform {
+
+class PhysicsSystem;
+class Rigidbody;
+
+// A collider's shape in its own terms, in the object's local space before scale.
+struct ColliderShape {
+    enum class Kind { Box, Sphere, Capsule };
+    Kind kind = Kind::Box;
+    Vec3 size{1, 1, 1};  // box edges
+    float radius = 0.5f;  // sphere and capsule
+    float height = 2.0f;  // capsule, end to end
+    int direction = 1;    // capsule axis: 0 x, 1 y, 2 z
+    bool operator==(const ColliderShape&) const = default;
+};
+
+class Collider : public Component {
+public:
+    static constexpr const char* kTypeName = "Collider";
+
+    bool isTrigger = false;
+    Vec3 center{0, 0, 0};
+
+    Collider();
+    ~Collider() override;
+
+    void Fields(FieldVisitor& v) override {
+        v("isTrigger", isTrigger);
+        v("center", center);
+    }
+
+    virtual ColliderShape Shape() const = 0;
+    // Volume of the shape at the object's current scale.
+    float Volume() const;
+
+    // Unique per collider made, in creation order; orders contact delivery.
+    uint64_t Serial() const { return serial_; }
+    // The body this collider is part of, or nullptr when it is a fixed volume
+    // (or a trigger, which is always its own volume).
+    Rigidbody* AttachedRigidbody() const { return body_; }
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class PhysicsSystem;
+    friend class Rigidbody;
+
+    // Builds the library shape, or builds it again when the fields or the
+    // object's scale changed; true when it did. Center is not part of it.
+    bool EnsureShape();
+    // The centre in the object's space with the object's scale applied.
+    Vec3 ScaledCenter() const;
+
+    uint64_t serial_;
+    bool registered_ = false;
+    uint32_t generation_ = 0;  // counts registrations; stale contacts see a new one
+    size_t slot_ = 0;          // index in the system's collider list
+    Rigidbody* body_ = nullptr;
+    // Runtime only: the library's shape and, for a fixed volume, its object.
+    std::unique_ptr<btCollisionShape> shape_;
+    std::unique_ptr<btCollisionObject> object_;
+    ColliderShape builtShape_;
+    Vec3 builtScale_{0, 0, 0};
+    bool inWorld_ = false;
+    Vec3 lastPosition_{NAN, NAN, NAN};
+    Quat lastRotation_{0, 0, 0, 0};
+};
+
+}  // namespace platform

@@ -1,0 +1,161 @@
+#include "platform/physics/Joint.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace platform {
+namespace {
+
+btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
+btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+
+}  // namespace
+
+Joint::Joint() = default;
+Joint::~Joint() = default;
+
+void Joint::OnEnable() { PhysicsSystem::Of(*GetScene()).AddJoint(*this); }
+
+void Joint::OnDisable() {
+    if (registered_) system_->RemoveJoint(*this);
+}
+
+Rigidbody* Joint::Body() const {
+    Rigidbody* body = Owner().GetComponent<Rigidbody>();
+    return body && body->registered_ ? body : nullptr;
+}
+
+Quat Joint::WorldFrameRotation(Vec3 secondaryAxis) const {
+    Quat objectRotation = Owner().transform.Rotation();
+    Vec3 x = glm::length(axis) > 1e-6f ? glm::normalize(axis) : Vec3(1, 0, 0);
+    Vec3 z = secondaryAxis - x * glm::dot(secondaryAxis, x);
+    if (glm::length(z) < 1e-4f) z = std::abs(x.y) < 0.9f ? glm::cross(x, Vec3(0, 1, 0)) : glm::cross(x, Vec3(1, 0, 0));
+    z = glm::normalize(z);
+    Vec3 y = glm::cross(z, x);
+    glm::mat3 basis(x, y, z);
+    return glm::normalize(objectRotation * glm::quat_cast(basis));
+}
+
+void Joint::Sync() {
+    Rigidbody* own = Body();
+    Rigidbody* other = connectedBody.Get();
+    if (other && !other->registered_) other = nullptr;
+    bool wantsOther = static_cast<bool>(connectedBody);
+    bool ready = own && own->inWorld_ && (!wantsOther || (other && other->inWorld_));
+    if (constraint_ && (!ready || madeWithConnected_ != other)) Remove();
+    if (constraint_ || !ready) return;
+    madeWithConnected_ = other;
+    constraint_ = MakeConstraint();
+    if (!constraint_) {
+        madeWithConnected_ = nullptr;
+        return;
+    }
+    if (enablePreprocessing) constraint_->setOverrideNumSolverIterations(std::max(1, preprocessingIterations));
+    system_->World().addConstraint(constraint_.get(), true);
+    inWorld_ = true;
+}
+
+void Joint::Remove() {
+    if (inWorld_) system_->World().removeConstraint(constraint_.get());
+    inWorld_ = false;
+    constraint_.reset();
+    madeWithConnected_ = nullptr;
+}
+
+void Joint::Rebuild() { Remove(); }
+
+btRigidBody& Joint::OwnBody() const { return *Body()->body_; }
+
+btRigidBody* Joint::ConnectedBody() const { return madeWithConnected_ ? madeWithConnected_->body_.get() : nullptr; }
+
+void Joint::LocalFrames(Quat worldRotation, btTransform& inOwn, btTransform& inConnected) const {
+    btTransform world(ToBt(worldRotation), ToBt(Owner().transform.TransformPoint(anchor)));
+    inOwn = OwnBody().getWorldTransform().inverse() * world;
+    btRigidBody* other = ConnectedBody();
+    inConnected = other ? other->getWorldTransform().inverse() * world : world;
+}
+
+namespace {
+
+// The constraint's own frames in each body's space, whatever its kind.
+bool LocalFrames(const btTypedConstraint& c, btTransform& frameA, btTransform& frameB) {
+    if (auto* cone = dynamic_cast<const btConeTwistConstraint*>(&c)) {
+        frameA = cone->getAFrame();
+        frameB = cone->getBFrame();
+        return true;
+    }
+    if (auto* hinge = dynamic_cast<const btHingeConstraint*>(&c)) {
+        frameA = hinge->getAFrame();
+        frameB = hinge->getBFrame();
+        return true;
+    }
+    if (auto* generic = dynamic_cast<const btGeneric6DofSpring2Constraint*>(&c)) {
+        frameA = generic->getFrameOffsetA();
+        frameB = generic->getFrameOffsetB();
+        return true;
+    }
+    return false;
+}
+
+void WorldFrames(const btTypedConstraint& c, const btTransform& a, const btTransform& b, btTransform& worldA,
+                 btTransform& worldB) {
+    btTransform frameA, frameB;
+    if (!LocalFrames(c, frameA, frameB)) {
+        worldA = a;
+        worldB = b;
+        return;
+    }
+    worldA = a * frameA;
+    worldB = b * frameB;
+}
+
+}  // namespace
+
+float Joint::AnchorSeparation() const {
+    if (!constraint_) return 0;
+    btTransform worldA, worldB;
+    WorldFrames(*constraint_, constraint_->getRigidBodyA().getWorldTransform(),
+                constraint_->getRigidBodyB().getWorldTransform(), worldA, worldB);
+    return (worldA.getOrigin() - worldB.getOrigin()).length();
+}
+
+float Joint::BendDegrees() const {
+    if (!constraint_) return 0;
+    btTransform worldA, worldB;
+    WorldFrames(*constraint_, constraint_->getRigidBodyA().getWorldTransform(),
+                constraint_->getRigidBodyB().getWorldTransform(), worldA, worldB);
+    btQuaternion relative = worldA.getRotation().inverse() * worldB.getRotation();
+    float w = std::min(1.0f, std::abs(static_cast<float>(relative.getW())));
+    return glm::degrees(2.0f * std::acos(w));
+}
+
+// Puts a joint whose ends drifted apart back together by moving this body,
+// and keeps it from flying on along the drift.
+void Joint::Project() {
+    if (!inWorld_ || !enableProjection) return;
+    btTransform worldA, worldB;
+    btRigidBody& a = constraint_->getRigidBodyA();
+    btRigidBody& b = constraint_->getRigidBodyB();
+    WorldFrames(*constraint_, a.getWorldTransform(), b.getWorldTransform(), worldA, worldB);
+    btVector3 drift = worldB.getOrigin() - worldA.getOrigin();
+    btScalar length = drift.length();
+    if (length <= projectionDistance) return;
+    btVector3 move = drift * ((length - projectionDistance) / length);
+    btTransform placement = a.getWorldTransform();
+    placement.setOrigin(placement.getOrigin() + move);
+    a.setWorldTransform(placement);
+    a.setInterpolationWorldTransform(placement);
+    btVector3 direction = drift / length;
+    btVector3 relative = a.getLinearVelocity() - b.getLinearVelocity();
+    btScalar along = relative.dot(direction);
+    if (along < 0) a.setLinearVelocity(a.getLinearVelocity() - direction * along);
+}
+
+}  // namespace platform

@@ -1,0 +1,304 @@
+#include "platform/physics/PhysicsSystem.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace platform {
+namespace {
+
+btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
+
+// What a library object's user index says it stands for.
+constexpr int kStandsForCollider = 1;
+constexpr int kStandsForBody = 2;
+
+// Points closer than this count as touching; the library keeps points a
+// little apart too, for its own caching.
+constexpr btScalar kTouchDistance = 0;
+
+int Depth(const SceneObject& o) {
+    int depth = 0;
+    for (const SceneObject* p = o.Parent(); p; p = p->Parent()) ++depth;
+    return depth;
+}
+
+}  // namespace
+
+struct PhysicsSystem::Library {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+};
+
+PhysicsSystem::PhysicsSystem(Scene& scene) : library_(std::make_unique<Library>()) {
+    world_ = &library_->world;
+    world_->setGravity(ToBt(gravity_));
+    stepSeconds_ = static_cast<float>(scene.FixedDeltaTime());
+}
+
+// The scene frees its objects (and so every collider, body and joint, which
+// leave the world in OnDisable) before its systems.
+PhysicsSystem::~PhysicsSystem() = default;
+
+PhysicsSystem& PhysicsSystem::Of(Scene& scene) { return scene.GetSystem<PhysicsSystem>(); }
+
+void PhysicsSystem::SetGravity(Vec3 gravity) {
+    gravity_ = gravity;
+    world_->setGravity(ToBt(gravity));
+    for (Rigidbody* b : bodies_) b->settingsApplied_ = false;  // bodies keep their own copy
+}
+
+// ---------------------------------------------------------------- registration
+
+void PhysicsSystem::AddCollider(Collider& c) {
+    if (c.registered_) return;
+    c.registered_ = true;
+    ++c.generation_;
+    c.slot_ = colliders_.size();
+    colliders_.push_back(&c);
+    if (auto* body = c.Owner().GetComponent<Rigidbody>(); body && body->registered_ && !c.isTrigger)
+        body->shapeDirty_ = true;
+    else
+        SyncCollider(c);
+}
+
+void PhysicsSystem::RemoveCollider(Collider& c) {
+    if (!c.registered_) return;
+    c.registered_ = false;
+    ForgetPairsOf(c);
+    Collider* last = colliders_.back();
+    colliders_[c.slot_] = last;
+    last->slot_ = c.slot_;
+    colliders_.pop_back();
+    RemoveColliderObject(c);
+    // The body's compound holds this collider's shape: rebuild it at once.
+    if (Rigidbody* body = c.body_) {
+        c.body_ = nullptr;
+        body->RebuildShape();
+    }
+}
+
+void PhysicsSystem::AddBody(Rigidbody& b) {
+    if (b.registered_) return;
+    b.registered_ = true;
+    b.system_ = this;
+    bodies_.push_back(&b);
+    b.BuildBody();
+}
+
+void PhysicsSystem::RemoveBody(Rigidbody& b) {
+    if (!b.registered_) return;
+    for (Joint* j : joints_)
+        if (j->Body() == &b || j->connectedBody.Get() == &b || j->madeWithConnected_ == &b) j->Remove();
+    b.registered_ = false;
+    bodies_.erase(std::find(bodies_.begin(), bodies_.end(), &b));
+    b.RemoveFromWorld();
+    // Its colliders become fixed volumes where they are.
+    for (Collider* c : b.parts_) {
+        c->body_ = nullptr;
+        if (c->registered_) SyncCollider(*c);
+    }
+    b.parts_.clear();
+    b.shapeDirty_ = true;
+}
+
+void PhysicsSystem::AddJoint(Joint& j) {
+    if (j.registered_) return;
+    j.registered_ = true;
+    j.system_ = this;
+    joints_.push_back(&j);
+}
+
+void PhysicsSystem::RemoveJoint(Joint& j) {
+    if (!j.registered_) return;
+    j.registered_ = false;
+    j.Remove();
+    joints_.erase(std::find(joints_.begin(), joints_.end(), &j));
+}
+
+// ---------------------------------------------------------------- fixed volumes
+
+void PhysicsSystem::SyncCollider(Collider& c) {
+    if (c.body_) return;
+    bool rebuilt = c.EnsureShape();
+    if (!c.object_) {
+        c.object_ = std::make_unique<btCollisionObject>();
+        c.object_->setUserPointer(&c);
+        c.object_->setUserIndex(kStandsForCollider);
+    }
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    bool flagsChanged = c.object_->getCollisionFlags() != flags;
+    if (c.inWorld_ && (rebuilt || flagsChanged)) RemoveColliderObject(c);
+    PlaceCollider(c);
+    if (!c.inWorld_) {
+        c.object_->setCollisionShape(c.shape_.get());
+        c.object_->setCollisionFlags(flags);
+        int group = kGroupFixed | (c.isTrigger ? kGroupTrigger : 0);
+        int mask = c.isTrigger ? -1 : (kGroupDynamic | kGroupTrigger);
+        world_->addCollisionObject(c.object_.get(), group, mask);
+        c.inWorld_ = true;
+    }
+}
+
+void PhysicsSystem::PlaceCollider(Collider& c) {
+    const Transform& t = c.Owner().transform;
+    Vec3 position = t.Position();
+    Quat rotation = t.Rotation();
+    if (position == c.lastPosition_ && rotation == c.lastRotation_) return;
+    c.lastPosition_ = position;
+    c.lastRotation_ = rotation;
+    Vec3 at = position + rotation * c.ScaledCenter();
+    btTransform placement(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), ToBt(at));
+    c.object_->setWorldTransform(placement);
+    if (c.inWorld_) world_->updateSingleAabb(c.object_.get());
+}
+
+void PhysicsSystem::RemoveColliderObject(Collider& c) {
+    if (!c.inWorld_) return;
+    world_->removeCollisionObject(c.object_.get());
+    c.inWorld_ = false;
+    c.lastPosition_ = Vec3(NAN);
+}
+
+// ---------------------------------------------------------------- stepping
+
+void PhysicsSystem::FixedStep(float dt) {
+    stepSeconds_ = dt;
+    SyncBeforeStep();
+    world_->stepSimulation(dt, 0, dt);
+    for (Joint* j : joints_) j->Project();
+    WriteBack();
+    CollectContacts();
+    MakeEvents();
+    Deliver();
+}
+
+void PhysicsSystem::SyncBeforeStep() {
+    for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->Refresh();
+    for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+    // Parents' joints first, so a chain is projected from its root outwards.
+    std::stable_sort(joints_.begin(), joints_.end(),
+                     [](Joint* a, Joint* b) { return Depth(a->Owner()) < Depth(b->Owner()); });
+    for (size_t i = 0; i < joints_.size(); ++i) joints_[i]->Sync();
+}
+
+void PhysicsSystem::WriteBack() {
+    // Parents before children: a child's local placement is worked out under
+    // its parent's new one, so that every body's object ends where the body is.
+    std::stable_sort(bodies_.begin(), bodies_.end(),
+                     [](Rigidbody* a, Rigidbody* b) { return Depth(a->Owner()) < Depth(b->Owner()); });
+    for (Rigidbody* b : bodies_)
+        if (b->inWorld_ && !b->isKinematic) b->PullTransform();
+}
+
+// ---------------------------------------------------------------- contacts
+
+Collider* PhysicsSystem::ResolveCollider(const btCollisionObject* o, int childIndex) const {
+    if (o->getUserIndex() == kStandsForCollider) return static_cast<Collider*>(o->getUserPointer());
+    if (o->getUserIndex() == kStandsForBody) {
+        auto* body = static_cast<Rigidbody*>(o->getUserPointer());
+        if (childIndex >= 0 && static_cast<size_t>(childIndex) < body->parts_.size()) return body->parts_[childIndex];
+        return body->parts_.size() == 1 ? body->parts_[0] : nullptr;
+    }
+    return nullptr;
+}
+
+void PhysicsSystem::CollectContacts() {
+    found_.clear();
+    btDispatcher& dispatcher = library_->dispatcher;
+    int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        // Only a fixed volume can be a trigger; body parts are always solid.
+        bool trigger0 = o0->getUserIndex() == kStandsForCollider && static_cast<Collider*>(o0->getUserPointer())->isTrigger;
+        bool trigger1 = o1->getUserIndex() == kStandsForCollider && static_cast<Collider*>(o1->getUserPointer())->isTrigger;
+        if (!trigger0 && !trigger1) continue;
+        bool single = o0->getUserIndex() == kStandsForCollider && o1->getUserIndex() == kStandsForCollider;
+        for (int p = 0; p < m->getNumContacts(); ++p) {
+            const btManifoldPoint& point = m->getContactPoint(p);
+            if (point.getDistance() > kTouchDistance) continue;
+            Collider* a = ResolveCollider(o0, point.m_index0);
+            Collider* b = ResolveCollider(o1, point.m_index1);
+            if (!a || !b || &a->Owner() == &b->Owner()) continue;
+            if (a->serial_ > b->serial_) std::swap(a, b);
+            found_.push_back({a->serial_, b->serial_, Ref<Collider>(a), Ref<Collider>(b), a->generation_, b->generation_});
+            if (single) break;
+        }
+    }
+    std::sort(found_.begin(), found_.end());
+    found_.erase(std::unique(found_.begin(), found_.end(), [](const Pair& x, const Pair& y) { return x.SameAs(y); }),
+                 found_.end());
+}
+
+void PhysicsSystem::MakeEvents() {
+    events_.clear();
+    size_t i = 0, j = 0;
+    while (i < touching_.size() || j < found_.size()) {
+        if (j == found_.size() || (i < touching_.size() && touching_[i] < found_[j])) {
+            events_.push_back({EventKind::Exit, touching_[i++]});
+        } else if (i == touching_.size() || found_[j] < touching_[i]) {
+            events_.push_back({EventKind::Enter, found_[j++]});
+        } else {
+            events_.push_back({EventKind::Stay, found_[j++]});
+            ++i;
+        }
+    }
+    touching_.swap(found_);
+}
+
+bool PhysicsSystem::StillValid(const Pair& p) const {
+    Collider* a = p.a.Get();
+    Collider* b = p.b.Get();
+    return a && b && a->registered_ && b->registered_ && a->generation_ == p.generationA &&
+           b->generation_ == p.generationB;
+}
+
+void PhysicsSystem::Deliver() {
+    delivering_ = true;
+    for (size_t i = 0; i < events_.size(); ++i) DeliverOne(events_[i]);
+    events_.clear();
+    delivering_ = false;
+}
+
+// Every active and enabled component of each side hears of the other side.
+// A hook may deactivate, disable or destroy either side, so the pair is
+// checked again before every call.
+void PhysicsSystem::DeliverOne(const Event& e) {
+    for (int side = 0; side < 2; ++side) {
+        for (size_t k = 0;; ++k) {
+            if (!StillValid(e.pair)) return;
+            Collider& self = side == 0 ? *e.pair.a.Get() : *e.pair.b.Get();
+            Collider& other = side == 0 ? *e.pair.b.Get() : *e.pair.a.Get();
+            const auto& components = self.Owner().Components();
+            if (k >= components.size()) break;
+            Component* c = components[k].get();
+            if (!c->IsActiveAndEnabled()) continue;
+            switch (e.kind) {
+                case EventKind::Enter: c->OnTriggerEnter(other); break;
+                case EventKind::Stay: c->OnTriggerStay(other); break;
+                case EventKind::Exit: c->OnTriggerExit(other); break;
+            }
+        }
+    }
+}
+
+void PhysicsSystem::ForgetPairsOf(const Collider& c) {
+    uint64_t s = c.serial_;
+    touching_.erase(std::remove_if(touching_.begin(), touching_.end(),
+                                   [s](const Pair& p) { return p.first == s || p.second == s; }),
+                    touching_.end());
+}
+
+}  // namespace platform

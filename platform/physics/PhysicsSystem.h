@@ -1,0 +1,104 @@
+#pragma once
+// The physics world of one scene. Each fixed step it brings the world in line
+// with the scene (colliders follow their objects, kinematic bodies follow
+// theirs, fields written directly are applied), steps the simulation once,
+// writes dynamic bodies back to their objects, then delivers the trigger
+// contacts that began, stayed or ended in that step.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/core/System.h"
+
+class btDiscreteDynamicsWorld;
+class btCollisionObject;
+
+namespace platform {
+
+class Collider;
+class Joint;
+class Rigidbody;
+class Scene;
+
+class PhysicsSystem : public System {
+public:
+    explicit PhysicsSystem(Scene& scene);
+    ~PhysicsSystem() override;
+
+    static PhysicsSystem& Of(Scene& scene);
+
+    int Order() const override { return order::Physics; }
+    void FixedStep(float dt) override;
+
+    void SetGravity(Vec3 gravity);
+    Vec3 Gravity() const { return gravity_; }
+    float StepSeconds() const { return stepSeconds_; }
+    // Collider pairs touching (with a trigger among them) after the last step.
+    size_t TouchingPairCount() const { return touching_.size(); }
+
+    btDiscreteDynamicsWorld& World() { return *world_; }
+
+    // Collision groups: a pair is tested when either side is dynamic or a trigger.
+    static constexpr int kGroupDynamic = 1;
+    static constexpr int kGroupFixed = 2;
+    static constexpr int kGroupTrigger = 4;
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
+    friend class Joint;
+
+    struct Pair {
+        uint64_t first, second;  // serials, first < second
+        Ref<Collider> a, b;
+        uint32_t generationA, generationB;
+        bool operator<(const Pair& o) const {
+            return first != o.first ? first < o.first : second < o.second;
+        }
+        bool SameAs(const Pair& o) const { return first == o.first && second == o.second; }
+    };
+    enum class EventKind { Enter, Stay, Exit };
+    struct Event {
+        EventKind kind;
+        Pair pair;
+    };
+
+    void AddCollider(Collider& c);
+    void RemoveCollider(Collider& c);
+    void AddBody(Rigidbody& b);
+    void RemoveBody(Rigidbody& b);
+    void AddJoint(Joint& j);
+    void RemoveJoint(Joint& j);
+
+    // Fixed volumes: shapes built or rescaled, placement from the object.
+    void SyncCollider(Collider& c);
+    void PlaceCollider(Collider& c);
+    void RemoveColliderObject(Collider& c);
+    void SyncBeforeStep();
+    void WriteBack();
+    void CollectContacts();
+    void MakeEvents();
+    void Deliver();
+    void DeliverOne(const Event& e);
+    bool StillValid(const Pair& p) const;
+    Collider* ResolveCollider(const btCollisionObject* o, int childIndex) const;
+    void ForgetPairsOf(const Collider& c);
+
+    struct Library;
+    std::unique_ptr<Library> library_;
+    btDiscreteDynamicsWorld* world_ = nullptr;
+    Vec3 gravity_{0, -9.81f, 0};
+    float stepSeconds_ = 0.02f;
+
+    std::vector<Collider*> colliders_;
+    std::vector<Rigidbody*> bodies_;
+    std::vector<Joint*> joints_;
+    std::vector<Pair> found_;     // this step
+    std::vector<Pair> touching_;  // after the last step, sorted
+    std::vector<Event> events_;
+    bool delivering_ = false;
+};
+
+}  // namespace platform

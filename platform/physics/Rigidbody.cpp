@@ -1,0 +1,269 @@
+#include "platform/physics/Rigidbody.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsSystem.h"
+
+namespace platform {
+namespace {
+
+btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
+btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+// A body with no collider yet still falls; it needs some inertia to turn.
+constexpr float kBareInertia = 0.1f;
+
+}  // namespace
+
+// Hands the library a kinematic body's placement from its object each step,
+// so that the library knows how fast it moves and pushes dynamic bodies.
+class Rigidbody::FollowObject : public btMotionState {
+public:
+    explicit FollowObject(Rigidbody& body) : body_(body) {}
+    void getWorldTransform(btTransform& out) const override {
+        const Transform& t = body_.Owner().transform;
+        Quat rotation = t.Rotation();
+        out = btTransform(ToBt(rotation), ToBt(t.Position() + rotation * body_.comLocal_));
+    }
+    void setWorldTransform(const btTransform&) override {}  // dynamic bodies are read directly
+
+private:
+    Rigidbody& body_;
+};
+
+Rigidbody::Rigidbody() = default;
+Rigidbody::~Rigidbody() = default;
+
+void Rigidbody::OnEnable() { PhysicsSystem::Of(*GetScene()).AddBody(*this); }
+
+void Rigidbody::OnDisable() {
+    if (registered_) system_->RemoveBody(*this);
+}
+
+void Rigidbody::BuildBody() {
+    if (!body_) {
+        compound_ = std::make_unique<btCompoundShape>();
+        motion_ = std::make_unique<FollowObject>(*this);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, compound_.get());
+        body_ = std::make_unique<btRigidBody>(info);
+        body_->setUserPointer(this);
+        body_->setUserIndex(2);
+    }
+    settingsApplied_ = false;
+    shapeDirty_ = true;
+    Refresh();
+    body_->setLinearVelocity(btVector3(0, 0, 0));
+    body_->setAngularVelocity(btVector3(0, 0, 0));
+}
+
+void Rigidbody::SolidColliders(const SceneObject& owner, std::vector<Collider*>& out) {
+    out.clear();
+    for (auto& c : owner.Components())
+        if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->registered_ && !collider->isTrigger)
+            out.push_back(collider);
+}
+
+void Rigidbody::Refresh() {
+    if (!registered_) return;
+    if (!shapeDirty_) {
+        // Fields may have been written directly since the last step.
+        static thread_local std::vector<Collider*> wanted;
+        SolidColliders(Owner(), wanted);
+        shapeDirty_ = wanted != parts_;
+        for (Collider* c : parts_)
+            if (c->Shape() != c->builtShape_ || glm::abs(Owner().transform.LossyScale()) != c->builtScale_)
+                shapeDirty_ = true;
+    }
+    if (shapeDirty_) RebuildShape();
+    if (!settingsApplied_ || appliedMass_ != mass || appliedDrag_ != drag || appliedAngularDrag_ != angularDrag ||
+        appliedGravity_ != useGravity || appliedKinematic_ != isKinematic || appliedConstraints_ != constraints)
+        ApplySettings();
+    if (!isKinematic) {
+        // A placement written by the game since the last step moves the body there.
+        const Transform& t = Owner().transform;
+        if (t.LocalPosition() != writtenPosition_ || t.LocalRotation() != writtenRotation_) PushTransform();
+    }
+}
+
+void Rigidbody::RebuildShape() {
+    shapeDirty_ = false;
+    if (!body_) return;
+    std::vector<Collider*> wanted;
+    SolidColliders(Owner(), wanted);
+    for (Collider* old : parts_)
+        if (std::find(wanted.begin(), wanted.end(), old) == wanted.end()) old->body_ = nullptr;
+    parts_ = wanted;
+
+    // Centre of mass: the parts' centres weighted by their volumes.
+    float total = 0;
+    Vec3 weighted(0);
+    for (Collider* c : parts_) {
+        c->EnsureShape();
+        if (c->inWorld_) system_->RemoveColliderObject(*c);
+        c->body_ = this;
+        float volume = std::max(c->Volume(), 1e-9f);
+        weighted += c->ScaledCenter() * volume;
+        total += volume;
+    }
+    comLocal_ = total > 0 ? weighted / total : Vec3(0);
+
+    bool wasInWorld = inWorld_;
+    RemoveFromWorld();
+    compound_ = std::make_unique<btCompoundShape>(false, static_cast<int>(parts_.size()));
+    for (Collider* c : parts_) {
+        btTransform local(btQuaternion::getIdentity(), ToBt(c->ScaledCenter() - comLocal_));
+        compound_->addChildShape(local, c->shape_.get());
+    }
+    body_->setCollisionShape(compound_.get());
+    settingsApplied_ = false;  // mass properties follow the new shape
+    ApplySettings();
+    if (wasInWorld || registered_) AddToWorld();
+    PushTransform();
+}
+
+void Rigidbody::ApplySettings() {
+    if (!body_) return;
+    bool kinematicChanged = settingsApplied_ && appliedKinematic_ != isKinematic;
+    settingsApplied_ = true;
+    appliedMass_ = mass;
+    appliedDrag_ = drag;
+    appliedAngularDrag_ = angularDrag;
+    appliedGravity_ = useGravity;
+    appliedKinematic_ = isKinematic;
+    appliedConstraints_ = constraints;
+
+    bool wasInWorld = inWorld_;
+    if (kinematicChanged) RemoveFromWorld();
+
+    btVector3 inertia(0, 0, 0);
+    float m = ShapeMass();
+    if (m > 0) {
+        if (parts_.empty()) inertia = btVector3(1, 1, 1) * (m * kBareInertia);
+        else compound_->calculateLocalInertia(m, inertia);
+    }
+    body_->setMassProps(m, inertia);
+    body_->updateInertiaTensor();
+    body_->setDamping(std::clamp(drag, 0.0f, 1.0f), std::clamp(angularDrag, 0.0f, 1.0f));
+
+    int flags = body_->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (isKinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    body_->setCollisionFlags(flags);
+    body_->setMotionState(isKinematic ? motion_.get() : nullptr);
+    if (isKinematic) {
+        body_->setActivationState(DISABLE_DEACTIVATION);
+        body_->setLinearVelocity(btVector3(0, 0, 0));
+        body_->setAngularVelocity(btVector3(0, 0, 0));
+    } else {
+        body_->forceActivationState(ACTIVE_TAG);
+        body_->activate(true);
+    }
+
+    body_->setFlags(useGravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
+    Vec3 g = useGravity ? system_->Gravity() : Vec3(0);
+    body_->setGravity(ToBt(g));
+
+    auto free = [this](RigidbodyConstraints flag) { return HasFlag(constraints, flag) ? 0.0f : 1.0f; };
+    body_->setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX),
+                                     free(RigidbodyConstraints::FreezePositionY),
+                                     free(RigidbodyConstraints::FreezePositionZ)));
+    body_->setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX),
+                                      free(RigidbodyConstraints::FreezeRotationY),
+                                      free(RigidbodyConstraints::FreezeRotationZ)));
+    if (kinematicChanged && wasInWorld) {
+        AddToWorld();
+        PushTransform();
+    }
+}
+
+void Rigidbody::AddToWorld() {
+    if (inWorld_ || !body_) return;
+    int group = isKinematic ? PhysicsSystem::kGroupFixed : PhysicsSystem::kGroupDynamic;
+    int mask = isKinematic ? (PhysicsSystem::kGroupDynamic | PhysicsSystem::kGroupTrigger) : -1;
+    if (parts_.empty()) mask = 0;  // nothing to touch with
+    system_->World().addRigidBody(body_.get(), group, mask);
+    // Adding resets the body's gravity to the world's.
+    body_->setGravity(ToBt(useGravity ? system_->Gravity() : Vec3(0)));
+    inWorld_ = true;
+}
+
+void Rigidbody::RemoveFromWorld() {
+    if (!inWorld_) return;
+    system_->World().removeRigidBody(body_.get());
+    inWorld_ = false;
+}
+
+void Rigidbody::PushTransform() {
+    if (!body_) return;
+    const Transform& t = Owner().transform;
+    Quat rotation = t.Rotation();
+    btTransform placement(ToBt(rotation), ToBt(t.Position() + rotation * comLocal_));
+    body_->setWorldTransform(placement);
+    body_->setInterpolationWorldTransform(placement);
+    body_->activate(true);
+    writtenPosition_ = t.LocalPosition();
+    writtenRotation_ = t.LocalRotation();
+}
+
+void Rigidbody::PullTransform() {
+    const btTransform& placement = body_->getWorldTransform();
+    Quat rotation = glm::normalize(FromBt(placement.getRotation()));
+    Transform& t = Owner().transform;
+    t.SetRotation(rotation);
+    t.SetPosition(FromBt(placement.getOrigin()) - rotation * comLocal_);
+    writtenPosition_ = t.LocalPosition();
+    writtenRotation_ = t.LocalRotation();
+}
+
+Vec3 Rigidbody::Velocity() const { return body_ ? FromBt(body_->getLinearVelocity()) : Vec3(0); }
+Vec3 Rigidbody::AngularVelocity() const { return body_ ? FromBt(body_->getAngularVelocity()) : Vec3(0); }
+
+void Rigidbody::SetVelocity(Vec3 v) {
+    Refresh();
+    if (!body_ || isKinematic) return;
+    body_->setLinearVelocity(ToBt(v) * body_->getLinearFactor());
+    body_->activate(true);
+}
+
+void Rigidbody::SetAngularVelocity(Vec3 w) {
+    Refresh();
+    if (!body_ || isKinematic) return;
+    body_->setAngularVelocity(ToBt(w) * body_->getAngularFactor());
+    body_->activate(true);
+}
+
+Vec3 Rigidbody::WorldCenterOfMass() const {
+    const Transform& t = Owner().transform;
+    return t.Position() + t.Rotation() * comLocal_;
+}
+
+void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
+    Refresh();
+    if (!body_ || !inWorld_ || isKinematic) return;
+    body_->activate(true);
+    switch (mode) {
+        case ForceMode::Force: body_->applyCentralForce(ToBt(force)); break;
+        case ForceMode::Acceleration: body_->applyCentralForce(ToBt(force * ShapeMass())); break;
+        case ForceMode::Impulse: body_->applyCentralImpulse(ToBt(force)); break;
+        case ForceMode::VelocityChange: body_->applyCentralImpulse(ToBt(force * ShapeMass())); break;
+    }
+}
+
+void Rigidbody::AddExplosionForce(float force, Vec3 position, float radius, float upwardsModifier, ForceMode mode) {
+    Vec3 center = WorldCenterOfMass();
+    Vec3 from = position - Vec3(0, upwardsModifier, 0);
+    Vec3 away = center - from;
+    float distance = glm::length(away);
+    if (radius > 0 && Distance(center, position) > radius) return;
+    Vec3 direction = distance > 1e-5f ? away / distance : Vec3(0, 1, 0);
+    float falloff = radius > 0 ? 1.0f - std::min(1.0f, Distance(center, position) / radius) : 1.0f;
+    AddForce(direction * (force * falloff), mode);
+}
+
+}  // namespace platform

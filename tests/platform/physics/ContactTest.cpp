@@ -1,0 +1,274 @@
+// Trigger contacts: enter, stay and exit as objects meet, part, switch off
+// and go.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Scene.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> heard;
+
+// Writes "A+B" on enter, "A=B" on stay and "A-B" on exit, A hearing of B.
+class Recorder : public Component {
+    THRONG_COMPONENT(Recorder)
+public:
+    void (*onEnter)(Recorder&, Collider&) = nullptr;
+    void OnTriggerEnter(Collider& other) override {
+        Write('+', other);
+        if (onEnter) onEnter(*this, other);
+    }
+    void OnTriggerStay(Collider& other) override { Write('=', other); }
+    void OnTriggerExit(Collider& other) override { Write('-', other); }
+    void Write(char kind, Collider& other) { heard.push_back(Owner().Name() + kind + other.Owner().Name()); }
+};
+
+std::string Heard() {
+    std::string out;
+    for (auto& h : heard) out += (out.empty() ? "" : " ") + h;
+    heard.clear();
+    return out;
+}
+
+SceneSettings OneFixedStepPerFrame() {
+    SceneSettings s;
+    s.frameTime = 0.02;
+    return s;
+}
+
+struct Pair {
+    Scene scene{Scene::Kind::Live, OneFixedStepPerFrame()};
+    SceneObject* a;
+    SceneObject* b;
+    Pair() {
+        scene.MakeCurrent();
+        a = scene.CreateObject("A");
+        a->AddComponent<SphereCollider>()->isTrigger = true;
+        a->AddComponent<Recorder>();
+        b = scene.CreateObject("B");
+        b->AddComponent<BoxCollider>();
+        b->AddComponent<Recorder>();
+        b->transform.SetPosition(Vec3(5, 0, 0));
+        heard.clear();
+    }
+    void MoveIn() { b->transform.SetPosition(Vec3(0.5f, 0, 0)); }
+    void MoveOut() { b->transform.SetPosition(Vec3(5, 0, 0)); }
+    // One frame; its events, or "|" when there were none.
+    std::string Step() {
+        scene.Step();
+        std::string h = Heard();
+        return h.empty() ? "|" : h;
+    }
+};
+
+struct ContactCase {
+    const char* name;
+    std::string (*run)(Pair&);
+    const char* expected;
+};
+
+class ContactSequence : public ::testing::TestWithParam<ContactCase> {};
+
+TEST_P(ContactSequence, DeliversToBothSides) {
+    Pair p;
+    EXPECT_EQ(GetParam().run(p), GetParam().expected);
+}
+
+std::string Join(std::initializer_list<std::string> steps) {
+    std::string out;
+    for (auto& s : steps) out += (out.empty() ? "" : " / ") + s;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, ContactSequence,
+    ::testing::Values(
+        ContactCase{"apart_then_overlap",
+                    [](Pair& p) {
+                        std::string apart = p.Step();
+                        p.MoveIn();
+                        std::string first = p.Step();
+                        return Join({apart, first, p.Step()});
+                    },
+                    "| / A+B B+A / A=B B=A"},
+        ContactCase{"leave",
+                    [](Pair& p) {
+                        p.MoveIn();
+                        std::string in = p.Step();
+                        p.MoveOut();
+                        std::string out = p.Step();
+                        return Join({in, out, p.Step()});
+                    },
+                    "A+B B+A / A-B B-A / |"},
+        ContactCase{"deactivate_ends_without_exit",
+                    [](Pair& p) {
+                        p.MoveIn();
+                        std::string in = p.Step();
+                        p.b->SetActive(false);
+                        return Join({in, p.Step(), p.Step()});
+                    },
+                    "A+B B+A / | / |"},
+        ContactCase{"reactivate_enters_afresh",
+                    [](Pair& p) {
+                        p.MoveIn();
+                        std::string in = p.Step();
+                        p.b->SetActive(false);
+                        std::string off = p.Step();
+                        p.b->SetActive(true);
+                        return Join({in, off, p.Step()});
+                    },
+                    "A+B B+A / | / A+B B+A"},
+        ContactCase{"reactivate_within_one_frame_enters_afresh",
+                    [](Pair& p) {
+                        p.MoveIn();
+                        std::string in = p.Step();
+                        p.a->SetActive(false);
+                        p.a->SetActive(true);
+                        return Join({in, p.Step()});
+                    },
+                    "A+B B+A / A+B B+A"},
+        ContactCase{"disable_collider_then_enable",
+                    [](Pair& p) {
+                        p.MoveIn();
+                        std::string in = p.Step();
+                        p.a->GetComponent<Collider>()->SetEnabled(false);
+                        std::string off = p.Step();
+                        p.a->GetComponent<Collider>()->SetEnabled(true);
+                        return Join({in, off, p.Step()});
+                    },
+                    "A+B B+A / | / A+B B+A"},
+        ContactCase{"disabled_listener_hears_nothing",
+                    [](Pair& p) {
+                        p.b->GetComponent<Recorder>()->SetEnabled(false);
+                        p.MoveIn();
+                        return p.Step();
+                    },
+                    "A+B"},
+        // Destruction takes effect at the end of the frame: the step of that
+        // frame still sees the pair.
+        ContactCase{"destroy_ends_without_exit",
+                    [](Pair& p) {
+                        p.MoveIn();
+                        std::string in = p.Step();
+                        Destroy(*p.b);
+                        return Join({in, p.Step(), p.Step()});
+                    },
+                    "A+B B+A / A=B B=A / |"},
+        ContactCase{"two_solid_fixed_colliders_never_pair",
+                    [](Pair& p) {
+                        p.a->GetComponent<Collider>()->isTrigger = false;
+                        p.MoveIn();
+                        return Join({p.Step(), p.Step()});
+                    },
+                    "| / |"},
+        ContactCase{"trigger_turned_on_later_pairs",
+                    [](Pair& p) {
+                        p.a->GetComponent<Collider>()->isTrigger = false;
+                        p.MoveIn();
+                        std::string solid = p.Step();
+                        p.b->GetComponent<Collider>()->isTrigger = true;
+                        return Join({solid, p.Step()});
+                    },
+                    "| / A+B B+A"},
+        ContactCase{"enter_hook_deactivates_other_side",
+                    [](Pair& p) {
+                        p.a->GetComponent<Recorder>()->onEnter = [](Recorder&, Collider& other) {
+                            other.Owner().SetActive(false);
+                        };
+                        p.MoveIn();
+                        return Join({p.Step(), p.Step()});
+                    },
+                    "A+B / |"},
+        ContactCase{"enter_hook_destroys_other_side_at_once",
+                    [](Pair& p) {
+                        p.a->GetComponent<Recorder>()->onEnter = [](Recorder&, Collider& other) {
+                            other.Owner().GetScene().DestroyImmediate(other.Owner());
+                        };
+                        p.MoveIn();
+                        return Join({p.Step(), p.Step()});
+                    },
+                    "A+B / |"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Contacts, DeliveredInCreationOrderOfColliders) {
+    Pair p;
+    SceneObject* c = p.scene.CreateObject("C");
+    c->AddComponent<BoxCollider>();
+    c->AddComponent<Recorder>();
+    p.MoveIn();
+    EXPECT_EQ(p.Step(), "A+B B+A A+C C+A");
+}
+
+TEST(Contacts, StaticTriggersFollowTheirParents) {
+    Pair p;
+    SceneObject* holder = p.scene.CreateObject("Holder");
+    holder->transform.SetPosition(Vec3(0, 10, 0));
+    p.b->SetParent(holder, false);
+    p.b->transform.SetLocalPosition(Vec3(0, 0, 0));
+    EXPECT_EQ(p.Step(), "|");
+    holder->transform.SetPosition(Vec3(0.3f, 0, 0));
+    EXPECT_EQ(p.Step(), "A+B B+A");
+}
+
+// A dynamic body touches triggers with each of its colliders; the trigger is
+// told which one.
+TEST(Contacts, FallingBodyReportsItsOwnCollider) {
+    Pair p;
+    p.b->transform.SetPosition(Vec3(0, 3, 0));
+    auto* upper = p.b->GetComponent<BoxCollider>();
+    upper->center = Vec3(0, 0.5f, 0);
+    upper->size = Vec3(0.5f);
+    SceneObject* lower = p.scene.CreateObject("Lower");
+    lower->SetParent(p.b, false);
+    auto* body = p.b->AddComponent<Rigidbody>();
+    auto* second = p.b->AddComponent<SphereCollider>();
+    second->center = Vec3(0, -0.5f, 0);
+    second->radius = 0.25f;
+    std::vector<Collider*> touched;
+    static std::vector<Collider*>* sink;
+    sink = &touched;
+    p.a->GetComponent<Recorder>()->onEnter = [](Recorder&, Collider& other) { sink->push_back(&other); };
+    for (int i = 0; i < 60 && touched.size() < 2; ++i) p.Step();
+    ASSERT_EQ(touched.size(), 2u);
+    EXPECT_EQ(touched[0], second);  // the lower part arrives first
+    EXPECT_EQ(touched[1], upper);
+    EXPECT_EQ(second->AttachedRigidbody(), body);
+    EXPECT_LT(p.b->transform.Position().y, 3.0f);
+}
+
+// 40 capsules sweep through 40 boxes; pairs beginning and ending on the same
+// objects again and again must never leave a stale pair behind.
+TEST(Contacts, MovingCrowdEndsWithNoPairs) {
+    Scene scene(Scene::Kind::Live, OneFixedStepPerFrame());
+    scene.MakeCurrent();
+    std::vector<SceneObject*> movers;
+    for (int i = 0; i < 40; ++i) {
+        SceneObject* box = scene.CreateObject("Box");
+        box->AddComponent<BoxCollider>()->isTrigger = true;
+        box->transform.SetPosition(Vec3(i * 2.0f, 0, 0));
+        SceneObject* mover = scene.CreateObject("Mover");
+        mover->AddComponent<CapsuleCollider>()->isTrigger = true;
+        mover->transform.SetPosition(Vec3(i * 2.0f, 0, -10));
+        movers.push_back(mover);
+    }
+    auto& physics = PhysicsSystem::Of(scene);
+    size_t most = 0;
+    for (int step = 0; step < 100; ++step) {
+        for (SceneObject* m : movers) m->transform.SetPosition(m->transform.Position() + Vec3(0, 0, 0.2f));
+        scene.Step();
+        most = std::max(most, physics.TouchingPairCount());
+    }
+    EXPECT_EQ(most, 40u);
+    EXPECT_EQ(physics.TouchingPairCount(), 0u);
+}
+
+}  // namespace
