@@ -99,6 +99,7 @@ void ReadStates(ContentReader& r, const nlohmann::json& doc, AnimatorController&
         }
         r.Number(s, path, "speed", state.speed, false, 0, 100);
         r.Boolean(s, path, "loop", state.loop, false);
+        r.Boolean(s, path, "final", state.final, false);
         std::string speedParameter;
         if (r.Text(s, path, "speedParameter", speedParameter, false) && !speedParameter.empty()) {
             state.speedParameter = c.FloatIndex(speedParameter);

@@ -23,6 +23,7 @@ struct AnimatorState {
     float speed = 1;
     bool loop = true;
     int speedParameter = -1;  // a float that scales the speed, or -1
+    bool final = false;       // any-state transitions do not leave it (a dead body stays down)
     struct Behaviour {
         std::string type;
         std::shared_ptr<const nlohmann::json> fields;  // may be null

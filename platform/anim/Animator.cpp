@@ -1,0 +1,239 @@
+#include "platform/anim/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/anim/AnimatorSystem.h"
+#include "platform/anim/RigDescription.h"
+#include "platform/core/Log.h"
+#include "platform/core/Operations.h"
+#include "platform/core/Scene.h"
+
+namespace platform {
+namespace {
+
+const std::string kNoState;
+
+// A step far longer than the clip (a stalled frame) fires each event at most
+// this often, so that a tiny looping clip cannot flood the game with calls.
+constexpr int kMaxEventRepeatsPerStep = 16;
+
+}  // namespace
+
+void Animator::OnCreate() { Load(); }
+
+void Animator::OnEnable() {
+    if (Scene* scene = GetScene()) scene->GetSystem<AnimatorSystem>().Add(*this);
+}
+
+void Animator::OnDisable() {
+    if (Scene* scene = GetScene())
+        if (auto* system = scene->FindSystem<AnimatorSystem>()) system->Remove(*this);
+}
+
+bool Animator::Load() {
+    if (loadTried_ && loadedName_ == controller) return asset_ != nullptr;
+    // Code that adds an animator names its controller right after; only a
+    // step with the name still empty is a fault (reported in Advance).
+    if (controller.empty()) return false;
+    loadTried_ = true;
+    loadedName_ = controller;
+    asset_ = AnimatorController::Get(controller);
+    behaviours_.clear();
+    state_ = -1;
+    if (!asset_) return false;
+
+    triggers_.assign(asset_->triggers.size(), 0);
+    floats_ = asset_->floatDefaults;
+    behaviours_.resize(asset_->states.size());
+    for (size_t s = 0; s < asset_->states.size(); ++s)
+        for (const auto& spec : asset_->states[s].behaviours)
+            if (auto b = AnimatorController::MakeBehaviour(spec, Owner())) behaviours_[s].push_back(std::move(b));
+    state_ = asset_->defaultState;
+    time_ = 0;
+    includeStart_ = true;
+    entryPending_ = true;
+    fadeDuration_ = 0;
+    pose_.fill(Quat(1, 0, 0, 0));
+    hipsOffset_ = Vec3(0);
+    return true;
+}
+
+void Animator::WarnUnknown(const char* kind, const std::string& name) {
+    // Once per controller and name: hundreds of crowd members share one.
+    static std::set<std::string> warned;
+    std::string key = loadedName_ + "|" + kind + "|" + name;
+    if (!warned.insert(key).second) return;
+    Log::Warning("Animation controller '" + loadedName_ + "' has no " + kind + " '" + name + "'");
+}
+
+int Animator::TriggerIndex(const std::string& name) {
+    if (!Load()) return -1;
+    int i = asset_->TriggerIndex(name);
+    if (i < 0) WarnUnknown("trigger", name);
+    return i;
+}
+
+int Animator::FloatIndex(const std::string& name) {
+    if (!Load()) return -1;
+    int i = asset_->FloatIndex(name);
+    if (i < 0) WarnUnknown("float", name);
+    return i;
+}
+
+void Animator::SetTrigger(const std::string& name) {
+    int i = TriggerIndex(name);
+    if (i >= 0) triggers_[i] = 1;
+}
+
+void Animator::ResetTrigger(const std::string& name) {
+    int i = TriggerIndex(name);
+    if (i >= 0) triggers_[i] = 0;
+}
+
+bool Animator::IsTriggerSet(const std::string& name) {
+    int i = TriggerIndex(name);
+    return i >= 0 && triggers_[i];
+}
+
+void Animator::SetFloat(const std::string& name, float value) {
+    int i = FloatIndex(name);
+    if (i >= 0) floats_[i] = value;
+}
+
+float Animator::GetFloat(const std::string& name) {
+    int i = FloatIndex(name);
+    return i >= 0 ? floats_[i] : 0.0f;
+}
+
+bool Animator::HasController() { return Load(); }
+
+const std::string& Animator::CurrentState() {
+    if (!Load() || state_ < 0) return kNoState;
+    return asset_->states[state_].name;
+}
+
+bool Animator::IsInState(const std::string& name) { return Load() && state_ >= 0 && asset_->states[state_].name == name; }
+
+void Animator::BindRig() {
+    HumanoidRig* rig = Owner().GetComponent<HumanoidRig>();
+    if (rig && !rig->HasAllBones() && rig->bones.empty()) return;  // not built yet: try again next step
+    rigBound_ = true;
+    rig_ = rig;
+    if (!rig) return;
+    const RigDescription* description = rig->Description();
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        SceneObject* bone = rig->Bone(static_cast<HumanBone>(b));
+        rest_[b] = description ? description->bones[b].rest : bone ? bone->transform.LocalRotation() : Quat(1, 0, 0, 0);
+    }
+    SceneObject* hips = rig->Bone(HumanBone::Hips);
+    hipsRest_ = description ? description->bones[0].position : hips ? hips->transform.LocalPosition() : Vec3(0);
+}
+
+void Animator::Advance(float dt) {
+    if (!Load()) {
+        if (controller.empty() && !loadTried_) {
+            loadTried_ = true;
+            loadedName_ = controller;
+            Log::Warning("Animator on '" + Owner().Path() + "' has no controller");
+        }
+        return;
+    }
+    if (!rigBound_) BindRig();
+    if (entryPending_) {
+        entryPending_ = false;
+        for (auto& b : behaviours_[state_]) b->OnStateEnter(*this);
+        if (!IsActiveAndEnabled()) return;
+    }
+
+    const AnimatorState& state = asset_->states[state_];
+    float speed = state.speed;
+    if (state.speedParameter >= 0) speed *= std::max(0.0f, floats_[state.speedParameter]);
+    double from = time_;
+    time_ += static_cast<double>(dt) * speed;
+    bool includeFrom = includeStart_;
+    includeStart_ = false;
+    FireEvents(from, time_, includeFrom);
+    if (!IsActiveAndEnabled()) return;  // an event disabled or killed the character
+
+    for (auto& b : behaviours_[state_]) b->OnStateUpdate(*this);
+    if (fadeDuration_ > 0) fadeElapsed_ += dt;
+    TakeTransition();
+    Pose();
+}
+
+void Animator::FireEvents(double from, double to, bool includeFrom) {
+    const AnimatorState& state = asset_->states[state_];
+    const AnimationClip& clip = *state.clip;
+    if (clip.events.empty()) return;
+    const double length = clip.length;
+    Ref<SceneObject> owner(&Owner());
+    for (const ClipEvent& event : clip.events) {
+        double e = event.time;
+        if (state.loop) {
+            // Passes of e + k * length with k >= 0 inside (from, to].
+            double k = std::max(0.0, std::ceil((from - e) / length));
+            if (!includeFrom && e + k * length <= from) k += 1;
+            for (int repeats = 0; e + k * length <= to && repeats < kMaxEventRepeatsPerStep; ++repeats, k += 1) {
+                Operations::Send(Owner(), event.operation);
+                if (!owner || !IsActiveAndEnabled()) return;
+            }
+        } else {
+            bool passed = includeFrom ? e >= from : e > from;
+            if (passed && e <= to) {
+                Operations::Send(Owner(), event.operation);
+                if (!owner || !IsActiveAndEnabled()) return;
+            }
+        }
+    }
+}
+
+bool Animator::TakeTransition() {
+    const bool ended = time_ >= asset_->states[state_].clip->length;
+    for (const AnimatorTransition& t : asset_->transitions) {
+        if (t.from >= 0 && t.from != state_) continue;
+        if (t.from < 0 && (asset_->states[state_].final || (t.to == state_ && !t.toSelf))) continue;
+        if (t.trigger >= 0 && !triggers_[t.trigger]) continue;
+        if (t.afterEnd && !ended) continue;
+        if (t.trigger >= 0) triggers_[t.trigger] = 0;
+        EnterState(t.to, t.duration);
+        return true;
+    }
+    return false;
+}
+
+void Animator::EnterState(int state, float fade) {
+    for (auto& b : behaviours_[state_]) b->OnStateExit(*this);
+    fromPose_ = pose_;
+    fromHips_ = hipsOffset_;
+    fadeDuration_ = fade;
+    fadeElapsed_ = 0;
+    state_ = state;
+    time_ = 0;
+    includeStart_ = true;
+    for (auto& b : behaviours_[state_]) b->OnStateEnter(*this);
+}
+
+void Animator::Pose() {
+    HumanoidRig* rig = rig_.Get();
+    if (!rig) return;
+    const AnimatorState& state = asset_->states[state_];
+    const AnimationClip& clip = *state.clip;
+    float t = state.loop ? static_cast<float>(std::fmod(time_, static_cast<double>(clip.length)))
+                         : std::min(static_cast<float>(time_), clip.length);
+    float w = fadeDuration_ > 0 ? std::min(1.0f, fadeElapsed_ / fadeDuration_) : 1.0f;
+    if (w >= 1) fadeDuration_ = 0;
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        Quat q = clip.HasTrack(b) ? clip.SampleRotation(b, t) : Quat(1, 0, 0, 0);
+        if (w < 1) q = glm::slerp(fromPose_[b], q, w);
+        pose_[b] = q;
+        if (SceneObject* bone = rig->Bone(static_cast<HumanBone>(b))) bone->transform.SetLocalRotation(rest_[b] * q);
+    }
+    Vec3 offset = clip.SampleHipsOffset(t);
+    if (w < 1) offset = glm::mix(fromHips_, offset, w);
+    hipsOffset_ = offset;
+    if (SceneObject* hips = rig->Bone(HumanBone::Hips)) hips->transform.SetLocalPosition(hipsRest_ + offset);
+}
+
+}  // namespace platform

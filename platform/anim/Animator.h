@@ -1,0 +1,86 @@
+#pragma once
+// Plays a character's animation controller: its state machine (triggers,
+// floats, transitions, cross-fades), the clip events and the state
+// behaviours, and poses the bones of the HumanoidRig on the same object.
+// Advanced by the AnimatorSystem in the frame phase while enabled.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/anim/AnimatorController.h"
+#include "platform/anim/HumanoidRig.h"
+#include "platform/anim/StateMachineBehaviour.h"
+#include "platform/core/Component.h"
+
+namespace platform {
+
+class Animator : public Component {
+    THRONG_COMPONENT(Animator)
+public:
+    std::string controller;  // a controller name: content/animation/NAME.controller.json
+
+    void Fields(FieldVisitor& v) override { v("controller", controller); }
+
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // A trigger stays set until a transition consumes it or it is reset.
+    void SetTrigger(const std::string& name);
+    void ResetTrigger(const std::string& name);
+    bool IsTriggerSet(const std::string& name);
+    void SetFloat(const std::string& name, float value);
+    float GetFloat(const std::string& name);
+
+    // The playing state's name ("" while no controller is loaded).
+    const std::string& CurrentState();
+    bool IsInState(const std::string& name);
+    // Seconds into the current state's clip, looping clips unwrapped.
+    double StateTime() const { return time_; }
+    bool HasController();
+
+    // One animation step of `dt` seconds: the AnimatorSystem calls it.
+    void Advance(float dt);
+
+    size_t systemSlot = static_cast<size_t>(-1);  // the AnimatorSystem's bookkeeping
+
+private:
+    bool Load();
+    void BindRig();
+    void EnterState(int state, float fade);
+    void FireEvents(double from, double to, bool includeFrom);
+    bool TakeTransition();
+    void Pose();
+    int TriggerIndex(const std::string& name);
+    int FloatIndex(const std::string& name);
+    void WarnUnknown(const char* kind, const std::string& name);
+
+    bool loadTried_ = false;
+    std::string loadedName_;
+    std::shared_ptr<const AnimatorController> asset_;
+    std::vector<char> triggers_;
+    std::vector<float> floats_;
+    std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> behaviours_;  // by state
+    std::vector<std::string> warned_;
+
+    int state_ = -1;
+    double time_ = 0;
+    bool entryPending_ = false;  // the default state's enter hooks wait for the first step
+    bool includeStart_ = false;  // an event at the clip's start fires on the first step of a state
+
+    // Cross-fade: from the pose held when the state changed, over fadeDuration_.
+    float fadeDuration_ = 0;
+    float fadeElapsed_ = 0;
+    std::array<Quat, kHumanBoneCount> fromPose_{};
+    Vec3 fromHips_{0, 0, 0};
+    std::array<Quat, kHumanBoneCount> pose_{};  // last pose, on top of the rest rotations
+    Vec3 hipsOffset_{0, 0, 0};
+
+    bool rigBound_ = false;
+    Ref<HumanoidRig> rig_;
+    std::array<Quat, kHumanBoneCount> rest_{};
+    Vec3 hipsRest_{0, 0, 0};
+};
+
+}  // namespace platform

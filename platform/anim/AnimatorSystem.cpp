@@ -1,0 +1,44 @@
+#include "platform/anim/AnimatorSystem.h"
+
+#include "platform/anim/Animator.h"
+
+namespace platform {
+
+void AnimatorSystem::Frame(float dt) {
+    Compact();
+    // Animators added during the pass start with the next frame.
+    const size_t n = animators_.size();
+    for (size_t i = 0; i < n; ++i)
+        if (Animator* a = animators_[i]) a->Advance(dt);
+    Compact();
+}
+
+void AnimatorSystem::Add(Animator& animator) {
+    if (animator.systemSlot < animators_.size() && animators_[animator.systemSlot] == &animator) return;
+    animator.systemSlot = animators_.size();
+    animators_.push_back(&animator);
+    ++count_;
+}
+
+void AnimatorSystem::Remove(Animator& animator) {
+    size_t slot = animator.systemSlot;
+    if (slot >= animators_.size() || animators_[slot] != &animator) return;
+    animators_[slot] = nullptr;
+    animator.systemSlot = static_cast<size_t>(-1);
+    --count_;
+    holes_ = true;
+}
+
+void AnimatorSystem::Compact() {
+    if (!holes_) return;
+    size_t out = 0;
+    for (Animator* a : animators_) {
+        if (!a) continue;
+        a->systemSlot = out;
+        animators_[out++] = a;
+    }
+    animators_.resize(out);
+    holes_ = false;
+}
+
+}  // namespace platform

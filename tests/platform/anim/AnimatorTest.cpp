@@ -1,0 +1,286 @@
+// The animator's state machine, clip events, state behaviours and posing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "ContentFixture.h"
+#include "platform/anim/AnimModule.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorSystem.h"
+#include "platform/anim/StateBehaviours.h"
+#include "platform/core/Log.h"
+#include "platform/core/Operations.h"
+#include "platform/core/Scene.h"
+
+using namespace platform;
+
+namespace {
+
+// Records the operations clip events send to the character.
+class EventRecorder : public Component {
+    THRONG_COMPONENT(EventRecorder)
+public:
+    std::vector<std::string> calls;
+    std::vector<double> times;
+    bool disableAnimatorOnPing = false;
+};
+
+std::vector<std::string> hookLog;
+
+class ProbeBehaviour : public StateMachineBehaviour {
+public:
+    std::string label;
+    Ref<EventRecorder> recorder;
+    void Fields(FieldVisitor& v) override {
+        v("label", label);
+        v("recorder", recorder);
+    }
+    void OnStateEnter(Animator& a) override {
+        hookLog.push_back("enter " + label + " in " + a.CurrentState() + (recorder ? " linked" : ""));
+    }
+    void OnStateExit(Animator& a) override { hookLog.push_back("exit " + label + " in " + a.CurrentState()); }
+};
+
+void RegisterTestTypes() {
+    RegisterAnimComponents();
+    StateBehaviours::Add<ProbeBehaviour>("Probe");
+    for (const char* op : {"Ping", "Pong", "Start"})
+        Operations::Add<EventRecorder>(op, [op](EventRecorder& r, const OperationArgument&) {
+            r.calls.push_back(op);
+            r.times.push_back(r.GetScene()->Time());
+            if (r.disableAnimatorOnPing && std::string(op) == "Ping") r.Owner().GetComponent<Animator>()->SetEnabled(false);
+        });
+}
+
+const char* kLoopClip = R"({"length": 1.0, "bones": {"LeftUpperArm": [{"time": 0, "euler": [0, 0, 0]},
+    {"time": 0.5, "euler": [-60, 0, 0]}, {"time": 1.0, "euler": [0, 0, 0]}]},
+    "events": [{"time": 0.3, "operation": "Ping"}]})";
+const char* kShortClip = R"({"length": 0.5, "bones": {"LeftUpperArm": [{"time": 0, "euler": [40, 0, 0]}]},
+    "events": [{"time": 0, "operation": "Start"}, {"time": 0.5, "operation": "Pong"}]})";
+const char* kController = R"({
+  "triggers": ["Go", "Stop", "Die"],
+  "floats": {"Speed": 0.5},
+  "defaultState": "A",
+  "states": [
+    {"name": "A", "clip": "loop", "behaviours": [{"type": "Probe", "fields": {"label": "a", "recorder": "."}}]},
+    {"name": "B", "clip": "short", "loop": false, "behaviours": [{"type": "Probe", "fields": {"label": "b"}}]},
+    {"name": "C", "clip": "loop", "speedParameter": "Speed"},
+    {"name": "Dead", "clip": "short", "loop": false, "final": true}
+  ],
+  "transitions": [
+    {"from": "A", "to": "B", "trigger": "Go", "duration": 0.2},
+    {"from": "B", "to": "C", "afterEnd": true, "duration": 0},
+    {"from": "C", "to": "B", "trigger": "Go", "afterEnd": true},
+    {"from": "*", "to": "A", "trigger": "Stop"},
+    {"from": "*", "to": "Dead", "trigger": "Die"}
+  ]})";
+
+class AnimatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterTestTypes();
+        content.Write("animation/clips/loop.json", kLoopClip);
+        content.Write("animation/clips/short.json", kShortClip);
+        content.Write("animation/test.controller.json", kController);
+        content.Write("rigs/humanoid.json", RigText());
+        scene.MakeCurrent();
+        hookLog.clear();
+        Log::Clear();
+    }
+    static std::string RigText() {
+        std::ifstream in(THRONG_SOURCE_DIR "/content/rigs/humanoid.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    SceneObject* Character(const char* controller = "test") {
+        SceneObject* o = scene.CreateObject("Character");
+        o->AddComponent<EventRecorder>();
+        o->AddComponent<HumanoidRig>();
+        o->AddComponent<Animator>()->controller = controller;
+        return o;
+    }
+    ContentFixture content;
+    Scene scene;
+};
+
+// A script of steps: "set T", "reset T", "step S" (seconds, in 1/60 s frames),
+// "state S" (expect the state), "latched T" / "clear T" (expect the trigger).
+struct ScriptCase {
+    const char* name;
+    const char* script;
+};
+
+class AnimatorScriptTest : public AnimatorTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(AnimatorScriptTest, FollowsTransitions) {
+    Animator& a = *Character()->GetComponent<Animator>();
+    std::istringstream in(GetParam().script);
+    std::string verb, arg;
+    while (in >> verb >> arg) {
+        SCOPED_TRACE(verb + " " + arg + " at " + std::to_string(scene.Time()));
+        if (verb == "set") a.SetTrigger(arg);
+        else if (verb == "reset") a.ResetTrigger(arg);
+        else if (verb == "step") for (int f = 0, n = static_cast<int>(std::stod(arg) * 60 + 0.5); f < n; ++f) scene.Step(1.0 / 60);
+        else if (verb == "state") EXPECT_EQ(a.CurrentState(), arg);
+        else if (verb == "latched") EXPECT_TRUE(a.IsTriggerSet(arg));
+        else if (verb == "clear") EXPECT_FALSE(a.IsTriggerSet(arg));
+        else FAIL() << "bad script verb " << verb;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Anim, AnimatorScriptTest,
+    ::testing::Values(
+        ScriptCase{"starts_in_default_state", "state A step 0.5 state A"},
+        ScriptCase{"trigger_fires_and_is_consumed", "set Go step 0.05 state B clear Go"},
+        ScriptCase{"reset_trigger_cancels", "set Go reset Go step 0.1 state A clear Go"},
+        // B plays 0.5 s, then leaves by itself for C.
+        ScriptCase{"exit_time_transition", "set Go step 0.05 state B step 0.3 state B step 0.3 state C"},
+        // Go has no transition from B, so it stays set until C's clip has ended
+        // (1 s at half speed is 2 s) and C -> B takes it.
+        ScriptCase{"trigger_latches_until_a_transition_takes_it",
+                   "set Go step 0.05 state B set Go step 0.6 state C latched Go step 1.5 state C latched Go "
+                   "step 0.6 state B clear Go"},
+        ScriptCase{"from_any_state", "set Go step 0.05 state B set Stop step 0.05 state A clear Stop"},
+        // An any-state transition does not restart the state it leads to.
+        ScriptCase{"any_state_skips_its_own_target", "set Stop step 0.1 state A latched Stop"},
+        ScriptCase{"final_state_ignores_any_state", "set Die step 0.05 state Dead set Stop step 0.5 state Dead"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnimatorTest, LoopingEventFiresOncePerPass) {
+    auto& recorder = *Character()->GetComponent<EventRecorder>();
+    for (int f = 0; f < 150; ++f) scene.Step(1.0 / 60);  // 2.5 s
+    ASSERT_EQ(recorder.calls.size(), 3u);
+    const double expected[] = {0.3, 1.3, 2.3};
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(recorder.times[i], expected[i], 1.0 / 60 + 1e-6) << i;
+}
+
+TEST_F(AnimatorTest, LongFrameFiresEveryPassItCrosses) {
+    SceneObject* o = Character();
+    auto& recorder = *o->GetComponent<EventRecorder>();
+    // The scene caps its frames, so the stall is fed to the animator directly.
+    o->GetComponent<Animator>()->Advance(0.01f);
+    o->GetComponent<Animator>()->Advance(2.5f);
+    EXPECT_EQ(recorder.calls.size(), 3u);
+}
+
+TEST_F(AnimatorTest, OneShotClipFiresStartAndEndEventsOnce) {
+    SceneObject* o = Character();
+    auto& recorder = *o->GetComponent<EventRecorder>();
+    o->GetComponent<Animator>()->SetTrigger("Go");
+    scene.Step(1.0 / 60);  // A -> B
+    recorder.calls.clear();
+    for (int f = 0; f < 30; ++f) scene.Step(1.0 / 60);  // B plays out and hands over to C
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"Start", "Pong"}));
+}
+
+TEST_F(AnimatorTest, EventThatDisablesTheAnimatorStopsIt) {
+    SceneObject* o = Character();
+    auto& recorder = *o->GetComponent<EventRecorder>();
+    recorder.disableAnimatorOnPing = true;
+    scene.RunFor(2.0);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+    double stopped = o->GetComponent<Animator>()->StateTime();
+    EXPECT_NEAR(stopped, 0.3, 0.05);
+    EXPECT_EQ(scene.GetSystem<AnimatorSystem>().Count(), 0u);
+}
+
+TEST_F(AnimatorTest, StateBehavioursHearEnterAndExit) {
+    SceneObject* o = Character();
+    Animator& a = *o->GetComponent<Animator>();
+    EXPECT_TRUE(hookLog.empty());  // the first step enters the default state
+    scene.Step(1.0 / 60);
+    a.SetTrigger("Go");
+    scene.Step(1.0 / 60);
+    for (int f = 0; f < 40; ++f) scene.Step(1.0 / 60);  // B ends, C has no behaviour
+    EXPECT_EQ(hookLog, (std::vector<std::string>{"enter a in A linked", "exit a in A", "enter b in B", "exit b in B"}));
+}
+
+TEST_F(AnimatorTest, EachAnimatorHasItsOwnBehaviours) {
+    Character();
+    Character();
+    scene.Step(1.0 / 60);
+    EXPECT_EQ(hookLog.size(), 2u);
+}
+
+TEST_F(AnimatorTest, DisabledAnimatorHoldsStillButKeepsTriggers) {
+    Animator& a = *Character()->GetComponent<Animator>();
+    a.SetEnabled(false);
+    a.SetTrigger("Go");
+    scene.RunFor(0.5);
+    EXPECT_EQ(a.CurrentState(), "A");
+    EXPECT_EQ(a.StateTime(), 0);
+    a.SetEnabled(true);
+    scene.Step(1.0 / 60);
+    EXPECT_EQ(a.CurrentState(), "B");
+}
+
+TEST_F(AnimatorTest, MissingControllerLogsOnceAndStaysInert) {
+    SceneObject* first = Character("nowhere");
+    SceneObject* second = Character("nowhere");
+    Animator& a = *first->GetComponent<Animator>();
+    a.SetTrigger("Go");
+    a.SetFloat("Speed", 2);
+    EXPECT_EQ(a.GetFloat("Speed"), 0);
+    scene.RunFor(0.5);
+    EXPECT_FALSE(a.HasController());
+    EXPECT_EQ(a.CurrentState(), "");
+    EXPECT_FALSE(second->GetComponent<Animator>()->IsInState("A"));
+    ASSERT_EQ(Log::Lines().size(), 1u) << Log::Lines()[1];
+    EXPECT_NE(Log::Lines()[0].find("animation/nowhere.controller.json"), std::string::npos) << Log::Lines()[0];
+}
+
+TEST_F(AnimatorTest, FloatsStartAtTheirDefaultsAndScaleSpeed) {
+    Animator& a = *Character()->GetComponent<Animator>();
+    EXPECT_EQ(a.GetFloat("Speed"), 0.5f);
+    a.SetTrigger("Go");
+    scene.Step(1.0 / 60);
+    scene.RunFor(0.55);  // B ends -> C
+    ASSERT_EQ(a.CurrentState(), "C");
+    a.SetFloat("Speed", 2);
+    double before = a.StateTime();
+    scene.RunFor(0.25);
+    EXPECT_NEAR(a.StateTime() - before, 0.5, 0.04);
+}
+
+TEST_F(AnimatorTest, PosesBonesAndCrossFades) {
+    SceneObject* o = Character();
+    Animator& a = *o->GetComponent<Animator>();
+    SceneObject* arm = o->GetComponent<HumanoidRig>()->Bone(HumanBone::LeftUpperArm);
+    scene.RunFor(0.5);
+    EXPECT_NEAR(arm->transform.LocalEuler().x, 300, 2);  // -60 degrees at the middle of the loop
+    a.SetTrigger("Go");  // to B, which holds the arm at +40 over a 0.2 s fade
+    scene.Step(1.0 / 60);
+    scene.RunFor(0.1);
+    float halfway = arm->transform.LocalEuler().x;
+    EXPECT_TRUE(halfway > 300 || halfway < 40) << halfway;
+    EXPECT_FALSE(std::abs(halfway - 40) < 2) << halfway;
+    scene.RunFor(0.15);
+    EXPECT_NEAR(arm->transform.LocalEuler().x, 40, 1);
+}
+
+TEST_F(AnimatorTest, CopyAnimatesItsOwnBones) {
+    SceneObject* original = Character();
+    scene.RunFor(0.2);
+    SceneObject* copy = scene.Copy(*original);
+    Animator& a = *copy->GetComponent<Animator>();
+    EXPECT_EQ(a.controller, "test");
+    scene.RunFor(0.5);
+    SceneObject* copyArm = copy->GetComponent<HumanoidRig>()->Bone(HumanBone::LeftUpperArm);
+    SceneObject* arm = original->GetComponent<HumanoidRig>()->Bone(HumanBone::LeftUpperArm);
+    EXPECT_NE(copyArm, arm);
+    // The copy starts its own clip at 0, 0.2 s behind the original.
+    EXPECT_GT(std::abs(copyArm->transform.LocalEuler().x - arm->transform.LocalEuler().x), 5);
+}
+
+TEST_F(AnimatorTest, AnimatorWithoutRigStillRunsItsStateMachine) {
+    SceneObject* o = scene.CreateObject("Trap");
+    auto& recorder = *o->AddComponent<EventRecorder>();
+    o->AddComponent<Animator>()->controller = "test";
+    scene.RunFor(0.5);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+}
+
+}  // namespace
