@@ -151,10 +151,14 @@ bool NavSystem::SameGoal(const NavAgent& a, const NavAgent& b) const {
 
 // An agent arrives when it is within its stopping distance, or when it has
 // come to rest against the crowd already there: two arrived neighbours ahead
-// of it (or one and the road's edge), or one straight in its way. A crowd sent
+// of it (or one and the road's edge), one straight in its way, or it has
+// pressed against them a while without getting nearer. A crowd sent
 // to one point packs around it instead of crushing towards it, and an agent
 // that only grazes the pack slides on along it into the gaps.
 void NavSystem::UpdateArrivals(float dt) {
+    // Most steps of a chase have nobody arrived: then there is no pack to look for.
+    bool anyArrived = false;
+    for (const NavAgent* a : agents_) anyArrived = anyArrived || a->arrived_;
     for (size_t i = 0; i < agents_.size(); ++i) {
         NavAgent& a = *agents_[i];
         if (!a.hasDestination) {
@@ -165,8 +169,8 @@ void NavSystem::UpdateArrivals(float dt) {
         Vec2 ahead = a.target_ - positions_[i];
         float remaining = glm::length(ahead);
         bool arrives = remaining <= std::max(a.stoppingDistance, 0.0f) + kArrivalSlack;
-        int supports = a.atEdge_ ? 1 : 0;
-        if (!arrives) {
+        int supports = 0;  // arrived neighbours ahead that it touches
+        if (!arrives && anyArrived) {
             grid_.ForEachNear(positions_[i], [&](uint32_t j) {
                 if (arrives || j == i) return;
                 const NavAgent& b = *agents_[j];
@@ -179,7 +183,7 @@ void NavSystem::UpdateArrivals(float dt) {
                 float cosine = glm::dot(toNeighbour, ahead) / (std::sqrt(distance2) * remaining);
                 if (cosine <= 0) return;
                 ++supports;
-                arrives = supports >= 2 || cosine >= kStraightAhead;
+                arrives = supports + (a.atEdge_ ? 1 : 0) >= 2 || cosine >= kStraightAhead;
             });
         }
         // Pressed against the pack and getting no nearer for as long as it
