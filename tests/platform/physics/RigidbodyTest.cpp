@@ -1,0 +1,265 @@
+// Rigid bodies: force modes, frozen axes, falling onto floors, kinematic
+// bodies following their objects, joints holding bodies together.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/core/Scene.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CharacterJoint.h"
+#include "platform/physics/HingeJoint.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+
+using namespace platform;
+
+namespace {
+
+SceneSettings OneFixedStepPerFrame() {
+    SceneSettings s;
+    s.frameTime = 0.02;
+    return s;
+}
+
+struct World {
+    Scene scene{Scene::Kind::Live, OneFixedStepPerFrame()};
+    World() { scene.MakeCurrent(); }
+    Rigidbody* Box(Vec3 at, float mass = 1, Vec3 size = Vec3(1)) {
+        SceneObject* o = scene.CreateObject("Box");
+        o->transform.SetPosition(at);
+        o->AddComponent<BoxCollider>()->size = size;
+        Rigidbody* body = o->AddComponent<Rigidbody>();
+        body->mass = mass;
+        return body;
+    }
+    SceneObject* Floor() {
+        SceneObject* floor = scene.CreateObject("Floor");
+        floor->transform.SetPosition(Vec3(0, -0.5f, 0));
+        floor->AddComponent<BoxCollider>()->size = Vec3(100, 1, 100);
+        return floor;
+    }
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) scene.Step();
+    }
+};
+
+struct ForceCase {
+    const char* name;
+    ForceMode mode;
+    float expectedSpeed;  // after one step of 0.02 s, 10 units on a body of mass 2
+};
+
+class ForceModes : public ::testing::TestWithParam<ForceCase> {};
+
+TEST_P(ForceModes, ChangeVelocityAsTheirModeSays) {
+    World w;
+    Rigidbody* body = w.Box(Vec3(0), 2);
+    body->useGravity = false;
+    body->AddForce(Vec3(10, 0, 0), GetParam().mode);
+    w.Steps(1);
+    EXPECT_NEAR(body->Velocity().x, GetParam().expectedSpeed, 1e-3f);
+    // A force lasts one step; an impulse is not repeated.
+    w.Steps(1);
+    EXPECT_NEAR(body->Velocity().x, GetParam().expectedSpeed, 1e-3f);
+    EXPECT_GT(body->Owner().transform.Position().x, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, ForceModes,
+                         ::testing::Values(ForceCase{"force", ForceMode::Force, 0.1f},
+                                           ForceCase{"acceleration", ForceMode::Acceleration, 0.2f},
+                                           ForceCase{"impulse", ForceMode::Impulse, 5.0f},
+                                           ForceCase{"velocity_change", ForceMode::VelocityChange, 10.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Rigidbody, FrozenPositionAxisDoesNotMoveUnderForce) {
+    World w;
+    Rigidbody* body = w.Box(Vec3(0));
+    body->constraints = RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ;
+    body->AddForce(Vec3(5, 0, 5), ForceMode::VelocityChange);
+    w.Steps(10);
+    Vec3 p = body->Owner().transform.Position();
+    EXPECT_FLOAT_EQ(p.x, 0.0f);
+    EXPECT_FLOAT_EQ(p.z, 0.0f);
+    EXPECT_LT(p.y, -0.1f);  // gravity still pulls on the free axis
+
+    body->ClearConstraints();
+    body->AddForce(Vec3(5, 0, 0), ForceMode::VelocityChange);
+    w.Steps(5);
+    EXPECT_GT(body->Owner().transform.Position().x, 0.3f);
+}
+
+TEST(Rigidbody, FrozenRotationKeepsItsAngle) {
+    World w;
+    Rigidbody* body = w.Box(Vec3(0));
+    body->useGravity = false;
+    body->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    body->SetAngularVelocity(Vec3(0, 5, 0));
+    body->AddForce(Vec3(0, 0, 1), ForceMode::Impulse);
+    w.Steps(10);
+    Quat r = body->Owner().transform.Rotation();
+    EXPECT_NEAR(std::abs(r.w), 1.0f, 1e-5f);
+    EXPECT_GT(body->Owner().transform.Position().z, 0.1f);
+}
+
+TEST(Rigidbody, FallsOntoAStaticFloorAndRests) {
+    World w;
+    w.Floor();
+    Rigidbody* body = w.Box(Vec3(0, 3, 0));
+    w.Steps(150);
+    EXPECT_NEAR(body->Owner().transform.Position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(glm::length(body->Velocity()), 0.0f, 0.05f);
+}
+
+TEST(Rigidbody, WithoutGravityItFloats) {
+    World w;
+    Rigidbody* body = w.Box(Vec3(0, 3, 0));
+    body->useGravity = false;  // written directly, picked up at the next step
+    w.Steps(20);
+    EXPECT_FLOAT_EQ(body->Owner().transform.Position().y, 3.0f);
+}
+
+TEST(Rigidbody, KinematicBodyFollowsItsObjectAndPushes) {
+    World w;
+    Rigidbody* pusher = w.Box(Vec3(-2, 0, 0));
+    pusher->SetKinematic(true);
+    Rigidbody* ball = w.Box(Vec3(0, 0, 0));
+    ball->useGravity = false;
+    for (int i = 0; i < 30; ++i) {
+        pusher->Owner().transform.SetPosition(Vec3(-2 + 0.1f * i, 0, 0));
+        w.Steps(1);
+    }
+    EXPECT_FLOAT_EQ(pusher->Owner().transform.Position().x, -2 + 0.1f * 29);
+    EXPECT_GT(ball->Owner().transform.Position().x, 0.5f);
+}
+
+TEST(Rigidbody, MovingADynamicBodysObjectTeleportsIt) {
+    World w;
+    Rigidbody* body = w.Box(Vec3(0));
+    body->useGravity = false;
+    w.Steps(2);
+    body->Owner().transform.SetPosition(Vec3(4, 5, 6));
+    w.Steps(1);
+    Vec3 p = body->Owner().transform.Position();
+    EXPECT_NEAR(p.x, 4, 1e-4f);
+    EXPECT_NEAR(p.y, 5, 1e-4f);
+    EXPECT_NEAR(p.z, 6, 1e-4f);
+}
+
+// A dynamic child keeps its world place when its parent moves: physics, not
+// the parent, drives it.
+TEST(Rigidbody, DynamicChildIsNotCarriedByItsParent) {
+    World w;
+    SceneObject* parent = w.scene.CreateObject("Parent");
+    Rigidbody* body = w.Box(Vec3(0, 1, 0));
+    body->useGravity = false;
+    body->Owner().SetParent(parent);
+    w.Steps(1);
+    parent->transform.SetPosition(Vec3(10, 0, 0));
+    w.Steps(1);
+    EXPECT_NEAR(body->Owner().transform.Position().x, 0.0f, 1e-4f);
+}
+
+TEST(Rigidbody, BecomingKinematicAndBackKeepsItWhereItIs) {
+    World w;
+    w.Floor();
+    Rigidbody* body = w.Box(Vec3(0, 2, 0));
+    w.Steps(5);
+    body->SetKinematic(true);
+    float held = body->Owner().transform.Position().y;
+    w.Steps(20);
+    EXPECT_FLOAT_EQ(body->Owner().transform.Position().y, held);
+    body->SetKinematic(false);
+    w.Steps(100);
+    EXPECT_NEAR(body->Owner().transform.Position().y, 0.5f, 0.05f);
+}
+
+TEST(Rigidbody, ExplosionPushesAwayAndFadesWithDistance) {
+    World w;
+    Rigidbody* near = w.Box(Vec3(1, 0, 0));
+    Rigidbody* far = w.Box(Vec3(-3, 0, 0));
+    Rigidbody* outside = w.Box(Vec3(0, 0, 9));
+    for (Rigidbody* b : {near, far, outside}) {
+        b->useGravity = false;
+        b->AddExplosionForce(10, Vec3(0), 5, 0, ForceMode::Impulse);
+    }
+    EXPECT_GT(near->Velocity().x, 0.0f);
+    EXPECT_LT(far->Velocity().x, 0.0f);
+    EXPECT_GT(near->Velocity().x, -far->Velocity().x);
+    EXPECT_EQ(outside->Velocity(), Vec3(0));
+}
+
+// A hanging chain of two boxes: the lower one is yanked sideways far beyond
+// its limits and must come back together and within them.
+struct JointCase {
+    const char* name;
+    bool hinge;
+    bool projection;
+};
+
+class JointRecovery : public ::testing::TestWithParam<JointCase> {};
+
+TEST_P(JointRecovery, PulledBeyondItsLimitsComesBack) {
+    World w;
+    Rigidbody* top = w.Box(Vec3(0, 5, 0), 1, Vec3(0.2f, 1, 0.2f));
+    top->SetKinematic(true);
+    Rigidbody* bottom = w.Box(Vec3(0, 4, 0), 1, Vec3(0.2f, 1, 0.2f));
+    Joint* joint;
+    if (GetParam().hinge) {
+        auto* hinge = bottom->Owner().AddComponent<HingeJoint>();
+        hinge->minLimit = -30;
+        hinge->maxLimit = 30;
+        joint = hinge;
+    } else {
+        auto* character = bottom->Owner().AddComponent<CharacterJoint>();
+        character->axis = Vec3(0, 1, 0);
+        character->swingAxis = Vec3(1, 0, 0);
+        character->lowTwistLimit = -10;
+        character->highTwistLimit = 10;
+        character->swing1Limit = 30;
+        character->swing2Limit = 30;
+        joint = character;
+    }
+    joint->anchor = Vec3(0, 0.5f, 0);
+    joint->connectedBody = top;
+    joint->enableProjection = GetParam().projection;
+    w.Steps(2);
+    ASSERT_TRUE(joint->IsInWorld());
+    EXPECT_LT(joint->AnchorSeparation(), 0.01f);
+
+    bottom->AddForce(Vec3(0, 0, 60), ForceMode::VelocityChange);
+    w.Steps(1);
+    w.Steps(200);
+    EXPECT_LT(joint->AnchorSeparation(), 0.05f);
+    if (auto* hinge = dynamic_cast<HingeJoint*>(joint)) {
+        EXPECT_LE(std::abs(hinge->AngleDegrees()), 30.0f + 3.0f);
+    } else {
+        auto* character = dynamic_cast<CharacterJoint*>(joint);
+        EXPECT_LE(character->SwingDegrees(), 30.0f + 3.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, JointRecovery,
+                         ::testing::Values(JointCase{"character", false, false},
+                                           JointCase{"character_projected", false, true},
+                                           JointCase{"hinge", true, false},
+                                           JointCase{"hinge_projected", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Joint, ConnectedBodyGoneDropsTheJointSafely) {
+    World w;
+    Rigidbody* top = w.Box(Vec3(0, 5, 0));
+    Rigidbody* bottom = w.Box(Vec3(0, 4, 0));
+    auto* joint = bottom->Owner().AddComponent<CharacterJoint>();
+    joint->connectedBody = top;
+    w.Steps(2);
+    ASSERT_TRUE(joint->IsInWorld());
+    Destroy(top->Owner());
+    w.Steps(3);
+    // Fixed to the world where it was, as a joint with no connected body is.
+    EXPECT_TRUE(joint->IsInWorld());
+    Destroy(bottom->Owner());
+    w.Steps(1);
+}
+
+}  // namespace
