@@ -1,5 +1,7 @@
 #include "platform/anim/ContentReader.h"
 
+#include <sstream>
+
 namespace platform {
 
 ContentReader::ContentReader(std::string file, std::vector<ContentFault>& faults)
@@ -34,6 +36,12 @@ std::string ContentReader::Member(const std::string& path, const std::string& ke
     return path + "/" + escaped;
 }
 
+std::string ContentReader::Format(float value) {
+    std::ostringstream s;
+    s << value;
+    return s.str();
+}
+
 std::string ContentReader::Element(const std::string& path, size_t index) {
     return path + "/" + std::to_string(index);
 }
@@ -62,13 +70,13 @@ bool ContentReader::Number(const Json& object, const std::string& path, const ch
         Fault(Member(path, key), "expected a number");
         return false;
     }
-    double d = v->get<double>();
-    if (d < min || d > max) {
-        Fault(Member(path, key), "expected a number from " + std::to_string(min) + " to " + std::to_string(max) +
-                                     ", got " + v->dump());
+    // Compared as floats: a 0.9 in the file is the same 0.9f as the bound.
+    float f = v->get<float>();
+    if (f < min || f > max) {
+        Fault(Member(path, key), "expected a number from " + Format(min) + " to " + Format(max) + ", got " + v->dump());
         return false;
     }
-    out = static_cast<float>(d);
+    out = f;
     return true;
 }
 

@@ -41,6 +41,7 @@ public:
 
     static std::string Member(const std::string& path, const std::string& key);
     static std::string Element(const std::string& path, size_t index);
+    static std::string Format(float value);
 
 private:
     const Json* Find(const Json& object, const std::string& path, const char* key, bool required,
