@@ -1,0 +1,203 @@
+#include "platform/render/RenderList.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/Scene.h"
+#include "platform/render/BlobShadow.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DirectionalLight.h"
+#include "platform/render/EffectAsset.h"
+#include "platform/render/Font.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/MeshData.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/WorldText.h"
+#ifdef THRONG_RENDER_HAS_ANIM
+#include "platform/anim/CharacterMesh.h"
+#endif
+
+namespace platform {
+namespace {
+
+OverlaySource& Source() {
+    static OverlaySource source;
+    return source;
+}
+
+// Shadows sit just above the ground they are cast on, so they never flicker
+// into it.
+constexpr float kShadowLift = 0.02f;
+
+struct Collector {
+    RenderList& list;
+    const Camera* camera;
+    std::vector<Vec3>& points;
+    std::vector<GlyphQuad>& glyphs;
+
+    void AddShadow(const SceneObject& object, float radius, float opacity) {
+        Vec3 p = object.transform.Position();
+        Mat4 m = glm::translate(Mat4(1), Vec3(p.x, p.y + kShadowLift, p.z)) * glm::scale(Mat4(1), Vec3(radius * 2));
+        list.shadows.push_back({m, Color(0, 0, 0, opacity)});
+    }
+
+#ifdef THRONG_RENDER_HAS_ANIM
+    void AddCharacter(CharacterMesh& body) {
+        HumanoidRig* rig = body.Rig();
+        if (!rig) return;
+        for (int b = 0; b < kHumanBoneCount; ++b) {
+            SceneObject* bone = rig->Bone(static_cast<HumanBone>(b));
+            if (!bone || !bone->ActiveInHierarchy()) continue;
+            BoneShape shape = rig->Shape(static_cast<HumanBone>(b));
+            const MeshData* mesh = MeshLibrary::Capsule(shape.length, shape.radius);
+            Mat4 m = bone->transform.WorldMatrix() * glm::translate(Mat4(1), shape.center);
+            list.BatchFor(mesh).instances.push_back({m, body.color});
+        }
+        AddShadow(body.Owner(), 0.35f, 0.35f);
+    }
+#endif
+
+    void AddLine(const LineRenderer& line) {
+        line.WorldPoints(points);
+        if (points.size() < 2 || !camera) return;
+        Vec3 eye = list.cameraPosition;
+        float half = line.width * 0.5f;
+        auto sideAt = [&](size_t i) {
+            Vec3 along = points[std::min(i + 1, points.size() - 1)] - points[i > 0 ? i - 1 : 0];
+            Vec3 side = glm::cross(along, eye - points[i]);
+            float len = glm::length(side);
+            return len > 1e-6f ? side / len * half : Vec3(0);
+        };
+        Vec3 prevSide = sideAt(0);
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            Vec3 nextSide = sideAt(i + 1);
+            Vec3 a = points[i] - prevSide, b = points[i] + prevSide;
+            Vec3 c = points[i + 1] + nextSide, d = points[i + 1] - nextSide;
+            for (Vec3 v : {a, b, c, a, c, d}) list.lineTriangles.push_back({v, line.color});
+            prevSide = nextSide;
+        }
+    }
+
+    void AddText(const WorldText& text, const Font& font) {
+        if (text.text.empty() || !camera) return;
+        glyphs.clear();
+        // size is the capital height; the font lays out by line height.
+        float pixelSize = text.size / font.CapHeight();
+        float width = font.Layout(text.text, pixelSize, glyphs);
+        Vec3 centre = text.Owner().transform.Position();
+        // Billboard: the camera's own right and up, so text reads straight on.
+        Quat camRot = camera->Owner().transform.Rotation();
+        Vec3 right = camRot * Vec3(1, 0, 0), up = camRot * Vec3(0, 1, 0);
+        Vec2 origin(-width * 0.5f, -text.size * 0.5f);
+        for (const GlyphQuad& g : glyphs) {
+            auto at = [&](float x, float y) { return centre + right * (origin.x + x) + up * (origin.y + y); };
+            TextVertex v0{at(g.min.x, g.min.y), {g.uvMin.x, g.uvMax.y}, text.color};
+            TextVertex v1{at(g.max.x, g.min.y), {g.uvMax.x, g.uvMax.y}, text.color};
+            TextVertex v2{at(g.max.x, g.max.y), {g.uvMax.x, g.uvMin.y}, text.color};
+            TextVertex v3{at(g.min.x, g.max.y), {g.uvMin.x, g.uvMin.y}, text.color};
+            for (const TextVertex& v : {v0, v1, v2, v0, v2, v3}) list.textTriangles.push_back(v);
+        }
+    }
+
+    void Visit(const SceneObject& object) {
+        if (!object.ActiveInHierarchy()) return;
+        for (auto& c : object.Components()) {
+            if (!c->IsEnabled()) continue;
+            Component* component = c.get();
+            if (auto* renderer = dynamic_cast<MeshRenderer*>(component)) {
+                if (const MeshData* mesh = renderer->Mesh())
+                    list.BatchFor(mesh).instances.push_back({object.transform.WorldMatrix(), renderer->color});
+            } else if (auto* shadow = dynamic_cast<BlobShadow*>(component)) {
+                AddShadow(object, shadow->radius, shadow->opacity);
+            } else if (auto* line = dynamic_cast<LineRenderer*>(component)) {
+                AddLine(*line);
+            } else if (auto* text = dynamic_cast<WorldText*>(component)) {
+                if (const Font* font = Font::Default()) AddText(*text, *font);
+            }
+#ifdef THRONG_RENDER_HAS_ANIM
+            else if (auto* body = dynamic_cast<CharacterMesh*>(component)) {
+                AddCharacter(*body);
+            }
+#endif
+        }
+        for (const SceneObject* child : object.transform.Children()) Visit(*child);
+    }
+
+    void AddParticles(ParticleEffect& effect) {
+        const EffectAsset* asset = effect.Asset();
+        if (!asset || effect.AliveCount() == 0) return;
+        MeshBatch& batch = list.BatchFor(MeshLibrary::Get(asset->shape == "sphere" ? "sphere" : "box"));
+        const Particle* particles = effect.Particles();
+        for (size_t i = 0; i < effect.AliveCount(); ++i) {
+            const Particle& p = particles[i];
+            float t = p.age / p.lifetime;
+            float size = p.size * Lerp(1, asset->endSize, t);
+            Mat4 m = glm::translate(Mat4(1), p.position) * glm::rotate(Mat4(1), glm::radians(p.angle), p.axis) *
+                     glm::scale(Mat4(1), Vec3(size, size, size * asset->flatness));
+            batch.instances.push_back({m, p.color});
+        }
+    }
+};
+
+}  // namespace
+
+MeshBatch& RenderList::BatchFor(const MeshData* mesh) {
+    auto it = batchIndex_.find(mesh);
+    if (it != batchIndex_.end()) return batches[it->second];
+    batchIndex_[mesh] = batches.size();
+    batches.push_back({mesh, {}});
+    return batches.back();
+}
+
+void RenderList::Clear() {
+    for (auto& b : batches) b.instances.clear();
+    shadows.clear();
+    lineTriangles.clear();
+    textTriangles.clear();
+    overlay.Clear();
+    hasCamera = false;
+}
+
+size_t RenderList::InstanceCount() const {
+    size_t n = 0;
+    for (auto& b : batches) n += b.instances.size();
+    return n;
+}
+
+size_t RenderList::NonEmptyBatches() const {
+    size_t n = 0;
+    for (auto& b : batches) n += b.instances.empty() ? 0 : 1;
+    return n;
+}
+
+void CollectRenderList(Scene& scene, Vec2 screenSize, RenderList& list) {
+    list.Clear();
+    Camera* camera = Camera::Main(scene);
+    if (camera) {
+        list.hasCamera = true;
+        list.view = camera->ViewMatrix();
+        list.projection = camera->ProjectionMatrix(screenSize.y > 0 ? screenSize.x / screenSize.y : 1);
+        list.cameraPosition = camera->Owner().transform.Position();
+        list.skyTop = camera->skyTop;
+        list.skyBottom = camera->skyBottom;
+    }
+    for (SceneObject* root : scene.Roots()) {
+        if (!root->ActiveInHierarchy()) continue;
+        if (auto* light = root->GetComponentInChildren<DirectionalLight>()) {
+            list.lightDirection = light->Owner().transform.Forward();
+            list.lightColor = light->color * light->intensity;
+            list.ambient = light->ambient;
+            break;
+        }
+    }
+    Collector collector{list, camera, list.scratchPoints, list.scratchGlyphs};
+    for (SceneObject* root : scene.Roots()) collector.Visit(*root);
+    if (auto* particles = scene.FindSystem<ParticleSystem>())
+        for (ParticleEffect* effect : particles->Effects()) collector.AddParticles(*effect);
+    if (Source()) Source()(scene, screenSize, list.overlay);
+}
+
+void SetOverlaySource(OverlaySource source) { Source() = std::move(source); }
+
+}  // namespace platform

@@ -1,0 +1,374 @@
+// Cameras, particle effects, content meshes and effects, pictures and the
+// gathering of a frame's draw list: everything the renderer does before GL.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/EffectAsset.h"
+#include "platform/render/Font.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/MeshData.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/render/Picture.h"
+#include "platform/render/RenderList.h"
+#include "platform/render/RenderModule.h"
+#include "platform/render/WorldText.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A content folder of its own per test, with the files a test writes.
+class ContentFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterRenderComponents();
+        root_ = fs::temp_directory_path() / ("render_test_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        Assets::SetRoot(root_.string());
+        EffectAsset::ClearCache();
+        MeshLibrary::ClearContent();
+        Picture::ClearCache();
+        Log::Clear();
+    }
+    void TearDown() override {
+        fs::remove_all(root_);
+        EffectAsset::ClearCache();
+        MeshLibrary::ClearContent();
+        Picture::ClearCache();
+    }
+    void Write(const std::string& relative, const std::string& text) {
+        fs::path p = root_ / relative;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    std::vector<ContentFault> Check(const std::string& relative) {
+        std::vector<ContentFault> faults;
+        std::string top = relative.substr(0, relative.find('/'));
+        const Assets::Validator* validator = Assets::FindValidator(top);
+        EXPECT_NE(validator, nullptr) << top;
+        if (validator) (*validator)(relative, faults);
+        return faults;
+    }
+    fs::path root_;
+};
+
+// --- camera
+
+TEST(CameraTest, MainPrefersTaggedThenFirstActive) {
+    Scene scene;
+    SceneObject* a = scene.CreateObject("A");
+    Camera* first = a->AddComponent<Camera>();
+    SceneObject* b = scene.CreateObject("B");
+    Camera* tagged = b->AddComponent<Camera>();
+    EXPECT_EQ(Camera::Main(scene), first);
+    b->SetTag("MainCamera");
+    EXPECT_EQ(Camera::Main(scene), tagged);
+    b->SetActive(false);
+    EXPECT_EQ(Camera::Main(scene), first);
+    first->SetEnabled(false);
+    EXPECT_EQ(Camera::Main(scene), nullptr);
+}
+
+TEST(CameraTest, LooksAlongPlusZWithPlusXToTheRightAndYUp) {
+    Scene scene;
+    SceneObject* o = scene.CreateObject("Cam");
+    Camera* cam = o->AddComponent<Camera>();
+    Vec2 screen(540, 960);
+    Vec3 ahead = cam->WorldToScreen({0, 0, 10}, screen);
+    EXPECT_NEAR(ahead.x, 270, 1e-3);
+    EXPECT_NEAR(ahead.y, 480, 1e-3);
+    EXPECT_GT(ahead.z, 0);
+    EXPECT_GT(cam->WorldToScreen({1, 0, 10}, screen).x, 270);
+    EXPECT_LT(cam->WorldToScreen({0, 1, 10}, screen).y, 480);  // pixel rows grow downwards
+    EXPECT_LT(cam->WorldToScreen({0, 0, -10}, screen).z, 0);   // behind
+
+    // Turned to face +x: a point further along +x is ahead, +z is now to the left.
+    o->transform.SetEuler({0, 90, 0});
+    EXPECT_NEAR(cam->WorldToScreen({10, 0, 0}, screen).x, 270, 1e-3);
+    EXPECT_LT(cam->WorldToScreen({10, 0, 1}, screen).x, 270);
+}
+
+// --- particles
+
+class ParticleTest : public ContentFolder {};
+
+TEST_F(ParticleTest, BurstPlaysLivesAndEnds) {
+    Write("effects/pop.json", R"({"maxParticles": 50, "burst": 20, "duration": 0.1,
+        "lifetime": [0.5, 0.5], "speed": [1, 1], "gravity": -10})");
+    Scene scene;
+    SceneObject* o = scene.CreateObject("Pop");
+    o->transform.SetPosition({3, 1, 0});
+    auto* effect = o->AddComponent<ParticleEffect>();
+    effect->effect = "pop";
+    scene.Step(0.02);
+    EXPECT_FALSE(effect->IsPlaying());
+    EXPECT_EQ(effect->AliveCount(), 0u);
+
+    effect->Play();
+    EXPECT_TRUE(effect->IsPlaying());
+    EXPECT_EQ(effect->AliveCount(), 20u);
+    float y0 = effect->Particles()[0].position.y;
+    scene.RunFor(0.3);
+    EXPECT_EQ(effect->AliveCount(), 20u);
+    EXPECT_NE(effect->Particles()[0].position.y, y0);  // moving
+    scene.RunFor(0.3);
+    EXPECT_EQ(effect->AliveCount(), 0u);
+    EXPECT_FALSE(effect->IsPlaying());
+}
+
+TEST_F(ParticleTest, StopEndsEmissionAndClearRemovesParticles) {
+    Write("effects/rain.json", R"({"maxParticles": 500, "rate": 100, "duration": 1, "loop": true,
+        "lifetime": [5, 5], "speed": [0, 0]})");
+    Scene scene;
+    auto* effect = scene.CreateObject("Rain")->AddComponent<ParticleEffect>();
+    effect->effect = "rain";
+    effect->Play();
+    scene.Step(0.1);
+    scene.Step(0.1);
+    EXPECT_NEAR(static_cast<double>(effect->AliveCount()), 20, 1);
+    for (int i = 0; i < 15; ++i) scene.Step(0.1);  // past one duration: loops on
+    EXPECT_TRUE(effect->IsEmitting());
+    size_t before = effect->AliveCount();
+
+    effect->Stop();
+    EXPECT_FALSE(effect->IsPlaying());
+    scene.Step(0.1);
+    EXPECT_EQ(effect->AliveCount(), before);  // in flight, none added
+    effect->Clear();
+    EXPECT_EQ(effect->AliveCount(), 0u);
+}
+
+TEST_F(ParticleTest, PoolBoundsTheParticles) {
+    Write("effects/big.json", R"({"maxParticles": 10, "burst": 100, "lifetime": [5, 5]})");
+    Scene scene;
+    auto* effect = scene.CreateObject("Big")->AddComponent<ParticleEffect>();
+    effect->effect = "big";
+    effect->Play();
+    effect->Play();
+    EXPECT_EQ(effect->AliveCount(), 10u);
+}
+
+TEST_F(ParticleTest, InactiveEffectIsNotStepped) {
+    Write("effects/pop.json", R"({"burst": 5, "lifetime": [0.1, 0.1]})");
+    Scene scene;
+    SceneObject* o = scene.CreateObject("Pop");
+    auto* effect = o->AddComponent<ParticleEffect>();
+    effect->effect = "pop";
+    effect->Play();
+    o->SetActive(false);
+    scene.RunFor(0.2);
+    EXPECT_EQ(effect->AliveCount(), 5u);
+    o->SetActive(true);
+    scene.RunFor(0.2);
+    EXPECT_EQ(effect->AliveCount(), 0u);
+}
+
+TEST_F(ParticleTest, MissingEffectLogsOnceAndPlaysNothing) {
+    Scene scene;
+    auto* effect = scene.CreateObject("Ghost")->AddComponent<ParticleEffect>();
+    effect->effect = "nothing_here";
+    effect->Play();
+    effect->Play();
+    scene.Step();
+    EXPECT_FALSE(effect->IsPlaying());
+    ASSERT_EQ(Log::Lines().size(), 1u);
+    EXPECT_NE(Log::Lines()[0].find("effects/nothing_here.json"), std::string::npos);
+}
+
+// --- content validation
+
+struct FaultCase {
+    const char* name;
+    const char* file;
+    const char* text;
+    const char* path;  // JSON path of the first fault
+};
+
+class ValidatorTest : public ContentFolder, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ValidatorTest, ReportsFileAndPath) {
+    const FaultCase& c = GetParam();
+    Write(c.file, c.text);
+    std::vector<ContentFault> faults = Check(c.file);
+    ASSERT_FALSE(faults.empty());
+    EXPECT_EQ(faults[0].file, c.file);
+    EXPECT_EQ(faults[0].path, c.path) << faults[0].Line();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Content, ValidatorTest,
+    ::testing::Values(
+        FaultCase{"effect_not_json", "effects/a.json", "{", ""},
+        FaultCase{"effect_unknown_key", "effects/a.json", R"({"burts": 3})", "/burts"},
+        FaultCase{"effect_reversed_range", "effects/a.json", R"({"lifetime": [2, 1]})", "/lifetime"},
+        FaultCase{"effect_negative_count", "effects/a.json", R"({"burst": -1})", "/burst"},
+        FaultCase{"effect_bad_shape", "effects/a.json", R"({"shape": "star"})", "/shape"},
+        FaultCase{"effect_colour_out_of_range", "effects/a.json", R"({"colors": [[1, 1, 1, 1], [2, 0, 0, 1]]})",
+                  "/colors/1"},
+        FaultCase{"effect_not_json_file", "effects/readme.txt", "hi", ""},
+        FaultCase{"mesh_no_triangles", "meshes/m.json", R"({"vertices": [[0, 0, 0]]})", "/triangles"},
+        FaultCase{"mesh_index_out_of_range", "meshes/m.json",
+                  R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [[0, 1, 2], [0, 1, 3]]})",
+                  "/triangles/1/2"},
+        FaultCase{"mesh_bad_vertex", "meshes/m.json", R"({"vertices": [[0, 0]], "triangles": [[0, 0, 0]]})",
+                  "/vertices/0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ValidatorTest, GoodEffectAndMeshPass) {
+    Write("effects/ok.json", R"({"burst": 3, "colors": [[1, 0, 0, 1]], "shape": "sphere"})");
+    Write("meshes/tri.json", R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [[0, 1, 2]]})");
+    EXPECT_TRUE(Check("effects/ok.json").empty());
+    EXPECT_TRUE(Check("meshes/tri.json").empty());
+    const MeshData* mesh = MeshLibrary::Get("tri");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->positions.size(), 3u);
+}
+
+TEST_F(ContentFolder, MissingOrBrokenPictureIsAFaultNamingTheFile) {
+    Write("ui/pictures/broken.png", "not a png");
+    EXPECT_EQ(Picture::Get("ui/pictures/absent.png"), nullptr);
+    EXPECT_EQ(Picture::Get("ui/pictures/absent.png"), nullptr);  // logged once
+    EXPECT_EQ(Picture::Get("ui/pictures/broken.png"), nullptr);
+    ASSERT_EQ(Log::Lines().size(), 2u);
+    EXPECT_NE(Log::Lines()[0].find("ui/pictures/absent.png"), std::string::npos);
+    EXPECT_NE(Log::Lines()[1].find("ui/pictures/broken.png"), std::string::npos);
+}
+
+TEST(ShapeTest, BuiltInShapesAreClosedTriangleLists) {
+    for (const char* name : {"box", "sphere", "capsule", "cylinder", "plane", "ramp", "disc", "quad"}) {
+        const MeshData* mesh = MeshLibrary::Get(name);
+        ASSERT_NE(mesh, nullptr) << name;
+        EXPECT_FALSE(mesh->positions.empty()) << name;
+        EXPECT_EQ(mesh->positions.size() % 3, 0u) << name;
+    }
+    EXPECT_EQ(MeshLibrary::Capsule(0.3f, 0.08f), MeshLibrary::Capsule(0.3001f, 0.0801f));
+    EXPECT_NE(MeshLibrary::Capsule(0.3f, 0.08f), MeshLibrary::Capsule(0.4f, 0.08f));
+}
+
+// --- lines and fonts
+
+TEST(LineRendererTest, DrawsOnlyPositionCountPointsInTheChosenSpace) {
+    Scene scene;
+    SceneObject* o = scene.CreateObject("Line");
+    o->transform.SetPosition({10, 0, 0});
+    auto* line = o->AddComponent<LineRenderer>();
+    line->SetPositions({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+    line->positionCount = 2;
+    std::vector<Vec3> out;
+    line->WorldPoints(out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1], Vec3(1, 0, 0));
+    line->useWorldSpace = false;
+    line->WorldPoints(out);
+    EXPECT_EQ(out[1], Vec3(11, 0, 0));
+    line->positionCount = 9;  // more than there are points
+    line->WorldPoints(out);
+    EXPECT_EQ(out.size(), 3u);
+    line->SetPositionCount(0);
+    line->WorldPoints(out);
+    EXPECT_TRUE(out.empty());
+}
+
+class FontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Assets::SetRoot(std::string(THRONG_SOURCE_DIR) + "/content");
+        Font::ClearCache();
+    }
+};
+
+TEST_F(FontTest, DefaultFontLaysOutScaledGlyphs) {
+    const Font* font = Font::Default();
+    ASSERT_NE(font, nullptr);
+    std::vector<GlyphQuad> glyphs;
+    float w = font->Layout("1 2", 100, glyphs);
+    EXPECT_EQ(glyphs.size(), 2u);  // no quad for the space
+    EXPECT_FLOAT_EQ(w, font->Measure("1 2", 100));
+    EXPECT_NEAR(font->Measure("12", 200), 2 * font->Measure("12", 100), 1e-3);
+    EXPECT_GT(glyphs[1].min.x, glyphs[0].max.x);
+    EXPECT_GT(font->CapHeight(), 0.5f);
+    EXPECT_LT(font->CapHeight(), 1.0f);
+}
+
+// --- the draw list
+
+class RenderListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterRenderComponents();
+        Assets::SetRoot(std::string(THRONG_SOURCE_DIR) + "/content");
+    }
+    // A character made of hand-placed capsules and a shadow, like a rig's body.
+    static void AddCharacter(Scene& scene, Vec3 at) {
+        SceneObject* root = scene.CreateObject("Person");
+        root->transform.SetPosition(at);
+        for (int part = 0; part < 5; ++part) {
+            SceneObject* bone = scene.CreateObject("Part", root);
+            bone->transform.SetLocalPosition({0, 0.3f * part, 0});
+            auto* mr = bone->AddComponent<MeshRenderer>();
+            mr->mesh = part == 4 ? "sphere" : "capsule";
+        }
+    }
+};
+
+TEST_F(RenderListTest, BatchCountDoesNotGrowWithCharacters) {
+    size_t batches[2];
+    size_t instances[2];
+    int counts[2] = {10, 500};
+    for (int k = 0; k < 2; ++k) {
+        Scene scene;
+        scene.CreateObject("Camera")->AddComponent<Camera>();
+        scene.CreateObject("Road")->AddComponent<MeshRenderer>()->mesh = "plane";
+        for (int i = 0; i < counts[k]; ++i) AddCharacter(scene, {float(i % 20), 0, float(i / 20)});
+        RenderList list;
+        CollectRenderList(scene, {540, 960}, list);
+        batches[k] = list.NonEmptyBatches();
+        instances[k] = list.InstanceCount();
+    }
+    EXPECT_EQ(batches[0], 3u);  // plane, capsule, sphere
+    EXPECT_EQ(batches[0], batches[1]);
+    EXPECT_EQ(instances[1], 500u * 5 + 1);
+}
+
+TEST_F(RenderListTest, SkipsInactiveAndDisabledAndFollowsTints) {
+    Scene scene;
+    scene.CreateObject("Camera")->AddComponent<Camera>();
+    auto* shown = scene.CreateObject("A")->AddComponent<MeshRenderer>();
+    auto* disabled = scene.CreateObject("B")->AddComponent<MeshRenderer>();
+    disabled->SetEnabled(false);
+    SceneObject* hidden = scene.CreateObject("C");
+    hidden->AddComponent<MeshRenderer>();
+    hidden->SetActive(false);
+    static_cast<Tintable*>(shown)->SetTint({1, 0, 0, 1});
+    auto* text = scene.CreateObject("Number")->AddComponent<WorldText>();
+    text->text = "25";
+    RenderList list;
+    CollectRenderList(scene, {540, 960}, list);
+    EXPECT_EQ(list.InstanceCount(), 1u);
+    EXPECT_EQ(list.batches[0].instances[0].color, Color(1, 0, 0, 1));
+    EXPECT_EQ(list.textTriangles.size(), 12u);  // two glyphs
+}
+
+TEST_F(RenderListTest, ParticlesJoinTheMeshBatches) {
+    Scene scene;
+    scene.CreateObject("Camera")->AddComponent<Camera>();
+    auto* effect = scene.CreateObject("Confetti")->AddComponent<ParticleEffect>();
+    effect->effect = "confetti_burst";
+    effect->Play();
+    ASSERT_GT(effect->AliveCount(), 0u);
+    RenderList list;
+    CollectRenderList(scene, {540, 960}, list);
+    EXPECT_EQ(list.InstanceCount(), effect->AliveCount());
+    EXPECT_EQ(list.NonEmptyBatches(), 1u);
+}
+
+}  // namespace
