@@ -106,8 +106,11 @@ void SplinePath::Build() const {
     samples_.push_back({0, 0, 0, toWorld(LocalPoint(0, 0))});
     for (int s = 0; s < segments; ++s) {
         float chord = Distance(toWorld(knots_[s + 1]), toWorld(knots_[s + 2]));
-        int count = std::clamp(static_cast<int>(std::ceil(chord / kSampleSpacing)), kMinSamplesPerSegment,
-                               kMaxSamplesPerSegment);
+        // Clamped before the cast: a far-flung point from content must not
+        // overflow the count.
+        float wanted = std::ceil(chord / kSampleSpacing);
+        int count = !(wanted < kMaxSamplesPerSegment) ? kMaxSamplesPerSegment
+                                                    : std::max(kMinSamplesPerSegment, static_cast<int>(wanted));
         for (int k = 1; k <= count; ++k) {
             float t = static_cast<float>(k) / static_cast<float>(count);
             Vec3 world = toWorld(LocalPoint(s, t));

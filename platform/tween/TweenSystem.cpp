@@ -22,9 +22,11 @@ constexpr double kTimeEpsilon = 1e-6;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
 uint64_t nextSerial = 1;
+// Never freed, so a scene that outlives static destruction can still
+// unregister its system.
 std::vector<TweenSystem*>& LiveSystems() {
-    static std::vector<TweenSystem*> systems;
-    return systems;
+    static auto* systems = new std::vector<TweenSystem*>();
+    return *systems;
 }
 
 Vec3 RandomUnitVector() {

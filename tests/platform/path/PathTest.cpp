@@ -154,6 +154,16 @@ INSTANTIATE_TEST_SUITE_P(
                                      Vec3(1, 2, 4)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PathFixture, FarFlungPointsFromContentDoNotBreakTheTable) {
+    track->points = {Vec3(0, 0, 0), Vec3(0, 0, 3e38f), Vec3(-3e38f, 0, 3e38f)};
+    track->Length();
+    track->PointAt(1);
+    track->TangentAt(1);
+    track->ClosestDistance(Vec3(0, 0, 0));
+    track->points = {Vec3(0, 0, 0), Vec3(0, 0, 1e15f)};
+    EXPECT_NEAR(track->Length(), 1e15f, 1e12f);
+}
+
 // ---------------------------------------------------------------- the follower
 
 TEST_F(PathFixture, FollowerCoversItsSpeedPerSecondOnCurves) {
