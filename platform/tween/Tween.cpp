@@ -12,11 +12,11 @@ namespace {
 TweenSystem& SystemOf(SceneObject& object) { return object.GetScene().GetSystem<TweenSystem>(); }
 
 TweenHandle StartOn(SceneObject& target, TweenKind kind, Vec3 to, float seconds, int axis = 0) {
-    TweenSystem::Spec spec;
-    spec.kind = kind;
-    spec.axis = axis;
-    spec.to = Vec4(to, 0);
-    return TweenHandle(SystemOf(target).Start(target, spec, seconds));
+    TweenSystem::Goal goal;
+    goal.kind = kind;
+    goal.axis = axis;
+    goal.to = Vec4(to, 0);
+    return TweenHandle(SystemOf(target).Start(target, goal, seconds));
 }
 
 TweenHandle StartAxis(SceneObject& target, TweenKind kind, int axis, float to, float seconds) {
@@ -26,10 +26,10 @@ TweenHandle StartAxis(SceneObject& target, TweenKind kind, int axis, float to, f
 }
 
 TweenHandle StartRotation(SceneObject& target, TweenKind kind, Vec3 euler, float seconds) {
-    TweenSystem::Spec spec;
-    spec.kind = kind;
-    spec.toRotation = EulerDegrees(euler);
-    return TweenHandle(SystemOf(target).Start(target, spec, seconds));
+    TweenSystem::Goal goal;
+    goal.kind = kind;
+    goal.toRotation = EulerDegrees(euler);
+    return TweenHandle(SystemOf(target).Start(target, goal, seconds));
 }
 
 void WarnNotA(const char* what, const Component& c) {
@@ -79,11 +79,11 @@ TweenHandle Tween::Color(Component& c, platform::Color to, float s) {
         WarnNotA("tintable", c);
         return {};
     }
-    TweenSystem::Spec spec;
-    spec.kind = TweenKind::Color;
-    spec.to = to;
-    spec.tintable = tintable;
-    return TweenHandle(SystemOf(c.Owner()).Start(c, spec, s));
+    TweenSystem::Goal goal;
+    goal.kind = TweenKind::Color;
+    goal.to = to;
+    goal.tintable = tintable;
+    return TweenHandle(SystemOf(c.Owner()).Start(c, goal, s));
 }
 
 TweenHandle Tween::Alpha(Component& c, float to, float s) {
@@ -92,21 +92,21 @@ TweenHandle Tween::Alpha(Component& c, float to, float s) {
         WarnNotA("fadable", c);
         return {};
     }
-    TweenSystem::Spec spec;
-    spec.kind = TweenKind::Alpha;
-    spec.to = Vec4(to, 0, 0, 0);
-    spec.fadable = fadable;
-    return TweenHandle(SystemOf(c.Owner()).Start(c, spec, s));
+    TweenSystem::Goal goal;
+    goal.kind = TweenKind::Alpha;
+    goal.to = Vec4(to, 0, 0, 0);
+    goal.fadable = fadable;
+    return TweenHandle(SystemOf(c.Owner()).Start(c, goal, s));
 }
 
 TweenHandle Tween::ShakePosition(SceneObject& t, float seconds, float strength, int vibrato, float randomness,
                                  bool fadeOut) {
-    TweenSystem::ShakeSpec spec;
-    spec.strength = strength;
-    spec.vibrato = vibrato;
-    spec.randomness = randomness;
-    spec.fadeOut = fadeOut;
-    return TweenHandle(SystemOf(t).StartShake(t, spec, seconds));
+    TweenSystem::ShakeSettings settings;
+    settings.strength = strength;
+    settings.vibrato = vibrato;
+    settings.randomness = randomness;
+    settings.fadeOut = fadeOut;
+    return TweenHandle(SystemOf(t).StartShake(t, settings, seconds));
 }
 
 void Tween::Pause(SceneObject& t) {

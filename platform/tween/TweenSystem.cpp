@@ -87,16 +87,16 @@ TweenSystem::Record& TweenSystem::NewRecord(Object& target, TweenKind kind, floa
     return r;
 }
 
-uint64_t TweenSystem::Start(Object& target, const Spec& spec, float seconds) {
-    Record& r = NewRecord(target, spec.kind, seconds);
-    r.axis = std::clamp(spec.axis, 0, 2);
-    r.to = spec.to;
-    r.toRotation = spec.toRotation;
-    r.tintable = spec.tintable;
-    r.fadable = spec.fadable;
+uint64_t TweenSystem::Start(Object& target, const Goal& goal, float seconds) {
+    Record& r = NewRecord(target, goal.kind, seconds);
+    r.axis = std::clamp(goal.axis, 0, 2);
+    r.to = goal.to;
+    r.toRotation = goal.toRotation;
+    r.tintable = goal.tintable;
+    r.fadable = goal.fadable;
     SceneObject* object = target.OwnerObject();
     const Transform& t = object->transform;
-    switch (spec.kind) {
+    switch (goal.kind) {
         case TweenKind::Position:
         case TweenKind::PositionAxis: r.from = Vec4(t.Position(), 0); break;
         case TweenKind::LocalPosition:
@@ -110,24 +110,24 @@ uint64_t TweenSystem::Start(Object& target, const Spec& spec, float seconds) {
         case TweenKind::ShakePosition: break;
     }
     // Single-axis tweens keep the start of their own axis only.
-    if (spec.kind == TweenKind::PositionAxis || spec.kind == TweenKind::LocalPositionAxis ||
-        spec.kind == TweenKind::LocalScaleAxis) {
+    if (goal.kind == TweenKind::PositionAxis || goal.kind == TweenKind::LocalPositionAxis ||
+        goal.kind == TweenKind::LocalScaleAxis) {
         r.from = Vec4(r.from[r.axis], 0, 0, 0);
-        r.to = Vec4(spec.to[r.axis], 0, 0, 0);
+        r.to = Vec4(goal.to[r.axis], 0, 0, 0);
     }
     return r.id;
 }
 
-uint64_t TweenSystem::StartShake(SceneObject& target, const ShakeSpec& spec, float seconds) {
+uint64_t TweenSystem::StartShake(SceneObject& target, const ShakeSettings& settings, float seconds) {
     Record& r = NewRecord(target, TweenKind::ShakePosition, seconds);
     r.ease = Ease::Linear;
     Shake& s = r.shake;
     s = Shake{};
-    s.strength = spec.strength;
-    s.randomness = std::clamp(spec.randomness, 0.0f, 180.0f);
-    s.fadeOut = spec.fadeOut;
+    s.strength = settings.strength;
+    s.randomness = std::clamp(settings.randomness, 0.0f, 180.0f);
+    s.fadeOut = settings.fadeOut;
     // At least out and back again.
-    s.legCount = std::max(2, static_cast<int>(std::ceil(std::max(0, spec.vibrato) * r.duration)));
+    s.legCount = std::max(2, static_cast<int>(std::ceil(std::max(0, settings.vibrato) * r.duration)));
     s.base = target.transform.LocalPosition();
     return r.id;
 }

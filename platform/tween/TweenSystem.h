@@ -38,7 +38,7 @@ public:
 
     // What a new tween animates and towards what; the start value is read from
     // the target when the tween is made.
-    struct Spec {
+    struct Goal {
         TweenKind kind = TweenKind::Position;
         int axis = 0;
         Vec4 to{0.0f};
@@ -46,15 +46,15 @@ public:
         Tintable* tintable = nullptr;
         Fadable* fadable = nullptr;
     };
-    struct ShakeSpec {
+    struct ShakeSettings {
         float strength = 1;
         int vibrato = 10;        // direction changes per second
         float randomness = 90;   // degrees a new direction may stray from straight back
         bool fadeOut = true;
     };
     // `target` is the scene object, or the component for colour and alpha.
-    uint64_t Start(Object& target, const Spec& spec, float seconds);
-    uint64_t StartShake(SceneObject& target, const ShakeSpec& spec, float seconds);
+    uint64_t Start(Object& target, const Goal& goal, float seconds);
+    uint64_t StartShake(SceneObject& target, const ShakeSettings& settings, float seconds);
 
     // Every tween whose target is `object` or one of its components.
     void Pause(SceneObject& object);
