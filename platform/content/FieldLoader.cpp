@@ -214,6 +214,9 @@ void FieldLoader::LoadStructList(const FieldInfo& field, const json& j, const st
             site_.Fault(path, "expected an array of objects for " + Name(field.name) + ", found " + DescribeJson(j));
             return;
         }
+        // The list is replaced, not merged: an override's elements start
+        // from their defaults, not from the template's elements.
+        ops.resize(field.ptr, 0);
         ops.resize(field.ptr, j.size());
         for (size_t i = 0; i < j.size(); ++i) {
             std::string elementPath = JsonPointer(path, i);

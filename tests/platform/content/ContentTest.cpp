@@ -163,6 +163,11 @@ TEST_F(ContentTest, LoadsNestedInstancesWithTheirOverrides) {
     EXPECT_EQ(gate1->GetComponent<Holder>()->count, 10);
     EXPECT_EQ(gate2->GetComponent<Holder>()->count, 25);
     EXPECT_FLOAT_EQ(gate2->GetComponent<Holder>()->speed, 1.5f);  // not overridden: the template's
+    // An overridden list replaces the template's; its elements start afresh.
+    ASSERT_EQ(gate2->GetComponent<Holder>()->waves.size(), 1u);
+    EXPECT_EQ(gate2->GetComponent<Holder>()->waves[0].count, 4);
+    EXPECT_EQ(gate2->GetComponent<Holder>()->waves[0].delay, 0);
+    EXPECT_FALSE(gate2->GetComponent<Holder>()->waves[0].spawn);
     EXPECT_EQ(gate1->Find("LeftPost")->GetComponent<Counter>()->count, 7);  // the gate's own override
     EXPECT_EQ(gate2->Find("LeftPost")->GetComponent<Counter>()->count, 9);  // the level's, one level deeper
     EXPECT_FALSE(gate2->Find("LeftPost/Top")->ActiveSelf());
@@ -219,9 +224,9 @@ TEST_F(ContentTest, InstantiatedCopyKeepsValuesAndRemapsInternalReferences) {
     auto* holder2 = gate2->GetComponent<Holder>();
     EXPECT_EQ(holder2->count, 25);
     EXPECT_EQ(holder2->label, "gate");
-    EXPECT_FLOAT_EQ(holder2->waves.at(0).delay, 0.5f);
+    EXPECT_FLOAT_EQ(gate1->GetComponent<Holder>()->waves.at(0).delay, 0.5f);
     EXPECT_EQ(holder2->target.Get(), gate1);                      // into the copy
-    EXPECT_EQ(holder2->waves.at(0).spawn.Get(), gate2->Find("Positions/P0"));
+    EXPECT_EQ(gate1->GetComponent<Holder>()->waves.at(0).spawn.Get(), gate1->Find("Positions/P0"));
     EXPECT_EQ(holder2->personTemplate.Get(), post);               // still the template
     EXPECT_EQ(level->GetComponent<Holder>()->target.Get(), gate2);
 
