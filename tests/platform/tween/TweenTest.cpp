@@ -252,6 +252,18 @@ TEST_F(TweenFixture, KillStopsWhereItStandsWithoutCallback) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST_F(TweenFixture, FinishedHandleDoesNotReachTheTweenThatReusesItsSlot) {
+    TweenHandle old = Tween::LocalMoveX(*obj, 5, 0.1f);
+    Run(0.1f);
+    TweenHandle fresh = Tween::LocalMoveX(*obj, 9, 1);
+    old.Kill();
+    old.SetDelay(10).OnComplete([] { FAIL() << "a stale handle reached a new tween"; });
+    EXPECT_FALSE(old.IsActive());
+    EXPECT_TRUE(fresh.IsActive());
+    Run(1);
+    EXPECT_NEAR(obj->transform.LocalPosition().x, 9, 1e-4f);
+}
+
 TEST_F(TweenFixture, DestroyedTargetEndsItsTweensQuietly) {
     int calls = 0;
     TweenHandle move = Tween::LocalMoveX(*obj, 5, 1).OnComplete([&] { ++calls; });
