@@ -1,0 +1,28 @@
+#include "platform/ui/UiButton.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/UiGroup.h"
+
+namespace platform {
+
+bool UiButton::IsInteractable() const {
+    if (!interactable || !IsActiveAndEnabled()) return false;
+    for (const SceneObject* o = &Owner(); o; o = o->Parent())
+        if (auto* group = o->GetComponent<UiGroup>(); group && group->IsEnabled() && !group->interactable) return false;
+    return true;
+}
+
+void UiButton::Click() {
+    // A call may change this list (or the button's object); work from a copy.
+    std::vector<UiCall> calls = onClick;
+    std::string path = Owner().Path();
+    for (size_t i = 0; i < calls.size(); ++i) {
+        std::string why;
+        if (!calls[i].Invoke(&why))
+            Log::Warning("button '" + path + "': onClick " + std::to_string(i) + " (" + calls[i].operation +
+                         ") not made: " + why);
+    }
+}
+
+}  // namespace platform

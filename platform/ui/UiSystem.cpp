@@ -1,0 +1,261 @@
+#include "platform/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "platform/core/Scene.h"
+#include "platform/render/Font.h"
+#include "platform/render/OverlayList.h"
+#include "platform/render/Picture.h"
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiDropdown.h"
+#include "platform/ui/UiGroup.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiSlider.h"
+#include "platform/ui/UiText.h"
+
+namespace platform {
+namespace {
+
+// Distance between baselines, in font sizes.
+constexpr float kLineSpacing = 1.2f;
+
+void FindCanvases(SceneObject& object, std::vector<UiCanvas*>& out) {
+    if (!object.ActiveInHierarchy()) return;
+    if (auto* canvas = object.GetComponent<UiCanvas>(); canvas && canvas->IsEnabled()) {
+        out.push_back(canvas);
+        return;  // a canvas inside a canvas is laid out as part of the outer one
+    }
+    for (SceneObject* child : object.transform.Children()) FindCanvases(*child, out);
+}
+
+bool Interactable(Component* c) {
+    if (auto* b = dynamic_cast<UiButton*>(c)) return b->IsInteractable();
+    if (!c || !c->IsActiveAndEnabled()) return false;
+    bool own = true;
+    if (auto* d = dynamic_cast<UiDropdown*>(c)) own = d->interactable;
+    if (auto* s = dynamic_cast<UiSlider*>(c)) own = s->interactable;
+    if (!own) return false;
+    for (const SceneObject* o = &c->Owner(); o; o = o->Parent())
+        if (auto* g = o->GetComponent<UiGroup>(); g && g->IsEnabled() && !g->interactable) return false;
+    return true;
+}
+
+}  // namespace
+
+void UiSystem::Frame(float) { Layout(screen_); }
+
+void UiSystem::Layout(Vec2 screenSize) {
+    if (screenSize.x > 0 && screenSize.y > 0) screen_ = screenSize;
+    elements_.clear();
+    canvases_.clear();
+    for (SceneObject* root : scene_.Roots()) FindCanvases(*root, canvases_);
+    std::stable_sort(canvases_.begin(), canvases_.end(),
+                     [](const UiCanvas* a, const UiCanvas* b) { return a->sortOrder < b->sortOrder; });
+    for (UiCanvas* canvas : canvases_) LayoutCanvas(*canvas);
+}
+
+void UiSystem::LayoutCanvas(UiCanvas& canvas) {
+    float scaleFactor = canvas.ScaleFactor(screen_);
+    Vec2 size = screen_ / scaleFactor;
+    UiBox local{-size * 0.5f, size * 0.5f};
+    Vec2 pivot = size * 0.5f;
+    SceneObject& object = canvas.Owner();
+    // Canvas space starts at the bottom left of the screen, so a widget's
+    // world position is its place on the canvas.
+    if (!object.Parent()) object.transform.SetLocalPosition(Vec3(pivot, 0));
+    float alpha = 1;
+    bool blocks = true;
+    if (auto* g = object.GetComponent<UiGroup>(); g && g->IsEnabled()) {
+        alpha = g->alpha;
+        blocks = g->blocksRaycasts;
+    }
+    elements_.push_back({&object, {Vec2(0, 0), size}, object.GetComponent<UiImage>(), object.GetComponent<UiText>(),
+                         alpha, blocks, scaleFactor});
+    for (SceneObject* child : object.transform.Children())
+        LayoutObject(*child, local, pivot, Vec2(1, 1), alpha, blocks, scaleFactor);
+}
+
+void UiSystem::LayoutObject(SceneObject& object, const UiBox& parentLocal, Vec2 parentPivot, Vec2 parentScale,
+                            float alpha, bool blocks, float scaleFactor) {
+    if (!object.ActiveInHierarchy()) return;
+    if (auto* g = object.GetComponent<UiGroup>(); g && g->IsEnabled()) {
+        alpha *= g->alpha;
+        blocks = blocks && g->blocksRaycasts;
+    }
+    UiBox local = parentLocal;
+    Vec2 pivot = parentPivot, scale = parentScale;
+    if (auto* rect = object.GetComponent<UiRect>(); rect && rect->IsEnabled()) {
+        rect->Layout(parentLocal, parentPivot, parentScale);
+        local = rect->LocalBox();
+        pivot = rect->CanvasPivot();
+        scale = rect->CanvasScale();
+        if (auto* slider = object.GetComponent<UiSlider>()) slider->UpdateFill();
+        if (auto* dropdown = object.GetComponent<UiDropdown>()) dropdown->UpdateCaption();
+        elements_.push_back({&object, rect->CanvasBox(), object.GetComponent<UiImage>(), object.GetComponent<UiText>(),
+                             alpha, blocks, scaleFactor});
+    }
+    for (SceneObject* child : object.transform.Children())
+        LayoutObject(*child, local, pivot, scale, alpha, blocks, scaleFactor);
+}
+
+int UiSystem::HitElement(Vec2 pixelsBottomUp) const {
+    for (int i = static_cast<int>(elements_.size()) - 1; i >= 0; --i) {
+        const Element& e = elements_[i];
+        if (!e.blocks) continue;
+        bool target = (e.image && e.image->IsEnabled() && e.image->raycastTarget) ||
+                      (e.text && e.text->IsEnabled() && e.text->raycastTarget);
+        if (target && e.box.Contains(pixelsBottomUp / e.scaleFactor)) return i;
+    }
+    return -1;
+}
+
+// The nearest button, dropdown or slider at or above the hit widget.
+Component* UiSystem::PressTargetAt(int element) const {
+    if (element < 0) return nullptr;
+    for (SceneObject* o = elements_[element].object; o; o = o->Parent()) {
+        for (auto& c : o->Components()) {
+            Component* comp = c.get();
+            if (dynamic_cast<UiButton*>(comp) || dynamic_cast<UiDropdown*>(comp) || dynamic_cast<UiSlider*>(comp))
+                return comp;
+        }
+        if (o->GetComponent<UiCanvas>()) break;
+    }
+    return nullptr;
+}
+
+SceneObject* UiSystem::HitTest(Vec2 pixels) {
+    int hit = HitElement(Vec2(pixels.x, screen_.y - pixels.y));
+    return hit < 0 ? nullptr : elements_[hit].object;
+}
+
+bool UiSystem::SetPointer(bool pressedThisFrame, bool held, bool releasedThisFrame, Vec2 pixels, Vec2 screenSize) {
+    Layout(screenSize);
+    Vec2 point(pixels.x, screen_.y - pixels.y);
+    int hit = HitElement(point);
+    Component* under = PressTargetAt(hit);
+    if (pressedThisFrame) {
+        taken_ = hit >= 0;
+        pressed_ = Interactable(under) ? under : nullptr;
+    }
+    pressedOver_ = pressed_ && pressed_.Get() == under;
+    auto* slider = dynamic_cast<UiSlider*>(pressed_.Get());
+    if (slider && (pressedThisFrame || held) && Interactable(slider)) {
+        float scaleFactor = hit >= 0 ? elements_[hit].scaleFactor : (elements_.empty() ? 1 : elements_[0].scaleFactor);
+        slider->DragTo(point / scaleFactor);
+    }
+    bool result = taken_;
+    if (releasedThisFrame) {
+        Component* target = pressed_.Get();
+        bool click = target && pressedOver_ && Interactable(target);
+        pressed_ = nullptr;
+        pressedOver_ = false;
+        taken_ = false;
+        if (click) {
+            if (auto* button = dynamic_cast<UiButton*>(target)) button->Click();
+            else if (auto* dropdown = dynamic_cast<UiDropdown*>(target)) dropdown->Next();
+        }
+    }
+    return result;
+}
+
+bool UiSystem::ClickButtonByName(const std::string& name) {
+    UiButton* found = nullptr;
+    scene_.ForEachObject([&](SceneObject& o) {
+        if (found || o.Name() != name || !o.ActiveInHierarchy()) return;
+        if (auto* b = o.GetComponent<UiButton>(); b && b->IsInteractable()) found = b;
+    });
+    if (!found) return false;
+    found->Click();
+    return true;
+}
+
+float UiSystem::EffectiveAlpha(const SceneObject& object) {
+    if (!object.ActiveInHierarchy()) return 0;
+    float alpha = 1;
+    for (const SceneObject* o = &object; o; o = o->Parent())
+        if (auto* g = o->GetComponent<UiGroup>(); g && g->IsEnabled()) alpha *= g->alpha;
+    return alpha;
+}
+
+void UiSystem::BuildOverlay(Vec2 screenSize, OverlayList& out) {
+    Layout(screenSize);
+    for (const Element& e : elements_) {
+        if (e.alpha <= 0) continue;
+        if (e.image && e.image->IsEnabled()) DrawImage(e, out);
+        if (e.text && e.text->IsEnabled()) DrawText(e, out);
+    }
+}
+
+void UiSystem::DrawImage(const Element& e, OverlayList& out) {
+    UiImage& image = *e.image;
+    OverlayQuad q;
+    q.color = image.color;
+    if (auto* button = e.object->GetComponent<UiButton>()) {
+        bool down = pressed_.Get() == button && pressedOver_;
+        q.color *= !button->IsInteractable() ? button->disabledColor : down ? button->pressedColor : button->normalColor;
+    }
+    q.color.a *= e.alpha;
+    if (q.color.a <= 0) return;
+    if (!image.picture.empty()) {
+        const Picture* picture = image.LoadedPicture();
+        if (!picture) return;  // missing: logged once, drawn as nothing
+        q.fill = OverlayQuad::Fill::Picture;
+        q.picture = picture;
+    }
+    q.min = e.box.min * e.scaleFactor;
+    q.max = e.box.max * e.scaleFactor;
+    if (image.filled) {
+        float fill = Clamp(image.fillAmount, 0, 1);
+        if (fill <= 0) return;
+        q.max.x = q.min.x + (q.max.x - q.min.x) * fill;
+        q.uvMax.x = fill;
+    }
+    out.quads.push_back(q);
+}
+
+void UiSystem::DrawText(const Element& e, OverlayList& out) {
+    const UiText& text = *e.text;
+    const Font* font = Font::Default();
+    if (!font || text.text.empty()) return;
+    Color color = text.color;
+    color.a *= e.alpha;
+    if (color.a <= 0) return;
+    auto* rect = e.object->GetComponent<UiRect>();
+    float widgetScale = rect ? std::abs(rect->CanvasScale().y) : 1;
+    float px = text.fontSize * widgetScale * e.scaleFactor;
+    UiBox box{e.box.min * e.scaleFactor, e.box.max * e.scaleFactor};
+
+    lines_.clear();
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.text.find('\n', start);
+        lines_.push_back(text.text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    float lineHeight = px * kLineSpacing;
+    float blockHeight = lineHeight * lines_.size();
+    int vertical = text.VerticalAlignment(), horizontal = text.HorizontalAlignment();
+    float top = vertical > 0 ? box.max.y : vertical < 0 ? box.min.y + blockHeight : (box.min.y + box.max.y + blockHeight) * 0.5f;
+    float capHeight = font->CapHeight() * px;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        glyphs_.clear();
+        float width = font->Layout(lines_[i], px, glyphs_);
+        float x = horizontal < 0 ? box.min.x : horizontal > 0 ? box.max.x - width : (box.min.x + box.max.x - width) * 0.5f;
+        // Capitals sit centred in their line.
+        float baseline = top - lineHeight * i - (lineHeight + capHeight) * 0.5f;
+        for (const GlyphQuad& g : glyphs_) {
+            OverlayQuad q;
+            q.min = Vec2(x, baseline) + g.min;
+            q.max = Vec2(x, baseline) + g.max;
+            q.uvMin = g.uvMin;
+            q.uvMax = g.uvMax;
+            q.color = color;
+            q.fill = OverlayQuad::Fill::Glyph;
+            out.quads.push_back(q);
+        }
+    }
+}
+
+}  // namespace platform
