@@ -4,6 +4,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/CharacterJoint.h"
+#include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/HingeJoint.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
@@ -17,6 +18,7 @@ void RegisterPhysicsComponents() {
     ComponentRegistry::Add<Rigidbody>();
     ComponentRegistry::Add<CharacterJoint>();
     ComponentRegistry::Add<HingeJoint>();
+    ComponentRegistry::Add<ConfigurableJoint>();
 }
 
 }  // namespace platform

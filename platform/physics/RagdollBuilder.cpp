@@ -1,0 +1,156 @@
+#include "platform/physics/RagdollBuilder.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/CharacterJoint.h"
+#include "platform/physics/ConfigurableJoint.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace platform {
+namespace {
+
+// A human body weighs about as much as the water it displaces, kg per m³.
+constexpr float kBodyDensity = 1000.0f;
+
+// A bone's capsule, as its collider will have it, at the bone's scale.
+float CapsuleVolume(const BoneShape& s, Vec3 scale) {
+    scale = glm::abs(scale);
+    float r = s.radius * std::max(scale.x, scale.z);
+    float cylinder = std::max(0.0f, s.length * scale.y - 2 * r);
+    return 3.14159265f * r * r * (cylinder + 4.0f / 3.0f * r);
+}
+
+template <class T>
+T& GetOrAdd(SceneObject& o) {
+    if (T* existing = o.GetComponent<T>()) return *existing;
+    return *o.AddComponent<T>();
+}
+
+RagdollLimits LimitsFor(HumanBone bone) {
+    switch (bone) {
+        case HumanBone::Spine:
+        case HumanBone::Chest: return {20, 20, 15};
+        case HumanBone::Head: return {35, 35, 30};
+        case HumanBone::LeftUpperArm:
+        case HumanBone::RightUpperArm: return {70, 60, 30};
+        case HumanBone::LeftLowerArm:
+        case HumanBone::RightLowerArm: return {70, 10, 10};
+        case HumanBone::LeftUpperLeg:
+        case HumanBone::RightUpperLeg: return {50, 30, 15};
+        case HumanBone::LeftLowerLeg:
+        case HumanBone::RightLowerLeg: return {70, 10, 5};
+        default: return {};
+    }
+}
+
+void JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimits& limits, const RagdollOptions& options) {
+    Joint* joint = nullptr;
+    if (options.jointKind == RagdollJointKind::CharacterJoint) {
+        auto& j = GetOrAdd<CharacterJoint>(bone);
+        j.axis = Vec3(0, 1, 0);       // twist about the bone's length
+        j.swingAxis = Vec3(1, 0, 0);  // swing1 forward and back
+        j.lowTwistLimit = -limits.twist;
+        j.highTwistLimit = limits.twist;
+        j.swing1Limit = limits.swing1;
+        j.swing2Limit = limits.swing2;
+        joint = &j;
+    } else {
+        auto& j = GetOrAdd<ConfigurableJoint>(bone);
+        j.axis = Vec3(1, 0, 0);  // bending forward and back is the widest range
+        j.secondaryAxis = Vec3(0, 1, 0);
+        j.lowAngularXLimit = -limits.swing1;
+        j.highAngularXLimit = limits.swing1;
+        j.angularYLimit = limits.twist;
+        j.angularZLimit = limits.swing2;
+        joint = &j;
+    }
+    joint->anchor = Vec3(0);
+    joint->connectedBody = &parentBody;
+    joint->enableProjection = options.enableProjection;
+    joint->enablePreprocessing = options.enablePreprocessing;
+    joint->Rebuild();  // limits may have changed on a second build
+}
+
+}  // namespace
+
+bool BoneReferences::IsComplete() const {
+    if (!rig) return false;
+    for (const auto& b : bones)
+        if (!b) return false;
+    return true;
+}
+
+BoneReferences RagdollBuilder::BoneReferencesOf(const SceneObject& character) {
+    HumanoidRig* rig = character.GetComponentInChildren<HumanoidRig>(true);
+    return rig ? BoneReferencesOf(*rig) : BoneReferences{};
+}
+
+BoneReferences RagdollBuilder::BoneReferencesOf(const HumanoidRig& rig) {
+    BoneReferences refs;
+    refs.rig = const_cast<HumanoidRig*>(&rig);
+    for (int b = 0; b < kHumanBoneCount; ++b) refs.bones[b] = rig.Bone(static_cast<HumanBone>(b));
+    return refs;
+}
+
+RagdollOptions RagdollBuilder::DetectOptions(const BoneReferences& bones) {
+    RagdollOptions options;
+    if (!bones.rig) return options;
+    float volume = 0;
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        HumanBone bone = static_cast<HumanBone>(b);
+        options.shapes[b] = bones.rig->Shape(bone);
+        options.limits[b] = LimitsFor(bone);
+        if (SceneObject* o = bones.Bone(bone)) volume += CapsuleVolume(options.shapes[b], o->transform.LossyScale());
+    }
+    if (volume > 0) options.totalWeight = volume * kBodyDensity;
+    return options;
+}
+
+bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& options) {
+    if (!bones.IsComplete()) {
+        std::string who = bones.rig ? bones.rig->Owner().Name() : std::string("a character");
+        Log::Warning("(!) No ragdoll for " + who +
+                     (bones.rig ? ": its humanoid rig is missing bones." : ": it has no humanoid rig."));
+        return false;
+    }
+    std::array<Rigidbody*, kHumanBoneCount> bodies{};
+    float totalVolume = 0;
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        SceneObject& bone = *bones.bones[b].Get();
+        const BoneShape& shape = options.shapes[b];
+        auto& collider = GetOrAdd<CapsuleCollider>(bone);
+        collider.isTrigger = false;
+        collider.direction = 1;
+        collider.radius = shape.radius;
+        collider.height = std::max(shape.length, 2 * shape.radius);
+        collider.center = shape.center;
+        collider.SetEnabled(true);
+        Rigidbody& body = GetOrAdd<Rigidbody>(bone);
+        body.isKinematic = false;
+        body.useGravity = true;
+        body.drag = options.drag;
+        body.angularDrag = options.angularDrag;
+        body.ClearConstraints();
+        bodies[b] = &body;
+        totalVolume += collider.Volume();
+    }
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        float share = totalVolume > 0 ? bodies[b]->Owner().GetComponent<CapsuleCollider>()->Volume() / totalVolume
+                                      : 1.0f / kHumanBoneCount;
+        bodies[b]->mass = options.totalWeight * share;
+        bodies[b]->Refresh();
+    }
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        HumanBone bone = static_cast<HumanBone>(b);
+        HumanBone parent = bones.rig->Parent(bone);
+        if (parent == bone) continue;  // the hips: the root of the chain
+        JoinToParent(*bones.bones[b].Get(), *bodies[static_cast<size_t>(parent)], options.limits[b], options);
+    }
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,186 @@
+// Ragdolls built from humanoid rigs: they fall, settle on the floor in one
+// piece, and characters without a rig are refused with one log line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/anim/HumanoidRig.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/CharacterJoint.h"
+#include "platform/physics/ConfigurableJoint.h"
+#include "platform/physics/RagdollBuilder.h"
+#include "platform/physics/Rigidbody.h"
+
+using namespace platform;
+
+namespace {
+
+struct Stage {
+    Scene scene;
+    Stage() {
+        Assets::SetRoot(std::string(THRONG_SOURCE_DIR) + "/content");
+        scene.MakeCurrent();
+        SceneObject* floor = scene.CreateObject("Floor");
+        floor->transform.SetPosition(Vec3(0, -0.5f, 0));
+        floor->AddComponent<BoxCollider>()->size = Vec3(50, 1, 50);
+        Log::Clear();
+    }
+    SceneObject* Character(const std::string& rig, Vec3 at = Vec3(0)) {
+        SceneObject* c = scene.CreateObject("Character");
+        c->transform.SetPosition(at);
+        c->AddComponent<HumanoidRig>()->rig = rig;
+        // The rig builds its bones when created; a fresh copy is created at once.
+        c->SetActive(false);
+        c->SetActive(true);
+        return c;
+    }
+    void Run(double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 60) scene.Step();
+    }
+};
+
+struct RagdollCase {
+    const char* name;
+    const char* rig;
+    RagdollJointKind kind;
+};
+
+class RagdollFall : public ::testing::TestWithParam<RagdollCase> {};
+
+TEST_P(RagdollFall, CollapsesOntoTheFloorInOnePiece) {
+    Stage stage;
+    SceneObject* character = stage.Character(GetParam().rig, Vec3(0, 0.3f, 0));
+    BoneReferences bones = RagdollBuilder::BoneReferencesOf(*character);
+    ASSERT_TRUE(bones.IsComplete());
+    RagdollOptions options = RagdollBuilder::DetectOptions(bones);
+    options.totalWeight = 75;
+    options.jointKind = GetParam().kind;
+    ASSERT_TRUE(RagdollBuilder::Build(bones, options));
+    float hipsAtStart = bones.Bone(HumanBone::Hips)->transform.Position().y;
+
+    // A shove, so it falls over rather than folding straight down.
+    bones.Bone(HumanBone::Chest)->GetComponent<Rigidbody>()->AddForce(Vec3(0, 0, 1.5f), ForceMode::VelocityChange);
+    stage.Run(5);
+
+    float weight = 0;
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        SceneObject* bone = bones.bones[b].Get();
+        SCOPED_TRACE(HumanBoneName(static_cast<HumanBone>(b)));
+        Rigidbody* body = bone->GetComponent<Rigidbody>();
+        weight += body->mass;
+        EXPECT_GT(body->WorldCenterOfMass().y, 0.0f);  // on the floor, not through it
+        EXPECT_LT(glm::length(body->Velocity()), 0.2f);  // settled
+    }
+    EXPECT_NEAR(weight, 75.0f, 0.01f);
+    EXPECT_LT(bones.Bone(HumanBone::Hips)->transform.Position().y, hipsAtStart - 0.3f);
+
+    std::vector<Joint*> joints;
+    character->GetComponentsInChildren(joints);
+    EXPECT_EQ(joints.size(), static_cast<size_t>(kHumanBoneCount - 1));
+    for (Joint* joint : joints) {
+        SCOPED_TRACE(joint->Owner().Name());
+        ASSERT_TRUE(joint->IsInWorld());
+        EXPECT_LT(joint->AnchorSeparation(), 0.03f);
+        if (auto* c = dynamic_cast<CharacterJoint*>(joint)) {
+            EXPECT_TRUE(c->enableProjection);
+            EXPECT_TRUE(c->enablePreprocessing);
+            EXPECT_LE(c->SwingDegrees(), std::max(c->swing1Limit, c->swing2Limit) + 5.0f);
+            EXPECT_LE(std::abs(c->TwistDegrees()), 0.5f * (c->highTwistLimit - c->lowTwistLimit) + 5.0f);
+        } else {
+            auto* g = dynamic_cast<ConfigurableJoint*>(joint);
+            ASSERT_NE(g, nullptr);
+            EXPECT_LE(joint->BendDegrees(), g->highAngularXLimit + g->angularYLimit + g->angularZLimit + 5.0f);
+        }
+        EXPECT_EQ(dynamic_cast<CharacterJoint*>(joint) != nullptr, GetParam().kind == RagdollJointKind::CharacterJoint);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, RagdollFall,
+    ::testing::Values(RagdollCase{"humanoid_character_joints", "rigs/humanoid.json", RagdollJointKind::CharacterJoint},
+                      RagdollCase{"person_character_joints", "rigs/person.json", RagdollJointKind::CharacterJoint},
+                      RagdollCase{"lizard_character_joints", "rigs/lizard.json", RagdollJointKind::CharacterJoint},
+                      RagdollCase{"humanoid_configurable_joints", "rigs/humanoid.json",
+                                  RagdollJointKind::ConfigurableJoint}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Ragdoll, WeightFollowsVolume) {
+    Stage stage;
+    BoneReferences bones = RagdollBuilder::BoneReferencesOf(*stage.Character("rigs/humanoid.json"));
+    RagdollOptions options = RagdollBuilder::DetectOptions(bones);
+    EXPECT_GT(options.totalWeight, 20.0f);  // from the body's volume
+    EXPECT_LT(options.totalWeight, 150.0f);
+    ASSERT_TRUE(RagdollBuilder::Build(bones, options));
+    auto mass = [&](HumanBone b) { return bones.Bone(b)->GetComponent<Rigidbody>()->mass; };
+    EXPECT_GT(mass(HumanBone::Chest), 3 * mass(HumanBone::LeftLowerArm));
+    EXPECT_FLOAT_EQ(mass(HumanBone::LeftLowerLeg), mass(HumanBone::RightLowerLeg));
+}
+
+TEST(Ragdoll, BuildingTwiceAddsNothingMore) {
+    Stage stage;
+    SceneObject* character = stage.Character("rigs/humanoid.json");
+    BoneReferences bones = RagdollBuilder::BoneReferencesOf(*character);
+    RagdollOptions options = RagdollBuilder::DetectOptions(bones);
+    ASSERT_TRUE(RagdollBuilder::Build(bones, options));
+    stage.Run(0.1);
+    ASSERT_TRUE(RagdollBuilder::Build(bones, options));
+    stage.Run(0.1);
+    std::vector<Rigidbody*> bodies;
+    std::vector<Collider*> colliders;
+    std::vector<Joint*> joints;
+    character->GetComponentsInChildren(bodies);
+    character->GetComponentsInChildren(colliders);
+    character->GetComponentsInChildren(joints);
+    EXPECT_EQ(bodies.size(), static_cast<size_t>(kHumanBoneCount));
+    EXPECT_EQ(colliders.size(), static_cast<size_t>(kHumanBoneCount));
+    EXPECT_EQ(joints.size(), static_cast<size_t>(kHumanBoneCount - 1));
+}
+
+struct RiglessCase {
+    const char* name;
+    SceneObject* (*spoil)(Stage&, SceneObject&);  // the character to build
+};
+
+class RiglessCharacter : public ::testing::TestWithParam<RiglessCase> {};
+
+TEST_P(RiglessCharacter, GetsOneLogLineAndNoRagdoll) {
+    Stage stage;
+    SceneObject* character = stage.Character("rigs/humanoid.json");
+    character = GetParam().spoil(stage, *character);
+    Log::Clear();
+    BoneReferences bones = RagdollBuilder::BoneReferencesOf(*character);
+    EXPECT_FALSE(RagdollBuilder::Build(bones, RagdollBuilder::DetectOptions(bones)));
+    EXPECT_EQ(Log::Lines().size(), 1u);
+    stage.Run(0.2);
+    std::vector<Rigidbody*> bodies;
+    character->GetComponentsInChildren(bodies, true);
+    EXPECT_TRUE(bodies.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, RiglessCharacter,
+    ::testing::Values(RiglessCase{"no_rig",
+                                  [](Stage& s, SceneObject& c) {
+                                      s.scene.DestroyImmediate(c);
+                                      return s.scene.CreateObject("Plain");
+                                  }},
+                      RiglessCase{"bone_missing",
+                                  [](Stage& s, SceneObject& c) {
+                                      auto* rig = c.GetComponent<HumanoidRig>();
+                                      s.scene.DestroyImmediate(*rig->Bone(HumanBone::LeftLowerArm));
+                                      return &c;
+                                  }},
+                      RiglessCase{"bones_never_built",
+                                  [](Stage&, SceneObject& c) {
+                                      c.GetComponent<HumanoidRig>()->bones.clear();
+                                      return &c;
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
