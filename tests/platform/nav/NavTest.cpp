@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <vector>
 
+#include "platform/content/ContentLibrary.h"
+#include "platform/core/Assets.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/NavAgent.h"
@@ -144,9 +148,58 @@ TEST(NeighbourGridTest, FindsEveryPointWithinOneCellAcrossRebuilds) {
 
 // ------------------------------------------------------------ single agents
 
-TEST_F(NavFixture, RegistersBothComponents) {
-    EXPECT_TRUE(ComponentRegistry::Has("NavAgent"));
-    EXPECT_TRUE(ComponentRegistry::Has("NavSurface"));
+// A road and a walker read from a template file, and a walker whose
+// content gives it a negative speed, which is refused with its place.
+class NavContentTest : public NavFixture {
+protected:
+    void SetUp() override {
+        NavFixture::SetUp();
+        folder = std::filesystem::path(::testing::TempDir()) / "nav_content";
+        std::filesystem::create_directories(folder / "templates");
+        previousRoot = Assets::Root();
+        Assets::SetRoot(folder.string());
+    }
+    void TearDown() override {
+        Assets::SetRoot(previousRoot);
+        std::filesystem::remove_all(folder);
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(folder / name) << text;
+    }
+    std::filesystem::path folder;
+    std::string previousRoot;
+};
+
+TEST_F(NavContentTest, LoadsSurfaceAndAgentFields) {
+    Write("templates/lane.json", R"({"name": "Lane", "children": [
+        {"name": "Road", "position": [0, 1, 0], "euler": [0, 90, 0],
+         "components": [{"type": "NavSurface", "fields": {"center": [0, 0, 5], "size": [4, 0, 10]}}]},
+        {"name": "Walker", "position": [5, 1, 0],
+         "components": [{"type": "NavAgent", "fields": {"speed": 2, "radius": 0.3, "stoppingDistance": 0.5,
+                         "acceleration": 6, "angularSpeed": 180, "avoidancePriority": 10}}]}]})");
+    ContentLibrary library;
+    SceneObject* lane = library.Instantiate("templates/lane", scene);
+    ASSERT_NE(lane, nullptr) << (library.Faults().empty() ? "" : library.Faults()[0].Line());
+    NavAgent* walker = lane->Find("Walker")->GetComponent<NavAgent>();
+    EXPECT_FLOAT_EQ(walker->speed, 2);
+    EXPECT_FLOAT_EQ(walker->stoppingDistance, 0.5f);
+    EXPECT_EQ(walker->avoidancePriority, 10);
+    // The road is turned to run along +x: 10 long from x = 0 to 10, 4 wide.
+    walker->SetDestination({20, 0, 0});
+    for (int f = 0; f < 600; ++f) scene.Step();
+    EXPECT_NEAR(At(walker).x, 9.5f, 0.01f);
+    EXPECT_NEAR(At(walker).y, 1, 1e-4f);
+}
+
+TEST_F(NavContentTest, RefusesNegativeSpeedWithItsPlace) {
+    Write("templates/bad.json", R"({"components": [{"type": "NavAgent", "fields": {"speed": -3}}]})");
+    ContentLibrary library;
+    EXPECT_EQ(library.Instantiate("templates/bad", scene), nullptr);
+    ASSERT_FALSE(library.Faults().empty());
+    const ContentFault& fault = library.Faults()[0];
+    EXPECT_EQ(fault.file, "templates/bad.json");
+    EXPECT_EQ(fault.path, "/components/0/fields/speed");
+    EXPECT_NE(fault.message.find("out of range"), std::string::npos) << fault.message;
 }
 
 struct ArrivalCase {
