@@ -47,10 +47,11 @@ TEST_F(RigTest, LeaderStandsAboutOnePointEightAndPersonsAreSmaller) {
     // Top of the head capsule above the ground, for a figure at the origin.
     auto height = [&](const char* rigFile) {
         SceneObject* character = scene.CreateObject("C");
+        character->SetActive(false);  // the rig is built at activation, with its field set
         auto* rig = character->AddComponent<HumanoidRig>();
         rig->rig = rigFile;
-        rig->bones.clear();
-        rig->OnCreate();
+        character->SetActive(true);
+        EXPECT_EQ(character->transform.ChildCount(), 1u);
         BoneShape head = rig->Shape(HumanBone::Head);
         Vec3 top = rig->Bone(HumanBone::Head)->transform.TransformPoint(head.center + Vec3(0, head.length / 2, 0));
         Vec3 foot = rig->Bone(HumanBone::LeftLowerLeg)->transform.TransformPoint(
@@ -102,10 +103,10 @@ TEST_F(RigTest, TemplateWithoutBonesGetsThemPerCopy) {
 TEST_F(RigTest, MissingRigLogsAndBuildsNothing) {
     Log::Clear();
     SceneObject* character = scene.CreateObject("C");
+    character->SetActive(false);
     auto* rig = character->AddComponent<HumanoidRig>();
     rig->rig = "rigs/nonexistent.json";
-    rig->bones.clear();
-    rig->OnCreate();
+    character->SetActive(true);
     EXPECT_FALSE(rig->HasAllBones());
     EXPECT_EQ(rig->Bone(HumanBone::Head), nullptr);
     EXPECT_EQ(rig->Parent(HumanBone::LeftLowerLeg), HumanBone::LeftUpperLeg);  // the standard hierarchy
