@@ -5,6 +5,10 @@
 namespace platform {
 using nlohmann::json;
 
+namespace {
+constexpr int kMaxDepth = 256;
+}
+
 void RecordSources(std::unordered_map<int, ContentSource>& sources, const SceneObject& original,
                    const SceneObject& copy, const ContentSource* instanceSite) {
     ContentSource source;
@@ -63,6 +67,13 @@ SceneObject* TemplateBuilder::BuildObject(const json& j, const std::string& path
                                           const std::string& defaultName) {
     if (!j.is_object()) {
         site_.Fault(path, "expected an object (name, components, children, ...), found " + DescribeJson(j));
+        return nullptr;
+    }
+    int depth = 0;
+    for (SceneObject* p = parent; p; p = p->Parent()) ++depth;
+    if (depth >= kMaxDepth) {
+        // Far deeper than any real scene; refused before it can exhaust the stack.
+        site_.Fault(path, "objects nested more than " + std::to_string(kMaxDepth) + " levels deep");
         return nullptr;
     }
     if (j.contains("template")) return BuildInstance(j, path, parent);

@@ -440,6 +440,19 @@ TEST_F(ContentTest, ReportsEveryFaultOfAFileInOnePass) {
         << Lines(library.Faults());
 }
 
+TEST_F(ContentTest, RefusesObjectsNestedTooDeepInsteadOfCrashing) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += R"({"children": [)";
+    for (int i = 0; i < 100000; ++i) text += "]}";
+    TempFolder folder;
+    folder.Write("t/deep.json", text);
+    Assets::SetRoot(folder.Path());
+    ContentLibrary library;
+    EXPECT_FALSE(library.Load("t/deep"));
+    ASSERT_EQ(library.Faults().size(), 1u);
+    EXPECT_NE(library.Faults()[0].message.find("nested more than"), std::string::npos);
+}
+
 TEST_F(ContentTest, ATemplateRefusedEarlierRefusesWhatUsesItLater) {
     TempFolder folder;
     folder.Write("t/bad.json", R"({"tag": 1})");
