@@ -26,7 +26,7 @@ class Scene;
 
 class NavSystem : public System {
 public:
-    explicit NavSystem(Scene& scene) : scene_(scene) {}
+    explicit NavSystem(Scene&) {}
     int Order() const override { return order::Navigation; }
     void Frame(float dt) override { Step(dt); }
 
@@ -54,7 +54,6 @@ private:
     void WriteAgents(float dt);
     bool SameGoal(const NavAgent& a, const NavAgent& b) const;
 
-    Scene& scene_;
     std::vector<NavAgent*> agents_;
     std::vector<NavSurface*> surfaces_;
     WalkableRegion region_;
