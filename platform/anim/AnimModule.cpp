@@ -8,6 +8,7 @@
 #include "platform/anim/RigDescription.h"
 #include "platform/core/Assets.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/Operations.h"
 
 namespace platform {
 
@@ -15,6 +16,14 @@ void RegisterAnimComponents() {
     ComponentRegistry::Add<HumanoidRig>();
     ComponentRegistry::Add<CharacterMesh>();
     ComponentRegistry::Add<Animator>();
+    // Scene bindings (a button, an event of another clip) can drive an
+    // animator by trigger name.
+    Operations::Add<Animator>("SetTrigger", [](Animator& a, const OperationArgument& arg) {
+        a.SetTrigger(arg.stringValue);
+    });
+    Operations::Add<Animator>("ResetTrigger", [](Animator& a, const OperationArgument& arg) {
+        a.ResetTrigger(arg.stringValue);
+    });
     Assets::AddValidator("rigs", [](const std::string& file, std::vector<ContentFault>& faults) {
         RigDescription::Load(file, faults);
     });

@@ -193,10 +193,14 @@ bool Animator::TakeTransition() {
     const bool ended = time_ >= asset_->states[state_].clip->length;
     for (const AnimatorTransition& t : asset_->transitions) {
         if (t.from >= 0 && t.from != state_) continue;
-        if (t.from < 0 && (asset_->states[state_].final || (t.to == state_ && !t.toSelf))) continue;
+        if (t.from < 0 && asset_->states[state_].final) continue;
         if (t.trigger >= 0 && !triggers_[t.trigger]) continue;
         if (t.afterEnd && !ended) continue;
         if (t.trigger >= 0) triggers_[t.trigger] = 0;
+        // A trigger asking from any state for the state already playing is
+        // satisfied without a restart; left set, it would cut short the next
+        // state the moment that one began.
+        if (t.from < 0 && t.to == state_ && !t.toSelf) continue;
         EnterState(t.to, t.duration);
         return true;
     }

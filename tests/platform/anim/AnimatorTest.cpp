@@ -106,7 +106,8 @@ protected:
 };
 
 // A script of steps: "set T", "reset T", "step S" (seconds, in 1/60 s frames),
-// "state S" (expect the state), "latched T" / "clear T" (expect the trigger).
+// "state S" (expect the state), "latched T" / "clear T" (expect the trigger),
+// "time S" (expect the seconds into the state's clip).
 struct ScriptCase {
     const char* name;
     const char* script;
@@ -126,6 +127,7 @@ TEST_P(AnimatorScriptTest, FollowsTransitions) {
         else if (verb == "state") EXPECT_EQ(a.CurrentState(), arg);
         else if (verb == "latched") EXPECT_TRUE(a.IsTriggerSet(arg));
         else if (verb == "clear") EXPECT_FALSE(a.IsTriggerSet(arg));
+        else if (verb == "time") EXPECT_NEAR(a.StateTime(), std::stod(arg), 0.02);
         else FAIL() << "bad script verb " << verb;
     }
 }
@@ -144,8 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "set Go step 0.05 state B set Go step 0.6 state C latched Go step 1.5 state C latched Go "
                    "step 0.6 state B clear Go"},
         ScriptCase{"from_any_state", "set Go step 0.05 state B set Stop step 0.05 state A clear Stop"},
-        // An any-state transition does not restart the state it leads to.
-        ScriptCase{"any_state_skips_its_own_target", "set Stop step 0.1 state A latched Stop"},
+        // An any-state trigger for the playing state is used up without a
+        // restart, so it cannot cut the next state short.
+        ScriptCase{"any_state_trigger_for_playing_state_is_used_up",
+                   "step 0.5 set Stop step 0.05 state A time 0.55 clear Stop set Go step 0.05 state B step 0.2 state B"},
         ScriptCase{"final_state_ignores_any_state", "set Die step 0.05 state Dead set Stop step 0.5 state Dead"}),
     [](const auto& info) { return std::string(info.param.name); });
 
