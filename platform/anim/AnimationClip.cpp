@@ -10,7 +10,6 @@ namespace {
 
 // The key span holding `time`: index of its first key and the blend towards
 // the next one.
-template <class Track>
 void FindSpan(const std::vector<float>& times, float time, size_t& index, float& blend) {
     if (times.size() == 1 || time <= times.front()) {
         index = 0;
@@ -72,7 +71,7 @@ Quat AnimationClip::SampleRotation(int bone, float time) const {
     const RotationTrack& track = bones[bone];
     size_t i;
     float blend;
-    FindSpan<RotationTrack>(track.times, time, i, blend);
+    FindSpan(track.times, time, i, blend);
     if (blend <= 0) return track.rotations[i];
     return glm::slerp(track.rotations[i], track.rotations[i + 1], blend);
 }
@@ -81,7 +80,7 @@ Vec3 AnimationClip::SampleHipsOffset(float time) const {
     if (hipsOffset.times.empty()) return Vec3(0);
     size_t i;
     float blend;
-    FindSpan<OffsetTrack>(hipsOffset.times, time, i, blend);
+    FindSpan(hipsOffset.times, time, i, blend);
     if (blend <= 0) return hipsOffset.offsets[i];
     return glm::mix(hipsOffset.offsets[i], hipsOffset.offsets[i + 1], blend);
 }
