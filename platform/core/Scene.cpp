@@ -22,6 +22,7 @@ Scene::~Scene() {
     for (auto& r : routines_) KillRecord(*r);
     while (!roots_.empty()) DestroyImmediate(*roots_.back());
     systems_.clear();
+    addedWhileStepping_.clear();
     systemIndex_.clear();
     if (currentScene == this) currentScene = nullptr;
 }
@@ -229,13 +230,21 @@ void Scene::RunPendingStarts() {
 void Scene::Step() { Step(settings_.frameTime); }
 
 void Scene::Step(double frameSeconds) {
+    BeginFrame(frameSeconds);
+    RunFrame();
+}
+
+void Scene::BeginFrame(double frameSeconds) {
     if (IsTemplateStore()) return;
     double dt = std::min(frameSeconds, settings_.fixedStep * settings_.maxFixedSteps);
     ++frameCount_;
     deltaTime_ = dt;
     time_ += dt;
     inFrame_ = true;
+}
 
+void Scene::RunFrame() {
+    if (IsTemplateStore()) return;
     RunPendingStarts();
     int steps = 0;
     while (fixedTime_ + settings_.fixedStep <= time_ + kTimeEpsilon && steps < settings_.maxFixedSteps) {
@@ -264,7 +273,9 @@ void Scene::FixedStepOnce() {
         if (c && (c->stepHooks_ & kHookFixedStep) && c->started_ && c->enabled_ && c->owner_->ActiveInHierarchy())
             c->OnFixedStep();
     }
+    steppingSystems_ = true;
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(static_cast<float>(settings_.fixedStep));
+    MergeAddedSystems();
     ResumeDue(RoutineRecord::kFixedStep);
     inFixedStep_ = false;
 }
@@ -278,10 +289,12 @@ void Scene::FramePhase() {
     }
     ResumeDue(RoutineRecord::kFrame);
     ResumeConditions();
+    steppingSystems_ = true;
     for (size_t i = 0; i < systems_.size(); ++i) {
         systems_[i]->Frame(static_cast<float>(deltaTime_));
         ResumeConditions();
     }
+    MergeAddedSystems();
 }
 
 void Scene::LatePhase() {
@@ -317,12 +330,25 @@ void Scene::EndOfFrameDestruction() {
 
 // ---------------------------------------------------------------- systems
 
+// A system made while systems are being stepped joins after the loop, so
+// the loop's indexes stay valid; it is found at once all the same.
 void Scene::AddSystem(std::type_index type, std::unique_ptr<System> system) {
-    System* raw = system.get();
-    auto at = std::upper_bound(systems_.begin(), systems_.end(), raw->Order(),
-                               [](int order, const std::unique_ptr<System>& s) { return order < s->Order(); });
+    systemIndex_[type] = system.get();
+    if (steppingSystems_) addedWhileStepping_.push_back(std::move(system));
+    else InsertSystem(std::move(system));
+}
+
+void Scene::InsertSystem(std::unique_ptr<System> system) {
+    int order = system->Order();
+    auto at = std::upper_bound(systems_.begin(), systems_.end(), order,
+                               [](int o, const std::unique_ptr<System>& s) { return o < s->Order(); });
     systems_.insert(at, std::move(system));
-    systemIndex_[type] = raw;
+}
+
+void Scene::MergeAddedSystems() {
+    steppingSystems_ = false;
+    for (auto& system : addedWhileStepping_) InsertSystem(std::move(system));
+    addedWhileStepping_.clear();
 }
 
 // ---------------------------------------------------------------- free helpers

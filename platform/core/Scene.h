@@ -71,6 +71,11 @@ public:
     // --- time
     void Step();                       // one frame of settings.frameTime
     void Step(double frameSeconds);    // one frame of the given length
+    // Step in two halves, so that input (overlay clicks) is handled inside
+    // the frame, at its time: BeginFrame advances the clock, RunFrame runs
+    // everything else.
+    void BeginFrame(double frameSeconds);
+    void RunFrame();
     void RunFor(double seconds);
     double Time() const { return time_; }
     double FixedTime() const { return fixedTime_; }
@@ -153,6 +158,10 @@ private:
     std::vector<Timed> timedDestroys_;
 
     std::vector<std::unique_ptr<System>> systems_;  // sorted by Order
+    std::vector<std::unique_ptr<System>> addedWhileStepping_;
+    bool steppingSystems_ = false;
+    void InsertSystem(std::unique_ptr<System> system);
+    void MergeAddedSystems();
     std::unordered_map<std::type_index, System*> systemIndex_;
 
     std::vector<std::unique_ptr<RoutineRecord>> routines_;

@@ -110,8 +110,9 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyPending_ = false;
+    // Being copied: hooks wait until the copy is whole.
     bool building_ = false;
-    bool syncedActive_ = false;  // the active state the hooks last saw  // being copied: hooks wait until the copy is whole
+    bool syncedActive_ = false;  // the active state the hooks last saw
     std::vector<std::unique_ptr<Component>> components_;
 };
 

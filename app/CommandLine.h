@@ -1,0 +1,42 @@
+#pragma once
+// The throng command line:
+//   throng                         play in a window
+//   throng play [options]          the same with options
+//   throng sim [options]           headless run at a fixed frame time
+//   throng check [PATH...]         validate content
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct TimedFile {
+    double time = 0;
+    std::string file;
+};
+
+struct Options {
+    enum class Command { Play, Sim, Check, Help };
+    Command command = Command::Play;
+    std::string content;     // "" = the default content folder
+    std::string prefs;       // "" = the user's data folder
+    std::string analytics;
+    unsigned long long seed = 1;
+    std::string input;
+    std::string record;
+    bool bot = false;
+    int runs = 1;
+    double maxSeconds = 0;   // 0 = the default bound
+    std::string report;
+    std::vector<TimedFile> dumps;
+    std::vector<TimedFile> screenshots;
+    int width = 540;
+    int height = 960;
+    std::string scene = "scenes/main";
+    std::vector<std::string> checkPaths;
+};
+
+// Parses argv; on a fault returns false with one line in `error`.
+bool ParseCommandLine(int argc, char** argv, Options& options, std::string& error);
+const char* Usage();
+
+}  // namespace app

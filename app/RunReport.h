@@ -1,0 +1,14 @@
+#pragma once
+// The --report file: one run's summary, or {"runs": [...]} for --runs N.
+#include <string>
+#include <vector>
+
+#include "game/flow/RunTracker.h"
+
+namespace app {
+
+std::string RunReportJson(const std::vector<game::RunSummary>& runs, bool asList);
+bool WriteRunReport(const std::string& file, const std::vector<game::RunSummary>& runs, bool asList,
+                    std::string* why);
+
+}  // namespace app

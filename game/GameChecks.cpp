@@ -1,0 +1,143 @@
+#include "game/GameChecks.h"
+
+#include <cmath>
+
+#include "game/flow/LevelDisplay.h"
+#include "game/flow/LevelManager.h"
+#include "game/player/CrowdDisplay.h"
+#include "game/player/PersonDisplay.h"
+#include "game/player/PlayerDisplay.h"
+#include "game/track/FinishPlatform.h"
+#include "game/track/GateDisplay.h"
+#include "game/weapons/WeaponDisplay.h"
+#include "game/weapons/WeaponManager.h"
+#include "platform/content/ContentChecks.h"
+#include "platform/content/ContentLibrary.h"
+#include "platform/path/PathFollower.h"
+#include "platform/path/SplinePath.h"
+#include "platform/physics/BoxCollider.h"
+
+namespace game {
+
+namespace {
+
+using Faults = std::vector<ContentFault>;
+
+template <class T>
+void ForEach(const ContentLibrary& library, const std::function<void(const SceneObject&, T&)>& fn) {
+    library.ForEachObject([&](const SceneObject& o) {
+        if (auto* c = o.GetComponent<T>()) fn(o, *c);
+    });
+}
+
+void CheckWeaponManager(const ContentLibrary& library, Faults& faults) {
+    ForEach<WeaponManager>(library, [&](const SceneObject& o, WeaponManager& m) {
+        if (m.decreaseValue < 1)
+            faults.push_back(library.FaultAt(o, "WeaponManager.decreaseValue must be at least 1, is " +
+                                                    std::to_string(m.decreaseValue)));
+        if (m.buttonList.size() < 2)
+            faults.push_back(library.FaultAt(o, "WeaponManager.buttonList needs at least two call buttons"));
+        for (size_t i = 0; i < m.weaponReferenceList.size(); ++i)
+            if (!m.weaponReferenceList[i] || !m.weaponReferenceList[i]->GetComponent<WeaponDisplay>())
+                faults.push_back(library.FaultAt(
+                    o, "WeaponManager.weaponReferenceList[" + std::to_string(i) + "] needs a WeaponDisplay"));
+    });
+}
+
+void CheckLevel(const ContentLibrary& library, const SceneObject& owner, const SceneObject& level,
+                const WeaponManager* weapons, Faults& faults) {
+    auto* display = level.GetComponent<LevelDisplay>();
+    if (!display) {
+        faults.push_back(library.FaultAt(owner, "level template '" + level.Name() + "' needs a LevelDisplay on its top object"));
+        return;
+    }
+    if (!display->_spline)
+        faults.push_back(library.FaultAt(level, "LevelDisplay._spline needs the level's track path"));
+    if (weapons) {
+        int catalogue = static_cast<int>(weapons->weaponReferenceList.size());
+        for (int index : {display->firstOpenIndex, display->secondOpenIndex})
+            if (index < 0 || index >= catalogue)
+                faults.push_back(library.FaultAt(level, "LevelDisplay open index " + std::to_string(index) +
+                                                            " is not a position in the weapon catalogue of " +
+                                                            std::to_string(catalogue)));
+    }
+    std::vector<FinishPlatform*> finishes;
+    level.GetComponentsInChildren(finishes, true);
+    for (FinishPlatform* finish : finishes)
+        if (finish->Owner().transform.Position().z <= 0)
+            faults.push_back(library.FaultAt(finish->Owner(), "the finish platform must stand at a positive z"));
+}
+
+void CheckLevels(const ContentLibrary& library, Faults& faults) {
+    const WeaponManager* weapons = nullptr;
+    ForEach<WeaponManager>(library, [&](const SceneObject&, WeaponManager& m) { weapons = &m; });
+    ForEach<LevelManager>(library, [&](const SceneObject& o, LevelManager& m) {
+        for (auto& level : m.levelTemplateList)
+            if (level) CheckLevel(library, o, *level, weapons, faults);
+        if (m.tutorialLevel) CheckLevel(library, o, *m.tutorialLevel, weapons, faults);
+        if (m.playerTemplate) {
+            std::vector<PlayerDisplay*> leaders;
+            m.playerTemplate->GetComponentsInChildren(leaders, true);
+            if (leaders.empty())
+                faults.push_back(library.FaultAt(*m.playerTemplate, "the player template needs a PlayerDisplay"));
+        }
+    });
+}
+
+void CheckPlayers(const ContentLibrary& library, Faults& faults) {
+    ForEach<PlayerDisplay>(library, [&](const SceneObject& o, PlayerDisplay& p) {
+        if (!o.Parent() || !o.Parent()->GetComponent<PathFollower>())
+            faults.push_back(library.FaultAt(o, "the leader's parent needs a PathFollower"));
+        if (!p.enemySpawnPosition || !p.enemySpawnPosition->GetComponent<PathFollower>())
+            faults.push_back(library.FaultAt(o, "PlayerDisplay.enemySpawnPosition needs an object with a PathFollower"));
+    });
+}
+
+void CheckGates(const ContentLibrary& library, Faults& faults) {
+    ForEach<GateDisplay>(library, [&](const SceneObject& o, GateDisplay& g) {
+        if (!g.positions || g.positions->transform.ChildCount() < 5)
+            faults.push_back(library.FaultAt(o, "GateDisplay.positions needs at least five children"));
+        if (!g.personTemplate || !g.personTemplate->GetComponent<PersonDisplay>())
+            faults.push_back(library.FaultAt(o, "GateDisplay.personTemplate needs a template with a PersonDisplay"));
+        if (!o.Parent()) faults.push_back(library.FaultAt(o, "a gate needs a root object above it"));
+    });
+}
+
+void CheckCrowds(const ContentLibrary& library, Faults& faults) {
+    ForEach<CrowdDisplay>(library, [&](const SceneObject& o, CrowdDisplay&) {
+        std::vector<PersonDisplay*> persons;
+        o.GetComponentsInChildren(persons, true);
+        if (persons.empty()) faults.push_back(library.FaultAt(o, "a crowd group needs persons below it"));
+    });
+}
+
+void CheckFinishes(const ContentLibrary& library, Faults& faults) {
+    ForEach<FinishPlatform>(library, [&](const SceneObject& o, FinishPlatform& f) {
+        auto* trigger = o.GetComponent<BoxCollider>();
+        if (!trigger || !trigger->isTrigger) {
+            faults.push_back(library.FaultAt(o, "a finish platform needs a trigger BoxCollider"));
+            return;
+        }
+        if (!f.gatePositions) {
+            faults.push_back(library.FaultAt(o, "FinishPlatform.gatePositions is missing"));
+            return;
+        }
+        Vec3 local = o.transform.InverseTransformPoint(f.gatePositions->transform.Position()) - trigger->center;
+        Vec3 half = trigger->size * 0.5f;
+        if (std::abs(local.x) > half.x || std::abs(local.y) > half.y || std::abs(local.z) > half.z)
+            faults.push_back(library.FaultAt(o, "FinishPlatform.gatePositions must lie inside the platform's trigger"));
+    });
+}
+
+}  // namespace
+
+void RegisterGameChecks() {
+    ContentChecks::Add("game.weapons", CheckWeaponManager);
+    ContentChecks::Add("game.levels", CheckLevels);
+    ContentChecks::Add("game.player", CheckPlayers);
+    ContentChecks::Add("game.gates", CheckGates);
+    ContentChecks::Add("game.crowds", CheckCrowds);
+    ContentChecks::Add("game.finish", CheckFinishes);
+}
+
+}  // namespace game

@@ -1,0 +1,102 @@
+#include "game/GameModule.h"
+
+#include "game/GameChecks.h"
+#include "game/enemies/EnemyDisplay.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelDisplay.h"
+#include "game/flow/LevelManager.h"
+#include "game/flow/RunnerSetupManager.h"
+#include "game/player/CrowdDisplay.h"
+#include "game/player/PersonDisplay.h"
+#include "game/player/PlayerDisplay.h"
+#include "game/presentation/AnimationSystem.h"
+#include "game/presentation/AnimatorDisplay.h"
+#include "game/presentation/CameraDisplay.h"
+#include "game/presentation/CanvasManager.h"
+#include "game/presentation/ConfettiManager.h"
+#include "game/presentation/DeadChecker.h"
+#include "game/presentation/TriggerCleaner.h"
+#include "game/track/FinishPlatform.h"
+#include "game/track/GateDisplay.h"
+#include "game/track/TrapDisplay.h"
+#include "game/weapons/ButtonDisplay.h"
+#include "game/weapons/WeaponDisplay.h"
+#include "game/weapons/WeaponManager.h"
+#include "platform/anim/StateBehaviours.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Operations.h"
+
+namespace game {
+
+namespace {
+
+template <class T>
+void Bind(const char* name, void (T::*operation)()) {
+    Operations::Add<T>(name, [operation](T& t, const OperationArgument&) { (t.*operation)(); });
+}
+
+void RegisterOperations() {
+    Bind<GameManager>("StartGame", &GameManager::StartGame);
+    Bind<GameManager>("FinishTheGame", &GameManager::FinishTheGame);
+    Bind<LevelManager>("SetLevel", &LevelManager::SetLevel);
+    Bind<LevelManager>("IncreaseLevel", &LevelManager::IncreaseLevel);
+    Bind<LevelManager>("ResetCamera", &LevelManager::ResetCamera);
+    Bind<CanvasManager>("TapToPlayButtonClick", &CanvasManager::TapToPlayButtonClick);
+    Bind<CanvasManager>("NextLevel", &CanvasManager::NextLevel);
+    Bind<CanvasManager>("RestartGame", &CanvasManager::RestartGame);
+    Bind<ConfettiManager>("Play", &ConfettiManager::Play);
+    Bind<ConfettiManager>("Stop", &ConfettiManager::Stop);
+    Bind<ConfettiManager>("Toggle", &ConfettiManager::Toggle);
+    Bind<CameraDisplay>("GoToRunnerCamPos", &CameraDisplay::GoToRunnerCamPos);
+    Bind<CameraDisplay>("GoToMazePos", &CameraDisplay::GoToMazePos);
+    Bind<CameraDisplay>("GoToPlatformerCamPos", &CameraDisplay::GoToPlatformerCamPos);
+    Bind<CameraDisplay>("GoToFpsCamPos", &CameraDisplay::GoToFpsCamPos);
+    Bind<ButtonDisplay>("ClickAction", &ButtonDisplay::ClickAction);
+    Bind<ButtonDisplay>("WriteText", &ButtonDisplay::WriteText);
+    Bind<PlayerDisplay>("HitGate", &PlayerDisplay::HitGate);
+    Bind<PlayerDisplay>("FingerDown", &PlayerDisplay::FingerDown);
+    Bind<PlayerDisplay>("FingerUp", &PlayerDisplay::FingerUp);
+    Bind<DeadChecker>("Dead", &DeadChecker::Dead);
+    Operations::Add<AnimatorDisplay>("ForwardMovement",
+                                     [](AnimatorDisplay& a, const OperationArgument& x) { a.ForwardMovement(x.floatValue); });
+    Operations::Add<AnimatorDisplay>("StartJump", [](AnimatorDisplay& a, const OperationArgument& x) { a.StartJump(x.floatValue); });
+    Operations::Add<AnimatorDisplay>("StartAttack",
+                                     [](AnimatorDisplay& a, const OperationArgument& x) { a.StartAttack(x.floatValue); });
+    Operations::Add<AnimatorDisplay>("StartSlide", [](AnimatorDisplay& a, const OperationArgument& x) { a.StartSlide(x.floatValue); });
+    Operations::Add<AnimatorDisplay>("StartDodge", [](AnimatorDisplay& a, const OperationArgument& x) { a.StartDodge(x.floatValue); });
+    Operations::Add<AnimatorDisplay>("StartBlock", [](AnimatorDisplay& a, const OperationArgument& x) { a.StartBlock(x.floatValue); });
+    Operations::Add<AnimatorDisplay>("StartFly", [](AnimatorDisplay& a, const OperationArgument& x) { a.StartFly(x.floatValue); });
+    Operations::Add<AnimatorDisplay>("StartState", [](AnimatorDisplay& a, const OperationArgument& x) {
+        a.StartState(x.stringValue, x.floatValue);
+    });
+}
+
+}  // namespace
+
+void RegisterGameComponents() {
+    ComponentRegistry::Add<GameManager>();
+    ComponentRegistry::Add<LevelManager>();
+    ComponentRegistry::Add<LevelDisplay>();
+    ComponentRegistry::Add<RunnerSetupManager>();
+    ComponentRegistry::Add<PlayerDisplay>();
+    ComponentRegistry::Add<PersonDisplay>();
+    ComponentRegistry::Add<CrowdDisplay>();
+    ComponentRegistry::Add<GateDisplay>();
+    ComponentRegistry::Add<FinishPlatform>();
+    ComponentRegistry::Add<TrapDisplay>();
+    ComponentRegistry::Add<WeaponManager>();
+    ComponentRegistry::Add<WeaponDisplay>();
+    ComponentRegistry::Add<ButtonDisplay>();
+    ComponentRegistry::Add<EnemyDisplay>();
+    ComponentRegistry::Add<CanvasManager>();
+    ComponentRegistry::Add<ConfettiManager>();
+    ComponentRegistry::Add<CameraDisplay>();
+    ComponentRegistry::Add<DeadChecker>();
+    ComponentRegistry::Add<AnimatorDisplay>();
+    ComponentRegistry::Add<AnimationSystem>();
+    StateBehaviours::Add<TriggerCleaner>("TriggerCleaner");
+    RegisterOperations();
+    RegisterGameChecks();
+}
+
+}  // namespace game

@@ -1,0 +1,133 @@
+#include "game/bot/Autopilot.h"
+
+#include <cmath>
+
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
+#include "game/player/CrowdDisplay.h"
+#include "game/player/PlayerDisplay.h"
+#include "game/track/GateDisplay.h"
+#include "game/weapons/WeaponManager.h"
+#include "platform/ui/UiButton.h"
+
+namespace game {
+
+namespace {
+
+enum Screen { kMenu, kRunning, kFinished, kOther };
+constexpr float kFingerMargin = 40.0f;
+
+bool Shown(const char* name) {
+    Scene* scene = Scene::Current();
+    SceneObject* o = scene ? scene->Find(name) : nullptr;
+    return o && o->ActiveInHierarchy();
+}
+
+bool Clickable(const char* name) {
+    Scene* scene = Scene::Current();
+    SceneObject* o = scene ? scene->Find(name) : nullptr;
+    if (!o || !o->ActiveInHierarchy()) return false;
+    auto* button = o->GetComponent<UiButton>();
+    return button && button->IsInteractable();
+}
+
+Screen CurrentScreen() {
+    if (GameManager::instance && GameManager::instance->isGameRunning) return kRunning;
+    if (Shown("NextLevel") || Shown("RetryLevel")) return kFinished;
+    if (Shown("TapToPlay")) return kMenu;
+    return kOther;
+}
+
+}  // namespace
+
+void Autopilot::PressWhenReady(const char* button, double time) {
+    if (time - screenSince_ >= settings_.thinkDelay && Clickable(button)) {
+        frame_.buttons.push_back(button);
+        screenSince_ = time;  // one press, then look again
+    }
+}
+
+// Sideways offset (leader's local x) of the best thing ahead: the nearest
+// idle group, else the nearest standing gate, else the middle of the road.
+float Autopilot::TargetOffset() const {
+    SceneObject* leaderObject = LevelManager::instance->player.Get();
+    SceneObject* rider = leaderObject ? leaderObject->Parent() : nullptr;
+    if (!rider) return 0;
+    Scene& scene = leaderObject->GetScene();
+    float best = 1e9f;
+    float target = 0;
+    bool haveGroup = false;
+    scene.ForEachObject([&](SceneObject& o) {
+        if (!o.ActiveInHierarchy()) return;
+        bool group = false;
+        if (auto* crowd = o.GetComponent<CrowdDisplay>()) group = !crowd->actived;
+        bool gate = false;
+        if (auto* g = o.GetComponent<GateDisplay>()) gate = !g->destroyed;
+        if (!group && !gate) return;
+        if (haveGroup && !group) return;
+        Vec3 local = rider->transform.InverseTransformPoint(o.transform.Position());
+        if (local.z < 0.5f || local.z > settings_.lookAhead) return;
+        if (group && !haveGroup) best = 1e9f;
+        if (local.z < best) {
+            best = local.z;
+            target = local.x;
+            haveGroup = haveGroup || group;
+        }
+    });
+    return target;
+}
+
+void Autopilot::Steer() {
+    SceneObject* leaderObject = LevelManager::instance->player.Get();
+    auto* leader = leaderObject ? leaderObject->GetComponent<PlayerDisplay>() : nullptr;
+    if (!leader || leader->sensitivity <= 0) return;
+    if (!fingerDown_) {
+        fingerDown_ = true;
+        finger_ = settings_.fingerHome;
+        frame_.pointerPressed = true;
+    }
+    if (finger_.x < kFingerMargin || finger_.x > settings_.fingerHome.x * 2 - kFingerMargin) {
+        // Out of room on the glass: lift the finger and put it down again.
+        fingerDown_ = false;
+        frame_.pointerReleased = true;
+        return;
+    }
+    float target = Clamp(TargetOffset(), -leader->xClamp, leader->xClamp);
+    float gap = target - leaderObject->transform.LocalPosition().x;
+    // A drag of d pixels moves the leader d * sensitivity * 0.5.
+    float pixels = Clamp(gap / (leader->sensitivity * 0.5f), -settings_.maxPixelsPerFrame, settings_.maxPixelsPerFrame);
+    finger_.x += pixels;
+    frame_.pointerHeld = true;
+    frame_.pointerPosition = finger_;
+}
+
+const InputFrame& Autopilot::FrameAt(double time) {
+    frame_ = InputFrame{};
+    frame_.pointerPosition = finger_;
+    if (!LevelManager::instance) return frame_;
+    int screen = CurrentScreen();
+    if (screen != screen_) {
+        screen_ = screen;
+        screenSince_ = time;
+    }
+    if (screen != kRunning && fingerDown_) {
+        fingerDown_ = false;
+        frame_.pointerReleased = true;
+    }
+    switch (screen) {
+    case kMenu: PressWhenReady("TapToPlay", time); break;
+    case kFinished:
+        PressWhenReady("NextLevel", time);
+        PressWhenReady("RetryLevel", time);
+        break;
+    case kRunning:
+        Steer();
+        if (Clickable("CallButton0")) frame_.buttons.push_back("CallButton0");
+        else if (Clickable("CallButton1")) frame_.buttons.push_back("CallButton1");
+        break;
+    default: break;
+    }
+    return frame_;
+}
+
+}  // namespace game

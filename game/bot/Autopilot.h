@@ -1,0 +1,42 @@
+#pragma once
+// An autopilot that plays as a sensible player would: taps play, steers the
+// leader towards the idle groups ahead and through the gates, calls weapons
+// when their buttons light up, and on the finish screen presses next (or
+// retry after a fail). It speaks only through input: drags in pixels and
+// clicks on overlay buttons by name.
+#include "platform/input/Input.h"
+#include "platform/core/Scene.h"
+
+namespace game {
+
+using namespace platform;
+
+class Autopilot {
+public:
+    struct Settings {
+        double thinkDelay = 0.6;        // seconds it looks at a new screen before pressing
+        float lookAhead = 45.0f;        // units along the track it looks for groups and gates
+        float maxPixelsPerFrame = 60;   // drag speed of its finger
+        Vec2 fingerHome{270, 760};      // where it puts its finger down
+    };
+
+    Autopilot() = default;
+    explicit Autopilot(Settings settings) : settings_(settings) {}
+
+    // The input of the frame about to run at sim time `time`.
+    const InputFrame& FrameAt(double time);
+
+private:
+    void PressWhenReady(const char* button, double time);
+    void Steer();
+    float TargetOffset() const;
+
+    Settings settings_;
+    InputFrame frame_;
+    bool fingerDown_ = false;
+    Vec2 finger_{0, 0};
+    double screenSince_ = -1;
+    int screen_ = -1;
+};
+
+}  // namespace game

@@ -1,0 +1,28 @@
+#pragma once
+// The level's own script and settings: its track path, the two weapons its
+// call buttons offer and the bounds of the wait between enemy waves.
+#include "platform/core/Scene.h"
+
+namespace platform {
+class SplinePath;
+}
+
+namespace game {
+
+using namespace platform;
+
+class LevelDisplay : public Component {
+    THRONG_COMPONENT(LevelDisplay)
+public:
+    int firstOpenIndex = 0;
+    int secondOpenIndex = 0;
+    float enemySpawnMinDelay = 0;
+    float enemySpawnMaxDelay = 0;
+    Ref<SplinePath> _spline;
+
+    void Fields(FieldVisitor& v) override;
+    void OnStart() override;
+    Routine StartAction();
+};
+
+}  // namespace game

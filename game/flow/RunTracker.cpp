@@ -1,0 +1,89 @@
+#include "game/flow/RunTracker.h"
+
+#include "game/flow/LevelManager.h"
+#include "game/flow/RunStats.h"
+#include "game/player/PersonDisplay.h"
+#include "game/player/PlayerDisplay.h"
+#include "game/presentation/CanvasManager.h"
+#include "platform/ui/UiText.h"
+
+namespace game {
+
+int RunTracker::CrowdSize() {
+    LevelManager* levels = LevelManager::instance.Get();
+    if (!levels || !levels->player) return 0;
+    auto* leader = levels->player->GetComponent<PlayerDisplay>();
+    if (!leader) return 0;
+    int count = 0;
+    for (auto& member : leader->myPersonList) {
+        if (!member || !member->ActiveInHierarchy()) continue;
+        auto* person = member->GetComponent<PersonDisplay>();
+        if (person && !person->isDead) ++count;
+    }
+    return count;
+}
+
+void RunTracker::BeginRun() {
+    inRun_ = true;
+    current_ = RunSummary{};
+    current_.level = LevelManager::instance->level;
+    if (CanvasManager::instance && CanvasManager::instance->levelText)
+        current_.levelLabel = CanvasManager::instance->levelText->text;
+    startTime_ = scene_.Time();
+    startFrame_ = scene_.FrameCount();
+    analyticsSeen_ = Analytics::Events().size();
+    RunStats::Reset();
+    countPending_ = true;  // the old level goes at the end of this frame
+}
+
+bool RunTracker::AfterFrame() {
+    LevelManager* levels = LevelManager::instance.Get();
+    if (!levels) return false;
+    if (countPending_) {
+        current_.liveObjects = scene_.ObjectCount();
+        countPending_ = false;
+    }
+    if (levels->currentLevel && !(levels->currentLevel == level_)) {
+        level_ = levels->currentLevel;
+        BeginRun();
+    }
+    if (!inRun_) return false;
+    current_.crowdMax = std::max(current_.crowdMax, CrowdSize());
+    const auto& events = Analytics::Events();
+    bool ended = false;
+    for (; analyticsSeen_ < events.size(); ++analyticsSeen_) {
+        const AnalyticsEvent& e = events[analyticsSeen_];
+        current_.analytics.push_back(e);
+        if (e.name == "level_completed" || e.name == "level_failed") {
+            current_.result = e.name == "level_completed" ? "complete" : "fail";
+            ended = true;
+        }
+    }
+    if (!ended) return false;
+    RunSummary done = current_;
+    done.simSeconds = scene_.Time() - startTime_;
+    done.frames = scene_.FrameCount() - startFrame_;
+    done.crowdFinal = CrowdSize();
+    done.gatesBroken = RunStats::gatesBroken;
+    done.personsKilled = RunStats::personsKilled;
+    done.enemiesKilled = RunStats::enemiesKilled;
+    done.weaponsCalled = RunStats::weaponsCalled;
+    finished_.push_back(done);
+    inRun_ = false;
+    return true;
+}
+
+RunSummary RunTracker::TimedOut() const {
+    RunSummary out = current_;
+    out.result = "timeout";
+    out.simSeconds = scene_.Time() - startTime_;
+    out.frames = scene_.FrameCount() - startFrame_;
+    out.crowdFinal = CrowdSize();
+    out.gatesBroken = RunStats::gatesBroken;
+    out.personsKilled = RunStats::personsKilled;
+    out.enemiesKilled = RunStats::enemiesKilled;
+    out.weaponsCalled = RunStats::weaponsCalled;
+    return out;
+}
+
+}  // namespace game

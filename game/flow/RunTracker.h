@@ -1,0 +1,57 @@
+#pragma once
+// Follows runs from outside the game, frame by frame: a run begins when a
+// level is spawned and ends with the level-completed or level-failed event.
+// It gathers what the run report says of each run.
+#include <string>
+#include <vector>
+
+#include "platform/core/Scene.h"
+#include "platform/services/Analytics.h"
+
+namespace game {
+
+using namespace platform;
+
+struct RunSummary {
+    std::string result;  // "complete", "fail" or "timeout"
+    int level = 0;
+    std::string levelLabel;
+    double simSeconds = 0;
+    long long frames = 0;
+    std::vector<AnalyticsEvent> analytics;
+    int crowdMax = 0;
+    int crowdFinal = 0;
+    int gatesBroken = 0;
+    int personsKilled = 0;
+    int enemiesKilled = 0;
+    int weaponsCalled = 0;
+    size_t liveObjects = 0;
+};
+
+class RunTracker {
+public:
+    explicit RunTracker(Scene& scene) : scene_(scene) {}
+
+    // Call after every frame; true when a run ended in it.
+    bool AfterFrame();
+    // The run under way, ended as a time-out.
+    RunSummary TimedOut() const;
+    const std::vector<RunSummary>& Finished() const { return finished_; }
+    bool InRun() const { return inRun_; }
+
+    static int CrowdSize();
+
+private:
+    void BeginRun();
+    Scene& scene_;
+    Ref<SceneObject> level_;
+    RunSummary current_;
+    bool inRun_ = false;
+    bool countPending_ = false;
+    double startTime_ = 0;
+    long long startFrame_ = 0;
+    size_t analyticsSeen_ = 0;
+    std::vector<RunSummary> finished_;
+};
+
+}  // namespace game

@@ -1,0 +1,142 @@
+#include "game/player/PersonDisplay.h"
+
+#include <algorithm>
+
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
+#include "game/flow/RunStats.h"
+#include "game/player/CrowdDisplay.h"
+#include "game/player/PlayerDisplay.h"
+#include "game/presentation/RunTimeRagdollCreator.h"
+#include "game/weapons/ButtonDisplay.h"
+#include "game/weapons/WeaponManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/CharacterMesh.h"
+#include "platform/nav/NavAgent.h"
+#include "platform/physics/Collider.h"
+#include "platform/tween/Tween.h"
+
+namespace game {
+
+namespace {
+const Color kIdleGrey{0.5f, 0.5f, 0.5f, 1.0f};
+constexpr float kAnimateWithin = 30.0f;
+constexpr double kReaimSeconds = 0.2;
+constexpr float kFinishWalkSeconds = 2.0f;
+}  // namespace
+
+void PersonDisplay::Fields(FieldVisitor& v) {
+    v("movementSpeed", movementSpeed);
+    v("_navmesh", _navmesh);
+    v("_animator", _animator);
+    v("_player", _player);
+    v("_collider", _collider);
+    v("tempColor", tempColor);
+    v("isDead", isDead);
+    v("deadCheck", deadCheck);
+    v("actived", actived);
+    v("weapon", weapon);
+    v("myMesh", myMesh);
+}
+
+void PersonDisplay::FindPlayer() {
+    if (LevelManager::instance && LevelManager::instance->player)
+        _player = LevelManager::instance->player->GetComponent<PlayerDisplay>();
+}
+
+void PersonDisplay::RefreshButtons() {
+    for (auto& button : WeaponManager::instance->buttonList)
+        if (button)
+            if (auto* display = button->GetComponent<ButtonDisplay>()) display->WriteText();
+}
+
+void PersonDisplay::OnCreate() {
+    _collider = Owner().GetComponent<Collider>();
+    _navmesh = Owner().GetComponent<NavAgent>();
+    _animator = Owner().GetComponent<Animator>();
+}
+
+void PersonDisplay::OnStart() {
+    if (myMesh) {
+        tempColor = myMesh->GetTint();
+        myMesh->SetTint(kIdleGrey);
+    }
+    if (_navmesh) _navmesh->SetEnabled(false);
+    LevelManager::instance->currentLevelObjectsList.push_back(&Owner());
+    if (_navmesh) _navmesh->speed = movementSpeed;
+    FindPlayer();
+    _animator = Owner().GetComponent<Animator>();
+    if (_animator) _animator->SetEnabled(false);
+}
+
+// Idle persons start animating once the leader has come near.
+void PersonDisplay::OnFrame() {
+    if (!GameManager::instance->isGameRunning || !_player) {
+        FindPlayer();
+        return;
+    }
+    if (!_animator || _animator->IsEnabled() || isDead) return;
+    if (Distance(_player->Owner().transform.Position(), Owner().transform.Position()) < kAnimateWithin)
+        _animator->SetEnabled(true);
+}
+
+void PersonDisplay::OnTriggerEnter(Collider& other) {
+    if (!other.Owner().CompareTag("Crowd")) return;
+    if (auto* crowd = other.Owner().GetComponent<CrowdDisplay>()) crowd->Actived();
+}
+
+void PersonDisplay::Open() {
+    if (actived) return;
+    actived = true;
+    if (myMesh) myMesh->SetTint(tempColor);
+    LevelManager::instance->personList.push_back(&Owner());
+    StartRoutine(*this, OpenMovement());
+}
+
+Routine PersonDisplay::OpenMovement() {
+    if (!_player) FindPlayer();
+    if (_player) _player->myPersonList.push_back(&Owner());
+    RefreshButtons();
+    Owner().SetParent(nullptr, true);
+    if (_animator) _animator->SetEnabled(true);
+    if (_navmesh) _navmesh->SetEnabled(true);
+    if (_animator) _animator->SetTrigger("Run");
+    for (;;) {
+        if (isDead) co_return;
+        if (!GameManager::instance->isGameRunning) {
+            if (_navmesh && _navmesh->IsEnabled()) _navmesh->SetDestination(Owner().transform.Position());
+            co_return;
+        }
+        if (_navmesh && _navmesh->IsEnabled() && _player) _navmesh->SetDestination(_player->Owner().transform.Position());
+        co_await Wait(kReaimSeconds);
+    }
+}
+
+void PersonDisplay::Dead() {
+    if (isDead) return;
+    deadCheck = true;
+    ++RunStats::personsKilled;
+    FindPlayer();
+    if (_player) {
+        auto& crowd = _player->myPersonList;
+        crowd.erase(std::remove(crowd.begin(), crowd.end(), Ref<SceneObject>(&Owner())), crowd.end());
+    }
+    if (_collider) _collider->SetEnabled(false);
+    isDead = true;
+    if (_animator) _animator->SetEnabled(false);
+    if (_navmesh) _navmesh->SetEnabled(false);
+    RefreshButtons();
+    RunTimeRagdollCreator::CreateRagdolll(Owner());
+}
+
+Routine PersonDisplay::Finish(Ref<SceneObject> gate) {
+    if (isDead) co_return;
+    if (_navmesh) _navmesh->SetEnabled(false);
+    if (gate) {
+        TweenHandle walk = Tween::Move(Owner(), gate->transform.Position(), kFinishWalkSeconds);
+        co_await walk;
+    }
+    Owner().SetActive(false);
+}
+
+}  // namespace game
