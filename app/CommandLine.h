@@ -33,6 +33,7 @@ struct Options {
     int height = 960;
     std::string scene = "scenes/main";
     std::vector<std::string> checkPaths;
+    bool logToTerminal = true;  // tests keep the log in memory only
 };
 
 // Parses argv; on a fault returns false with one line in `error`.

@@ -60,7 +60,7 @@ bool Session::Start(std::vector<std::string>& errors) {
     RegisterEverything();
     Assets::SetRoot(options_.content);
     Random::Seed(options_.seed);
-    Log::SetTerminal(true);
+    Log::SetTerminal(options_.logToTerminal);
 
     std::string prefs = options_.prefs.empty() ? DefaultPrefsPath() : options_.prefs;
     std::error_code ec;
@@ -195,17 +195,31 @@ bool Session::Finish() {
     return true;
 }
 
+void Session::StepFrame(const InputFrame& input) {
+    const double frameTime = scene_->Settings().frameTime;
+    recorder_.Record(scene_->Time() + frameTime, input);
+    scene_->BeginFrame(frameTime);
+    Deliver(input);
+    scene_->RunFrame();
+    AfterFrame();
+}
+
+void Session::RunFor(double seconds) {
+    double end = scene_->Time() + seconds - 1e-9;
+    while (scene_->Time() < end) StepFrame(NextInput(scene_->Time() + scene_->Settings().frameTime));
+}
+
+void Session::Press(const std::string& button) {
+    InputFrame frame;
+    frame.buttons.push_back(button);
+    StepFrame(frame);
+}
+
 int Session::RunHeadless() {
     double limit = options_.maxSeconds > 0 ? options_.maxSeconds : kDefaultSecondsPerRun * options_.runs;
     const double frameTime = scene_->Settings().frameTime;
     while (scene_->Time() + frameTime <= limit + 1e-9) {
-        double frameAt = scene_->Time() + frameTime;
-        InputFrame frame = NextInput(frameAt);
-        recorder_.Record(frameAt, frame);
-        scene_->BeginFrame(frameTime);
-        Deliver(frame);
-        scene_->RunFrame();
-        AfterFrame();
+        StepFrame(NextInput(scene_->Time() + frameTime));
         if (RunsDone()) break;
     }
     return Finish() ? exitCode_ : 1;

@@ -30,6 +30,11 @@ public:
     // Frames in a window until it closes. Returns the exit code.
     int RunWindowed();
 
+    // One headless frame with this input (tests drive the game with these).
+    void StepFrame(const platform::InputFrame& input);
+    void RunFor(double seconds);
+    void Press(const std::string& button);
+
     platform::Scene& GetScene() { return *scene_; }
     const game::RunTracker& Tracker() const { return *tracker_; }
 

@@ -9,14 +9,14 @@
 
 namespace game {
 
-int RunTracker::CrowdSize() {
+int RunTracker::CrowdSize(bool activeOnly) {
     LevelManager* levels = LevelManager::instance.Get();
     if (!levels || !levels->player) return 0;
     auto* leader = levels->player->GetComponent<PlayerDisplay>();
     if (!leader) return 0;
     int count = 0;
     for (auto& member : leader->myPersonList) {
-        if (!member || !member->ActiveInHierarchy()) continue;
+        if (!member || (activeOnly && !member->ActiveInHierarchy())) continue;
         auto* person = member->GetComponent<PersonDisplay>();
         if (person && !person->isDead) ++count;
     }
@@ -63,7 +63,7 @@ bool RunTracker::AfterFrame() {
     RunSummary done = current_;
     done.simSeconds = scene_.Time() - startTime_;
     done.frames = scene_.FrameCount() - startFrame_;
-    done.crowdFinal = CrowdSize();
+    done.crowdFinal = CrowdSize(false);  // the finish run hides the crowd in the gate
     done.gatesBroken = RunStats::gatesBroken;
     done.personsKilled = RunStats::personsKilled;
     done.enemiesKilled = RunStats::enemiesKilled;
@@ -78,7 +78,7 @@ RunSummary RunTracker::TimedOut() const {
     out.result = "timeout";
     out.simSeconds = scene_.Time() - startTime_;
     out.frames = scene_.FrameCount() - startFrame_;
-    out.crowdFinal = CrowdSize();
+    out.crowdFinal = CrowdSize(false);
     out.gatesBroken = RunStats::gatesBroken;
     out.personsKilled = RunStats::personsKilled;
     out.enemiesKilled = RunStats::enemiesKilled;

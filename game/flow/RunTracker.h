@@ -39,7 +39,8 @@ public:
     const std::vector<RunSummary>& Finished() const { return finished_; }
     bool InRun() const { return inRun_; }
 
-    static int CrowdSize();
+    // Living persons of the leader's crowd; with activeOnly, only those in view.
+    static int CrowdSize(bool activeOnly = true);
 
 private:
     void BeginRun();

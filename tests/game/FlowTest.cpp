@@ -1,0 +1,194 @@
+// The road of a level: choosing and spawning it, starting and ending runs,
+// the finish screen's buttons and the weapon pool.
+#include <fstream>
+#include <sstream>
+
+#include "game/flow/LevelDisplay.h"
+#include "game/presentation/CanvasManager.h"
+#include "game/presentation/ConfettiManager.h"
+#include "game/weapons/ButtonDisplay.h"
+#include "game/weapons/WeaponDisplay.h"
+#include "game/weapons/WeaponManager.h"
+#include "platform/path/PathFollower.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/FollowCameraRig.h"
+#include "platform/services/PrefsStore.h"
+#include "platform/ui/UiGroup.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiText.h"
+#include "tests/game/GameFixture.h"
+
+namespace gametest {
+namespace {
+
+using namespace game;
+
+std::string Label() { return CanvasManager::instance->levelText->text; }
+
+struct LevelChoice {
+    const char* prefs;
+    const char* levelName;
+    const char* label;
+};
+
+class LevelChoiceTest : public GameFixture, public ::testing::WithParamInterface<LevelChoice> {};
+
+TEST_P(LevelChoiceTest, StoredLevelPicksTemplateAndLabel) {
+    Start(GetParam().prefs);
+    ASSERT_TRUE(Levels().currentLevel);
+    EXPECT_EQ(Levels().currentLevel->Name(), GetParam().levelName);
+    EXPECT_EQ(Label(), GetParam().label);
+}
+
+// The shipped scene lists four templates: level4, level1, level2, level3.
+INSTANTIATE_TEST_SUITE_P(Flow, LevelChoiceTest,
+                         ::testing::Values(LevelChoice{nullptr, "Tutorial", "Tutorial"},
+                                           LevelChoice{"{\"Level\": -3}", "Tutorial", "Tutorial"},
+                                           LevelChoice{"{\"Level\": 1}", "Level1", "Level 1"},
+                                           LevelChoice{"{\"Level\": 4}", "Level4", "Level 4"},
+                                           LevelChoice{"{\"Level\": 7}", "Level3", "Level 7"},
+                                           LevelChoice{"{\"Level\": 12}", "Level4", "Level 12"}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(GameFixture, TapToPlayStartsTheRunAtTheLeadersSpeeds) {
+    Start();
+    PathFollower* runner = Leader()._spline.Get();
+    PathFollower* spawn = Leader()._enemySpline.Get();
+    Vec3 before = Leader().Owner().transform.Position();
+    Run(1.0);
+    EXPECT_EQ(Leader().Owner().transform.Position(), before) << "nothing moves before the start";
+    EXPECT_FALSE(Game().isGameRunning);
+
+    Press("TapToPlay");
+    EXPECT_TRUE(Game().isGameRunning);
+    EXPECT_TRUE(Log::Contains("<color=#5fe769><b>Game is started!</b> </color>"));
+    ASSERT_FALSE(Analytics::Events().empty());
+    EXPECT_EQ(Analytics::Events().back().name, "level_started");
+    EXPECT_EQ(Analytics::Events().back().level, 0);
+    EXPECT_FLOAT_EQ(runner->followSpeed, Leader().movementSpeed);
+    EXPECT_FLOAT_EQ(spawn->followSpeed, Leader().movementSpeed * 0.65f);
+    EXPECT_FALSE(Find("MainMenu")->ActiveInHierarchy());
+    EXPECT_TRUE(Find("InGame")->ActiveInHierarchy());
+    EXPECT_FLOAT_EQ(Levels()._camera->TurnSpeed(), Levels().cameraTurnSpeed);
+
+    float from = runner->distance;
+    Run(1.0);
+    EXPECT_NEAR(runner->distance - from, Leader().movementSpeed, 0.2);
+}
+
+TEST_F(GameFixture, WeaponPoolHoldsTenInactiveCopiesOfEachWeaponInCatalogueOrder) {
+    Start();
+    WeaponManager& weapons = *WeaponManager::instance;
+    ASSERT_EQ(weapons.weaponList.size(), 10 * weapons.weaponReferenceList.size());
+    for (size_t i = 0; i < weapons.weaponList.size(); ++i) {
+        SceneObject& unit = *weapons.weaponList[i];
+        auto* entry = weapons.weaponReferenceList[i / 10]->GetComponent<WeaponDisplay>();
+        auto* display = unit.GetComponent<WeaponDisplay>();
+        EXPECT_FALSE(unit.ActiveSelf());
+        EXPECT_EQ(unit.transform.Position(), Vec3(0, 0, 0));
+        EXPECT_EQ(display->myIndex, entry->myIndex) << i;
+        EXPECT_EQ(display->openCount, static_cast<int>(display->pieceList.size()) / weapons.decreaseValue);
+    }
+}
+
+TEST_F(GameFixture, LevelScriptPutsItsWeaponsOnTheButtonsAfterAFifthOfASecond) {
+    Start("{\"Level\": 2}");
+    WeaponManager& weapons = *WeaponManager::instance;
+    auto* level = Levels().currentLevel->GetComponent<LevelDisplay>();
+    auto* first = weapons.buttonList[0]->GetComponent<ButtonDisplay>();
+    auto* second = weapons.buttonList[1]->GetComponent<ButtonDisplay>();
+    Run(0.25);
+    EXPECT_EQ(first->myIndex, level->firstOpenIndex);
+    EXPECT_EQ(second->myIndex, level->secondOpenIndex);
+    auto* firstWeapon = weapons.weaponReferenceList[level->firstOpenIndex]->GetComponent<WeaponDisplay>();
+    EXPECT_EQ(first->myImage->picture, firstWeapon->myImage);
+    EXPECT_EQ(first->myCountText->text, "0/" + std::to_string(firstWeapon->openCount));
+}
+
+TEST_F(GameFixture, FinishScreenNextStoresTheNextLevelBeforeSpawningIt) {
+    Start();
+    Press("TapToPlay");
+    Game().LevelComplete();
+    EXPECT_EQ(CanvasManager::instance->finishInfoText->text, "Congratulations");
+    EXPECT_TRUE(Find("NextLevel")->ActiveInHierarchy());
+    EXPECT_FALSE(Find("RetryLevel")->ActiveSelf());
+    EXPECT_EQ(Analytics::Events().back().name, "level_completed");
+    EXPECT_EQ(Analytics::Events().back().level, 0);
+    auto* group = Find("Finish")->GetComponent<UiGroup>();
+    Run(1.0);
+    EXPECT_GT(group->alpha, 0.3f);
+    EXPECT_LT(group->alpha, 1.0f);
+    Run(1.1);
+    EXPECT_FLOAT_EQ(group->alpha, 1.0f);
+
+    Levels()._camera->SetTurnSpeed(3);
+    Press("NextLevel");
+    EXPECT_EQ(Levels().level, 1);
+    EXPECT_EQ(PrefsStore::GetInt("Level"), 1);
+    std::ifstream saved(prefs);
+    std::stringstream text;
+    text << saved.rdbuf();
+    EXPECT_NE(text.str().find("\"Level\": 1"), std::string::npos);
+    EXPECT_EQ(Label(), "Level 1");
+    EXPECT_FLOAT_EQ(Levels()._camera->TurnSpeed(), 0);
+    EXPECT_EQ(Levels()._camera->Owner().transform.Euler(), Vec3(0, 0, 0));
+    EXPECT_TRUE(Find("MainMenu")->ActiveInHierarchy());
+    EXPECT_FALSE(Find("Finish")->ActiveInHierarchy());
+    Run(1.0);
+    EXPECT_FLOAT_EQ(Levels()._camera->TurnSpeed(), 0) << "no turning before the next start";
+}
+
+TEST_F(GameFixture, FailedRunRetriesTheSameLevel) {
+    Start("{\"Level\": 3}");
+    Press("TapToPlay");
+    Game().LevelFail();
+    EXPECT_EQ(CanvasManager::instance->finishInfoText->text, "Fail");
+    EXPECT_TRUE(Find("RetryLevel")->ActiveInHierarchy());
+    EXPECT_FALSE(Find("NextLevel")->ActiveSelf());
+    EXPECT_EQ(Analytics::Events().back().name, "level_failed");
+    EXPECT_EQ(Analytics::Events().back().level, 3);
+    Run(0.5);
+    Press("RetryLevel");
+    EXPECT_EQ(Levels().level, 3);
+    EXPECT_EQ(PrefsStore::GetInt("Level", -1), 3);
+    EXPECT_EQ(Label(), "Level 3");
+}
+
+TEST_F(GameFixture, LevelChangeStopsTheConfettiAndDestroysTheOldLevel) {
+    Start();
+    Ref<SceneObject> oldLevel = Levels().currentLevel;
+    Ref<SceneObject> oldLeader = Levels().player;
+    ConfettiManager::instance->Play();
+    Levels().SetLevel();
+    Run(0.1);
+    EXPECT_FALSE(oldLevel);
+    EXPECT_FALSE(oldLeader);
+    for (auto& effect : ConfettiManager::instance->confettiParticlesList) EXPECT_FALSE(effect->IsPlaying());
+}
+
+TEST_F(GameFixture, ConfettiListEmptyWritesTheWhiteLineAndChangesNothing) {
+    Start();
+    ConfettiManager::instance->confettiParticlesList.clear();
+    Log::Clear();
+    ConfettiManager::instance->Play();
+    ConfettiManager::instance->Stop();
+    EXPECT_EQ(Log::Count("<color=white><b>(!) Couldn't find confetti in the Confetti List.</b> </color>"), 2u);
+    ConfettiManager::instance->Toggle();
+    EXPECT_EQ(Log::Lines().size(), 2u);
+}
+
+TEST_F(GameFixture, ProgressBarFillsAsTheLeaderRuns) {
+    Start();
+    Press("TapToPlay");
+    auto* fill = CanvasManager::instance->levelSliderImage.Get();
+    Run(0.2);
+    float early = fill->fillAmount;
+    Run(4);
+    EXPECT_GT(fill->fillAmount, early);
+    EXPECT_GT(fill->fillAmount, 0.1f);
+    EXPECT_LT(fill->fillAmount, 0.6f);
+}
+
+}  // namespace
+}  // namespace gametest
