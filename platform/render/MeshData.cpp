@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -12,22 +13,41 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 // Low-poly on purpose: the look is faceted and llvmpipe stays fast.
-constexpr int kRoundSegments = 10;
+constexpr int kRoundSegments = 6;
 constexpr int kSphereRings = 6;
-constexpr int kCapRings = 3;
+constexpr int kCapRings = 1;
 
-void Tri(MeshData& m, Vec3 a, Vec3 b, Vec3 c) {
-    m.positions.push_back(a);
-    m.positions.push_back(b);
-    m.positions.push_back(c);
+// Shapes are built as loose triangles, then welded: equal corners become one
+// vertex, so the GPU transforms each corner once.
+struct Loose {
+    std::vector<Vec3> corners;
+};
+
+void Tri(Loose& m, Vec3 a, Vec3 b, Vec3 c) {
+    m.corners.push_back(a);
+    m.corners.push_back(b);
+    m.corners.push_back(c);
 }
-void Quad(MeshData& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+
+MeshData Weld(const Loose& loose) {
+    MeshData m;
+    std::map<std::tuple<long, long, long>, uint32_t> index;
+    for (const Vec3& p : loose.corners) {
+        auto key = std::make_tuple(std::lround(p.x * 1e4f), std::lround(p.y * 1e4f), std::lround(p.z * 1e4f));
+        auto [it, added] = index.try_emplace(key, static_cast<uint32_t>(m.vertices.size()));
+        if (added) m.vertices.push_back(p);
+        m.indices.push_back(it->second);
+    }
+    return m;
+}
+
+void Quad(Loose& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
     Tri(m, a, b, c);
     Tri(m, a, c, d);
 }
 
 MeshData Box() {
-    MeshData m;
+    Loose m;
     const float h = 0.5f;
     Vec3 p[8] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
                  {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
@@ -37,12 +57,12 @@ MeshData Box() {
     Quad(m, p[1], p[2], p[6], p[5]);  // right
     Quad(m, p[3], p[7], p[6], p[2]);  // top
     Quad(m, p[0], p[1], p[5], p[4]);  // bottom
-    return m;
+    return Weld(m);
 }
 
 // A surface of revolution about y from a profile of (radius, y) points, bottom to top.
 MeshData Lathe(const std::vector<Vec2>& profile) {
-    MeshData m;
+    Loose m;
     for (size_t i = 0; i + 1 < profile.size(); ++i) {
         for (int s = 0; s < kRoundSegments; ++s) {
             float a0 = 2 * kPi * s / kRoundSegments, a1 = 2 * kPi * (s + 1) / kRoundSegments;
@@ -53,7 +73,7 @@ MeshData Lathe(const std::vector<Vec2>& profile) {
             if (profile[i + 1].x > 1e-6f) Tri(m, b1, t0, t1);
         }
     }
-    return m;
+    return Weld(m);
 }
 
 void CapProfile(std::vector<Vec2>& profile, float radius, float centreY, bool bottom) {
@@ -86,14 +106,14 @@ MeshData Cylinder() {
 }
 
 MeshData Plane() {
-    MeshData m;
+    Loose m;
     Quad(m, {-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f});
-    return m;
+    return Weld(m);
 }
 
 // A wedge one unit wide and deep, rising from y = 0 at z = -0.5 to y = 1 at z = 0.5.
 MeshData Ramp() {
-    MeshData m;
+    Loose m;
     Vec3 a{-0.5f, 0, -0.5f}, b{0.5f, 0, -0.5f}, c{0.5f, 0, 0.5f}, d{-0.5f, 0, 0.5f};
     Vec3 e{-0.5f, 1, 0.5f}, f{0.5f, 1, 0.5f};
     Quad(m, a, b, c, d);  // bottom
@@ -101,30 +121,31 @@ MeshData Ramp() {
     Quad(m, d, c, f, e);  // back wall
     Tri(m, a, d, e);
     Tri(m, b, f, c);
-    return m;
+    return Weld(m);
 }
 
 // A flat disc in the xz plane, diameter 1 (blob shadows).
 MeshData Disc() {
-    MeshData m;
+    Loose m;
     for (int s = 0; s < kRoundSegments * 2; ++s) {
         float a0 = 2 * kPi * s / (kRoundSegments * 2), a1 = 2 * kPi * (s + 1) / (kRoundSegments * 2);
         Tri(m, {0, 0, 0}, {0.5f * std::cos(a1), 0, 0.5f * std::sin(a1)}, {0.5f * std::cos(a0), 0, 0.5f * std::sin(a0)});
     }
-    return m;
+    return Weld(m);
 }
 
 // A unit square in the xy plane facing -z (particles, billboards).
 MeshData QuadShape() {
-    MeshData m;
+    Loose m;
     Quad(m, {-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0});
-    return m;
+    return Weld(m);
 }
 
 struct Library {
     std::map<std::string, std::unique_ptr<MeshData>> shapes;
     std::map<std::string, std::unique_ptr<MeshData>> content;  // null entry: failed once
     std::map<std::pair<int, int>, std::unique_ptr<MeshData>> capsules;
+    std::map<std::string, std::unique_ptr<MeshData>> bodies;
 };
 Library& Lib() {
     static Library lib;
@@ -187,6 +208,28 @@ const MeshData* MeshLibrary::Capsule(float length, float radius) {
     return slot.get();
 }
 
+const MeshData* MeshLibrary::Body(const std::string& key, const std::vector<BodyPart>& parts) {
+    auto& slot = Lib().bodies[key];
+    if (slot) return slot.get();
+    slot = std::make_unique<MeshData>();
+    slot->name = "body:" + key;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        MeshData part = CapsuleShape(parts[p].length, parts[p].radius);
+        uint32_t base = static_cast<uint32_t>(slot->vertices.size());
+        for (const Vec3& v : part.vertices) {
+            slot->vertices.push_back(v + parts[p].center);
+            slot->parts.push_back(static_cast<float>(p));
+        }
+        for (uint32_t i : part.indices) slot->indices.push_back(base + i);
+    }
+    return slot.get();
+}
+
+const MeshData* MeshLibrary::FindBody(const std::string& key) {
+    auto it = Lib().bodies.find(key);
+    return it == Lib().bodies.end() ? nullptr : it->second.get();
+}
+
 bool MeshLibrary::Load(const std::string& relativeFile, MeshData& out, std::vector<ContentFault>& faults) {
     size_t before = faults.size();
     auto fault = [&](const std::string& path, const std::string& message) {
@@ -235,14 +278,15 @@ bool MeshLibrary::Load(const std::string& relativeFile, MeshData& out, std::vect
                           "expected a vertex index from 0 to " + std::to_string(vertices.size()) + " (exclusive)");
                     continue;
                 }
-                out.positions.push_back(vertices[tri[k].get<size_t>()]);
+                out.indices.push_back(tri[k].get<uint32_t>());
             }
         }
     }
     if (faults.size() != before) {
-        out.positions.clear();
+        out.indices.clear();
         return false;
     }
+    out.vertices = std::move(vertices);
     out.name = relativeFile;
     return true;
 }

@@ -29,6 +29,9 @@ OverlaySource& Source() {
 // Shadows sit just above the ground they are cast on, so they never flicker
 // into it.
 constexpr float kShadowLift = 0.02f;
+// Characters' own shadows: about as wide as their shoulders.
+constexpr float kCharacterShadowRadius = 0.4f;
+constexpr float kCharacterShadowOpacity = 0.35f;
 
 struct Collector {
     RenderList& list;
@@ -43,18 +46,30 @@ struct Collector {
     }
 
 #ifdef THRONG_RENDER_HAS_ANIM
+    // One instance per character: the body mesh of its rig, and a matrix per bone.
     void AddCharacter(CharacterMesh& body) {
         HumanoidRig* rig = body.Rig();
         if (!rig) return;
+        const MeshData* mesh = MeshLibrary::FindBody(rig->rig);
+        if (!mesh) mesh = MeshLibrary::Body(rig->rig, BodyParts(*rig));
+        auto first = static_cast<float>(list.boneMatrices.size());
         for (int b = 0; b < kHumanBoneCount; ++b) {
             SceneObject* bone = rig->Bone(static_cast<HumanBone>(b));
-            if (!bone || !bone->ActiveInHierarchy()) continue;
-            BoneShape shape = rig->Shape(static_cast<HumanBone>(b));
-            const MeshData* mesh = MeshLibrary::Capsule(shape.length, shape.radius);
-            Mat4 m = bone->transform.WorldMatrix() * glm::translate(Mat4(1), shape.center);
-            list.BatchFor(mesh).instances.push_back({m, body.color});
+            // A missing or hidden bone collapses its part to nothing.
+            list.boneMatrices.push_back(bone && bone->ActiveInHierarchy() ? bone->transform.WorldMatrix() : Mat4(0));
         }
-        AddShadow(body.Owner(), 0.35f, 0.35f);
+        list.BodiesFor(mesh).instances.push_back({body.color, first});
+        float scale = body.Owner().transform.LossyScale().x;
+        AddShadow(body.Owner(), kCharacterShadowRadius * scale, kCharacterShadowOpacity);
+    }
+
+    static std::vector<BodyPart> BodyParts(const HumanoidRig& rig) {
+        std::vector<BodyPart> parts;
+        for (int b = 0; b < kHumanBoneCount; ++b) {
+            BoneShape shape = rig.Shape(static_cast<HumanBone>(b));
+            parts.push_back({shape.length, shape.radius, shape.center});
+        }
+        return parts;
     }
 #endif
 
@@ -150,8 +165,18 @@ MeshBatch& RenderList::BatchFor(const MeshData* mesh) {
     return batches.back();
 }
 
+BodyBatch& RenderList::BodiesFor(const MeshData* body) {
+    auto it = bodyIndex_.find(body);
+    if (it != bodyIndex_.end()) return bodies[it->second];
+    bodyIndex_[body] = bodies.size();
+    bodies.push_back({body, {}});
+    return bodies.back();
+}
+
 void RenderList::Clear() {
     for (auto& b : batches) b.instances.clear();
+    for (auto& b : bodies) b.instances.clear();
+    boneMatrices.clear();
     shadows.clear();
     lineTriangles.clear();
     textTriangles.clear();
@@ -162,12 +187,14 @@ void RenderList::Clear() {
 size_t RenderList::InstanceCount() const {
     size_t n = 0;
     for (auto& b : batches) n += b.instances.size();
+    for (auto& b : bodies) n += b.instances.size();
     return n;
 }
 
 size_t RenderList::NonEmptyBatches() const {
     size_t n = 0;
     for (auto& b : batches) n += b.instances.empty() ? 0 : 1;
+    for (auto& b : bodies) n += b.instances.empty() ? 0 : 1;
     return n;
 }
 

@@ -28,6 +28,18 @@ struct MeshBatch {
     std::vector<MeshInstance> instances;
 };
 
+// A character drawn as one instance of its body mesh: its parts' matrices
+// are boneMatrices[firstMatrix, firstMatrix + part count).
+struct BodyInstance {
+    Color color;
+    float firstMatrix;
+};
+
+struct BodyBatch {
+    const MeshData* mesh = nullptr;
+    std::vector<BodyInstance> instances;
+};
+
 struct ColorVertex {
     Vec3 position;
     Color color;
@@ -49,6 +61,8 @@ struct RenderList {
     Color lightColor{1, 1, 1, 1}, ambient{0.45f, 0.45f, 0.5f, 1};
 
     std::vector<MeshBatch> batches;   // one per mesh in use; empty ones skipped
+    std::vector<BodyBatch> bodies;    // one per character body mesh
+    std::vector<Mat4> boneMatrices;
     std::vector<MeshInstance> shadows;
     std::vector<ColorVertex> lineTriangles;
     std::vector<TextVertex> textTriangles;
@@ -60,12 +74,15 @@ struct RenderList {
 
     // Instances of `mesh` for this frame (the batch is kept between frames).
     MeshBatch& BatchFor(const MeshData* mesh);
+    BodyBatch& BodiesFor(const MeshData* body);
     void Clear();
+    // Mesh instances plus character bodies.
     size_t InstanceCount() const;
     size_t NonEmptyBatches() const;
 
 private:
     std::unordered_map<const MeshData*, size_t> batchIndex_;
+    std::unordered_map<const MeshData*, size_t> bodyIndex_;
 };
 
 // Fills `list` from the active, enabled render components of the scene, as

@@ -48,6 +48,32 @@ void main() {
 }
 )";
 
+// Characters: one instance per character; each vertex follows the matrix of
+// its part, read from a float texture (four texels a matrix, 256 a row).
+const char* kBodyVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 5) in vec4 aColor;
+layout(location = 6) in float aPart;
+layout(location = 7) in float aFirstMatrix;
+uniform mat4 uViewProjection;
+uniform highp sampler2D uMatrices;
+out vec3 vWorld;
+out vec4 vColor;
+out vec2 vLocal;
+mat4 Matrix(int index) {
+    ivec2 at = ivec2((index % 256) * 4, index / 256);
+    return mat4(texelFetch(uMatrices, at, 0), texelFetch(uMatrices, at + ivec2(1, 0), 0),
+                texelFetch(uMatrices, at + ivec2(2, 0), 0), texelFetch(uMatrices, at + ivec2(3, 0), 0));
+}
+void main() {
+    vec4 world = Matrix(int(aFirstMatrix + aPart + 0.5)) * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vColor = aColor;
+    vLocal = vec2(0.0);
+    gl_Position = uViewProjection * world;
+}
+)";
+
 // Flat shading from the screen-space slope of the world position: every
 // triangle gets its own face normal without normals in the meshes. Wrapped
 // (half-Lambert, squared) diffuse keeps shadowed sides bright and readable.
@@ -177,16 +203,28 @@ struct FlatVertex {
     Color color;
 };
 
+constexpr int kMatricesPerRow = 256;
+
+struct BodyVertex {
+    Vec3 position;
+    float part;
+};
+
 struct GpuMesh {
-    GLuint vao = 0, vbo = 0;
+    GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei count = 0;
 };
 
 }  // namespace
 
 struct Renderer::Impl {
-    GLuint lit = 0, shadow = 0, sky = 0, flat = 0;
-    GLuint skyVao = 0, flatVao = 0, flatVbo = 0, instanceVbo = 0;
+    GLuint lit = 0, shadow = 0, sky = 0, flat = 0, body = 0;
+    GLuint skyVao = 0, flatVao = 0, flatVbo = 0, instanceVbo = 0, bodyInstanceVbo = 0;
+    GLuint matrixTexture = 0;
+    int matrixRows = 0;
+    std::unordered_map<const MeshData*, GpuMesh> bodyMeshes;
+    std::vector<BodyInstance> bodyStaging;
+    std::vector<BodyVertex> bodyVertices;
     GLuint fbo = 0, fboColor = 0, fboDepth = 0;
     int fboWidth = 0, fboHeight = 0;
     int width = 0, height = 0;
@@ -203,15 +241,23 @@ struct Renderer::Impl {
     ~Impl() {
         for (auto& [mesh, gpu] : meshes) {
             glDeleteBuffers(1, &gpu.vbo);
+            glDeleteBuffers(1, &gpu.ebo);
             glDeleteVertexArrays(1, &gpu.vao);
         }
+        for (auto& [mesh, gpu] : bodyMeshes) {
+            glDeleteBuffers(1, &gpu.vbo);
+            glDeleteBuffers(1, &gpu.ebo);
+            glDeleteVertexArrays(1, &gpu.vao);
+        }
+        glDeleteBuffers(1, &bodyInstanceVbo);
+        if (matrixTexture) glDeleteTextures(1, &matrixTexture);
         for (auto& [picture, texture] : pictures) glDeleteTextures(1, &texture);
         if (fontTexture) glDeleteTextures(1, &fontTexture);
         glDeleteBuffers(1, &flatVbo);
         glDeleteBuffers(1, &instanceVbo);
         glDeleteVertexArrays(1, &skyVao);
         glDeleteVertexArrays(1, &flatVao);
-        for (GLuint p : {lit, shadow, sky, flat}) glDeleteProgram(p);
+        for (GLuint p : {lit, shadow, sky, flat, body}) glDeleteProgram(p);
         DeleteFramebuffer();
     }
 
@@ -228,9 +274,13 @@ struct Renderer::Impl {
         if (gpu.vao) return gpu;
         glGenVertexArrays(1, &gpu.vao);
         glGenBuffers(1, &gpu.vbo);
+        glGenBuffers(1, &gpu.ebo);
         glBindVertexArray(gpu.vao);
         glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-        glBufferData(GL_ARRAY_BUFFER, mesh->positions.size() * sizeof(Vec3), mesh->positions.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, mesh->vertices.size() * sizeof(Vec3), mesh->vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh->indices.size() * sizeof(uint32_t), mesh->indices.data(),
+                     GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -239,8 +289,81 @@ struct Renderer::Impl {
             glVertexAttribDivisor(i, 1);
         }
         glBindVertexArray(0);
-        gpu.count = static_cast<GLsizei>(mesh->positions.size());
+        gpu.count = static_cast<GLsizei>(mesh->indices.size());
         return gpu;
+    }
+
+    GpuMesh& BodyMeshFor(const MeshData* mesh) {
+        GpuMesh& gpu = bodyMeshes[mesh];
+        if (gpu.vao) return gpu;
+        bodyVertices.clear();
+        for (size_t i = 0; i < mesh->vertices.size(); ++i) bodyVertices.push_back({mesh->vertices[i], mesh->parts[i]});
+        glGenVertexArrays(1, &gpu.vao);
+        glGenBuffers(1, &gpu.vbo);
+        glGenBuffers(1, &gpu.ebo);
+        glBindVertexArray(gpu.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+        glBufferData(GL_ARRAY_BUFFER, bodyVertices.size() * sizeof(BodyVertex), bodyVertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BodyVertex), nullptr);
+        glEnableVertexAttribArray(6);
+        glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, sizeof(BodyVertex), reinterpret_cast<void*>(offsetof(BodyVertex, part)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh->indices.size() * sizeof(uint32_t), mesh->indices.data(),
+                     GL_STATIC_DRAW);
+        for (GLuint i : {5u, 7u}) {
+            glEnableVertexAttribArray(i);
+            glVertexAttribDivisor(i, 1);
+        }
+        glBindVertexArray(0);
+        gpu.count = static_cast<GLsizei>(mesh->indices.size());
+        return gpu;
+    }
+
+    void UploadMatrices() {
+        int count = static_cast<int>(list.boneMatrices.size());
+        int rows = std::max(1, (count + kMatricesPerRow - 1) / kMatricesPerRow);
+        if (!matrixTexture) glGenTextures(1, &matrixTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, matrixTexture);
+        if (rows > matrixRows) {
+            matrixRows = rows;
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kMatricesPerRow * 4, matrixRows, 0, GL_RGBA, GL_FLOAT, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
+        // Whole rows, the last one padded, so each row is one upload.
+        list.boneMatrices.resize(static_cast<size_t>(rows) * kMatricesPerRow, Mat4(0));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kMatricesPerRow * 4, rows, GL_RGBA, GL_FLOAT, list.boneMatrices.data());
+    }
+
+    void DrawBodies(const Mat4& viewProjection) {
+        bodyStaging.clear();
+        for (auto& batch : list.bodies)
+            bodyStaging.insert(bodyStaging.end(), batch.instances.begin(), batch.instances.end());
+        if (bodyStaging.empty()) return;
+        UploadMatrices();
+        glBindBuffer(GL_ARRAY_BUFFER, bodyInstanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, bodyStaging.size() * sizeof(BodyInstance), bodyStaging.data(), GL_STREAM_DRAW);
+        SetLitUniforms(body, viewProjection);
+        glUniform1i(glGetUniformLocation(body, "uMatrices"), 0);
+        size_t first = 0;
+        for (auto& batch : list.bodies) {
+            if (batch.instances.empty()) continue;
+            GpuMesh& gpu = BodyMeshFor(batch.mesh);
+            glBindVertexArray(gpu.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, bodyInstanceVbo);
+            auto base = reinterpret_cast<const char*>(first * sizeof(BodyInstance));
+            glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, sizeof(BodyInstance), base + offsetof(BodyInstance, color));
+            glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(BodyInstance),
+                                  base + offsetof(BodyInstance, firstMatrix));
+            glDrawElementsInstanced(GL_TRIANGLES, gpu.count, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(batch.instances.size()));
+            ++drawCalls;
+            first += batch.instances.size();
+        }
+        instances += bodyStaging.size();
     }
 
     // Points the instance attributes of the bound VAO at `first` in the instance buffer.
@@ -268,6 +391,7 @@ struct Renderer::Impl {
         glUniform4fv(glGetUniformLocation(sky, "uBottom"), 1, glm::value_ptr(list.skyBottom));
         glBindVertexArray(skyVao);
         glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LEQUAL);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glDepthMask(GL_TRUE);
         ++drawCalls;
@@ -280,21 +404,29 @@ struct Renderer::Impl {
         size_t shadowFirst = staging.size();
         staging.insert(staging.end(), list.shadows.begin(), list.shadows.end());
         instances = shadowFirst;
-        if (staging.empty()) return;
+        if (staging.empty() && list.bodies.empty()) return;
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, staging.size() * sizeof(MeshInstance), staging.data(), GL_STREAM_DRAW);
 
         SetLitUniforms(lit, viewProjection);
+        // Meshes wind counter-clockwise seen from outside; the view's z flip
+        // mirrors that to clockwise on screen.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CW);
         size_t first = 0;
         for (auto& batch : list.batches) {
             if (batch.instances.empty()) continue;
             GpuMesh& gpu = MeshFor(batch.mesh);
             glBindVertexArray(gpu.vao);
             BindInstances(first);
-            glDrawArraysInstanced(GL_TRIANGLES, 0, gpu.count, static_cast<GLsizei>(batch.instances.size()));
+            glDrawElementsInstanced(GL_TRIANGLES, gpu.count, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(batch.instances.size()));
             ++drawCalls;
             first += batch.instances.size();
         }
+        DrawBodies(viewProjection);
+        glDisable(GL_CULL_FACE);
         if (!list.shadows.empty()) {
             SetLitUniforms(shadow, viewProjection);
             GpuMesh& gpu = MeshFor(MeshLibrary::Get("disc"));
@@ -304,7 +436,8 @@ struct Renderer::Impl {
             glDepthMask(GL_FALSE);
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(-1, -1);
-            glDrawArraysInstanced(GL_TRIANGLES, 0, gpu.count, static_cast<GLsizei>(list.shadows.size()));
+            glDrawElementsInstanced(GL_TRIANGLES, gpu.count, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(list.shadows.size()));
             glDisable(GL_POLYGON_OFFSET_FILL);
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
@@ -436,12 +569,14 @@ bool Renderer::Init(std::string* why) {
     r.shadow = Link(kLitVertex, kShadowFragment, log);
     r.sky = Link(kSkyVertex, kSkyFragment, log);
     r.flat = Link(kFlatVertex, kFlatFragment, log);
-    if (!r.lit || !r.shadow || !r.sky || !r.flat) {
+    r.body = Link(kBodyVertex, kLitFragment, log);
+    if (!r.lit || !r.shadow || !r.sky || !r.flat || !r.body) {
         if (why) *why = "shaders do not compile: " + log;
         return false;
     }
     glGenVertexArrays(1, &r.skyVao);
     glGenBuffers(1, &r.instanceVbo);
+    glGenBuffers(1, &r.bodyInstanceVbo);
     glGenVertexArrays(1, &r.flatVao);
     glGenBuffers(1, &r.flatVbo);
     glBindVertexArray(r.flatVao);
@@ -508,8 +643,9 @@ void Renderer::Render(Scene& scene, int width, int height) {
     CollectRenderList(scene, Vec2(width, height), r.list);
     if (r.list.hasCamera) {
         Mat4 viewProjection = r.list.projection * r.list.view;
-        r.DrawSky();
         r.DrawMeshes(viewProjection);
+        // After the opaque meshes, at the far plane: only uncovered pixels pay for it.
+        r.DrawSky();
         r.DrawLinesAndText(viewProjection);
     }
     r.DrawOverlay();

@@ -214,12 +214,26 @@ void UiSystem::DrawImage(const Element& e, OverlayList& out) {
     out.quads.push_back(q);
 }
 
+void UiSystem::AddGlyphs(Vec2 origin, Color color, OverlayList& out) const {
+    for (const GlyphQuad& g : glyphs_) {
+        OverlayQuad q;
+        q.min = origin + g.min;
+        q.max = origin + g.max;
+        q.uvMin = g.uvMin;
+        q.uvMax = g.uvMax;
+        q.color = color;
+        q.fill = OverlayQuad::Fill::Glyph;
+        out.quads.push_back(q);
+    }
+}
+
 void UiSystem::DrawText(const Element& e, OverlayList& out) {
     const UiText& text = *e.text;
     const Font* font = Font::Default();
     if (!font || text.text.empty()) return;
-    Color color = text.color;
+    Color color = text.color, shadow = text.shadowColor;
     color.a *= e.alpha;
+    shadow.a *= e.alpha;
     if (color.a <= 0) return;
     auto* rect = e.object->GetComponent<UiRect>();
     float widgetScale = rect ? std::abs(rect->CanvasScale().y) : 1;
@@ -244,17 +258,9 @@ void UiSystem::DrawText(const Element& e, OverlayList& out) {
         float width = font->Layout(lines_[i], px, glyphs_);
         float x = horizontal < 0 ? box.min.x : horizontal > 0 ? box.max.x - width : (box.min.x + box.max.x - width) * 0.5f;
         // Capitals sit centred in their line.
-        float baseline = top - lineHeight * i - (lineHeight + capHeight) * 0.5f;
-        for (const GlyphQuad& g : glyphs_) {
-            OverlayQuad q;
-            q.min = Vec2(x, baseline) + g.min;
-            q.max = Vec2(x, baseline) + g.max;
-            q.uvMin = g.uvMin;
-            q.uvMax = g.uvMax;
-            q.color = color;
-            q.fill = OverlayQuad::Fill::Glyph;
-            out.quads.push_back(q);
-        }
+        Vec2 origin(x, top - lineHeight * i - (lineHeight + capHeight) * 0.5f);
+        if (shadow.a > 0) AddGlyphs(origin + text.shadowOffset * widgetScale * e.scaleFactor, shadow, out);
+        AddGlyphs(origin, color, out);
     }
 }
 

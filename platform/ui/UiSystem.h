@@ -76,6 +76,7 @@ private:
     Component* PressTargetAt(int element) const;
     void DrawImage(const Element& e, OverlayList& out);
     void DrawText(const Element& e, OverlayList& out);
+    void AddGlyphs(Vec2 origin, Color color, OverlayList& out) const;
 
     Scene& scene_;
     Vec2 screen_{540, 960};

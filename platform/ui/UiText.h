@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 #include "platform/core/Tintable.h"
 
 namespace platform {
@@ -18,6 +19,10 @@ public:
     // "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight".
     std::string alignment = "MiddleCenter";
     Color color{1, 1, 1, 1};
+    // A drop shadow under the glyphs keeps white text readable over a pale
+    // sky or road; none while its alpha is 0.
+    Color shadowColor{0, 0, 0, 0};
+    Vec2 shadowOffset{4, -6};
     bool raycastTarget = false;
 
     void Fields(FieldVisitor& v) override {
@@ -25,6 +30,8 @@ public:
         v("fontSize", fontSize);
         v("alignment", alignment);
         v("color", color);
+        v("shadowColor", shadowColor);
+        v("shadowOffset", shadowOffset);
         v("raycastTarget", raycastTarget);
     }
 

@@ -230,7 +230,8 @@ TEST_F(ValidatorTest, GoodEffectAndMeshPass) {
     EXPECT_TRUE(Check("meshes/tri.json").empty());
     const MeshData* mesh = MeshLibrary::Get("tri");
     ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(mesh->positions.size(), 3u);
+    EXPECT_EQ(mesh->vertices.size(), 3u);
+    EXPECT_EQ(mesh->indices, (std::vector<uint32_t>{0, 1, 2}));
 }
 
 TEST_F(ContentFolder, MissingOrBrokenPictureIsAFaultNamingTheFile) {
@@ -247,8 +248,9 @@ TEST(ShapeTest, BuiltInShapesAreClosedTriangleLists) {
     for (const char* name : {"box", "sphere", "capsule", "cylinder", "plane", "ramp", "disc", "quad"}) {
         const MeshData* mesh = MeshLibrary::Get(name);
         ASSERT_NE(mesh, nullptr) << name;
-        EXPECT_FALSE(mesh->positions.empty()) << name;
-        EXPECT_EQ(mesh->positions.size() % 3, 0u) << name;
+        EXPECT_FALSE(mesh->indices.empty()) << name;
+        EXPECT_EQ(mesh->indices.size() % 3, 0u) << name;
+        for (uint32_t i : mesh->indices) ASSERT_LT(i, mesh->vertices.size()) << name;
     }
     EXPECT_EQ(MeshLibrary::Capsule(0.3f, 0.08f), MeshLibrary::Capsule(0.3001f, 0.0801f));
     EXPECT_NE(MeshLibrary::Capsule(0.3f, 0.08f), MeshLibrary::Capsule(0.4f, 0.08f));
