@@ -122,8 +122,13 @@ const InputFrame& Autopilot::FrameAt(double time) {
         break;
     case kRunning:
         Steer();
-        if (Clickable("CallButton0")) frame_.buttons.push_back("CallButton0");
-        else if (Clickable("CallButton1")) frame_.buttons.push_back("CallButton1");
+        if (time - lastCall_ >= settings_.callEvery) {
+            const char* call = Clickable("CallButton0") ? "CallButton0" : Clickable("CallButton1") ? "CallButton1" : nullptr;
+            if (call) {
+                frame_.buttons.push_back(call);
+                lastCall_ = time;
+            }
+        }
         break;
     default: break;
     }

@@ -18,6 +18,7 @@ public:
         float lookAhead = 45.0f;        // units along the track it looks for groups and gates
         float maxPixelsPerFrame = 60;   // drag speed of its finger
         Vec2 fingerHome{270, 760};      // where it puts its finger down
+        double callEvery = 1.5;         // seconds between weapon calls
     };
 
     Autopilot() = default;
@@ -36,6 +37,7 @@ private:
     bool fingerDown_ = false;
     Vec2 finger_{0, 0};
     double screenSince_ = -1;
+    double lastCall_ = -1e9;
     int screen_ = -1;
 };
 

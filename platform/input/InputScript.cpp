@@ -63,8 +63,8 @@ std::string InputScript::FormatEvent(const InputEvent& e) {
     switch (e.type) {
     case InputEvent::Type::Button: std::snprintf(buffer, sizeof buffer, "%.9f button %s", e.time, e.name.c_str()); break;
     case InputEvent::Type::Key: std::snprintf(buffer, sizeof buffer, "%.9f key %s", e.time, e.name.c_str()); break;
-    case InputEvent::Type::Down: std::snprintf(buffer, sizeof buffer, "%.9f down %g %g", e.time, e.position.x, e.position.y); break;
-    case InputEvent::Type::Move: std::snprintf(buffer, sizeof buffer, "%.9f move %g %g", e.time, e.position.x, e.position.y); break;
+    case InputEvent::Type::Down: std::snprintf(buffer, sizeof buffer, "%.9f down %.9g %.9g", e.time, e.position.x, e.position.y); break;
+    case InputEvent::Type::Move: std::snprintf(buffer, sizeof buffer, "%.9f move %.9g %.9g", e.time, e.position.x, e.position.y); break;
     case InputEvent::Type::Up: std::snprintf(buffer, sizeof buffer, "%.9f up", e.time); break;
     }
     return buffer;
