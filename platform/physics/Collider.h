@@ -77,6 +77,8 @@ private:
     ColliderShape builtShape_;
     Vec3 builtScale_{0, 0, 0};
     bool inWorld_ = false;
+    bool awake_ = false;          // the library tests its pairs
+    uint64_t lastMoveStep_ = 0;   // the step it last moved before or in
     Vec3 lastPosition_{NAN, NAN, NAN};
     Quat lastRotation_{0, 0, 0, 0};
 };

@@ -21,6 +21,16 @@ btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 Joint::Joint() = default;
 Joint::~Joint() = default;
 
+void Joint::Fields(FieldVisitor& v) {
+    v("connectedBody", connectedBody);
+    v("anchor", anchor);
+    v("axis", axis);
+    v("enableProjection", enableProjection);
+    v("projectionDistance", projectionDistance);
+    v("enablePreprocessing", enablePreprocessing);
+    v("preprocessingIterations", preprocessingIterations);
+}
+
 void Joint::OnEnable() { PhysicsSystem::Of(*GetScene()).AddJoint(*this); }
 
 void Joint::OnDisable() {

@@ -32,20 +32,12 @@ public:
     // Preprocessing: the joint is solved with extra iterations each step, so
     // one pulled beyond its limits comes back within a few steps.
     bool enablePreprocessing = true;
-    int preprocessingIterations = 30;
+    int preprocessingIterations = 15;
 
     Joint();
     ~Joint() override;
 
-    void Fields(FieldVisitor& v) override {
-        v("connectedBody", connectedBody);
-        v("anchor", anchor);
-        v("axis", axis);
-        v("enableProjection", enableProjection);
-        v("projectionDistance", projectionDistance);
-        v("enablePreprocessing", enablePreprocessing);
-        v("preprocessingIterations", preprocessingIterations);
-    }
+    void Fields(FieldVisitor& v) override;
 
     void OnEnable() override;
     void OnDisable() override;

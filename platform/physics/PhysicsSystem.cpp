@@ -1,5 +1,7 @@
 #include "platform/physics/PhysicsSystem.h"
 
+#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -15,10 +17,6 @@ namespace {
 
 btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
 
-// What a library object's user index says it stands for.
-constexpr int kStandsForCollider = 1;
-constexpr int kStandsForBody = 2;
-
 // Points closer than this count as touching; the library keeps points a
 // little apart too, for its own caching.
 constexpr btScalar kTouchDistance = 0;
@@ -31,9 +29,83 @@ int Depth(const SceneObject& o) {
 
 }  // namespace
 
+// A trigger needs to know only whether it overlaps the other shape, not how
+// deep or where: one distance query answers that, without the penetration
+// search a solid contact needs. Overlapping pairs get one contact point.
+class TriggerOverlap : public btActivatingCollisionAlgorithm {
+public:
+    TriggerOverlap(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                   const btCollisionObjectWrapper* b)
+        : btActivatingCollisionAlgorithm(ci, a, b) {
+        manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+    }
+    ~TriggerOverlap() override {
+        if (manifold_) m_dispatcher->releaseManifold(manifold_);
+    }
+
+    void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
+                          btManifoldResult* result) override {
+        auto* shapeA = static_cast<const btConvexShape*>(a->getCollisionShape());
+        auto* shapeB = static_cast<const btConvexShape*>(b->getCollisionShape());
+        const btTransform& placeA = a->getWorldTransform();
+        const btTransform& placeB = b->getWorldTransform();
+        btGjkEpaSolver2::sResults distance;
+        bool apart = btGjkEpaSolver2::Distance(shapeA, placeA, shapeB, placeB, placeB.getOrigin() - placeA.getOrigin(),
+                                               distance);
+        // The query works on the shapes without their margins (a capsule's
+        // segment, a box shrunk by its margin): add the margins back.
+        bool overlap = apart ? distance.distance < shapeA->getMargin() + shapeB->getMargin()
+                             : distance.status != btGjkEpaSolver2::sResults::Separated;
+        manifold_->clearManifold();
+        if (!overlap) return;
+        result->setPersistentManifold(manifold_);
+        btVector3 between = placeA.getOrigin() - placeB.getOrigin();
+        btVector3 normal = between.length2() > SIMD_EPSILON ? between.normalized() : btVector3(0, 1, 0);
+        result->addContactPoint(normal, placeB.getOrigin(), -kOverlapDepth);
+    }
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return 1;
+    }
+    void getAllContactManifolds(btManifoldArray& out) override {
+        if (manifold_) out.push_back(manifold_);
+    }
+
+private:
+    static constexpr btScalar kOverlapDepth = 0.01f;
+    btPersistentManifold* manifold_ = nullptr;
+};
+
+// Hands pairs of convex shapes with a trigger among them to TriggerOverlap.
+class TriggerDispatcher : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                                        btPersistentManifold* shared, ebtDispatcherQueryType query) override {
+        bool trigger = (a->getCollisionObject()->getCollisionFlags() | b->getCollisionObject()->getCollisionFlags()) &
+                       btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (!trigger || query != BT_CONTACT_POINT_ALGORITHMS || !a->getCollisionShape()->isConvex() ||
+            !b->getCollisionShape()->isConvex())
+            return btCollisionDispatcher::findAlgorithm(a, b, shared, query);
+        btCollisionAlgorithmConstructionInfo info;
+        info.m_dispatcher1 = this;
+        info.m_manifold = shared;
+        void* memory = allocateCollisionAlgorithm(sizeof(TriggerOverlap));
+        return new (memory) TriggerOverlap(info, a, b);
+    }
+};
+
+// Pools big enough that a crowd's contacts come and go without allocating.
+btDefaultCollisionConstructionInfo ConfigurationInfo() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 8192;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 8192;
+    return info;
+}
+
 struct PhysicsSystem::Library {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
+    btDefaultCollisionConfiguration configuration{ConfigurationInfo()};
+    TriggerDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
@@ -42,6 +114,11 @@ struct PhysicsSystem::Library {
 PhysicsSystem::PhysicsSystem(Scene& scene) : library_(std::make_unique<Library>()) {
     world_ = &library_->world;
     world_->setGravity(ToBt(gravity_));
+    // Fixed volumes that did not move keep their bounds; see PlaceCollider.
+    world_->setForceUpdateAllAabbs(false);
+    // Pairs of moved volumes are found once per step, tree against tree,
+    // rather than one query per moved volume.
+    library_->broadphase.m_deferedcollide = true;
     stepSeconds_ = static_cast<float>(scene.FixedDeltaTime());
 }
 
@@ -55,6 +132,17 @@ void PhysicsSystem::SetGravity(Vec3 gravity) {
     gravity_ = gravity;
     world_->setGravity(ToBt(gravity));
     for (Rigidbody* b : bodies_) b->settingsApplied_ = false;  // bodies keep their own copy
+}
+
+size_t PhysicsSystem::CandidatePairCount() const {
+    return static_cast<size_t>(library_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+}
+
+size_t PhysicsSystem::AwakeBodyCount() const {
+    size_t awake = 0;
+    for (const Rigidbody* b : bodies_)
+        if (b->inWorld_ && !b->isKinematic && b->body_->isActive()) ++awake;
+    return awake;
 }
 
 // ---------------------------------------------------------------- registration
@@ -150,11 +238,26 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     }
 }
 
+// A fixed volume is awake for the step after it moves and asleep otherwise:
+// the library then neither refreshes its bounds nor tests it against other
+// sleeping volumes, whose contact points (and so their pair) stand as they were.
 void PhysicsSystem::PlaceCollider(Collider& c) {
     const Transform& t = c.Owner().transform;
     Vec3 position = t.Position();
     Quat rotation = t.Rotation();
-    if (position == c.lastPosition_ && rotation == c.lastRotation_) return;
+    if (position == c.lastPosition_ && rotation == c.lastRotation_) {
+        if (c.awake_ && c.lastMoveStep_ < stepIndex_) {
+            c.object_->forceActivationState(ISLAND_SLEEPING);
+            c.awake_ = false;
+            ++settledSinceRebalance_;
+        }
+        return;
+    }
+    if (!c.awake_) {
+        c.object_->forceActivationState(ACTIVE_TAG);
+        c.awake_ = true;
+    }
+    c.lastMoveStep_ = stepIndex_;
     c.lastPosition_ = position;
     c.lastRotation_ = rotation;
     Vec3 at = position + rotation * c.ScaledCenter();
@@ -180,16 +283,33 @@ void PhysicsSystem::FixedStep(float dt) {
     WriteBack();
     CollectContacts();
     MakeEvents();
+    ++stepIndex_;
     Deliver();
 }
 
 void PhysicsSystem::SyncBeforeStep() {
     for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->Refresh();
     for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+    RebalanceWhenSettled();
     // Parents' joints first, so a chain is projected from its root outwards.
     std::stable_sort(joints_.begin(), joints_.end(),
                      [](Joint* a, Joint* b) { return Depth(a->Owner()) < Depth(b->Owner()); });
     for (size_t i = 0; i < joints_.size(); ++i) joints_[i]->Sync();
+}
+
+// The library files volumes that stop moving into a tree of their own, one by
+// one, and keeps that tree in shape only a little per step; after a level's
+// worth of volumes settle, queries against it slow down many times over.
+// Rebuild the trees a few steps after many have settled (they move into the
+// tree two steps after they stop).
+void PhysicsSystem::RebalanceWhenSettled() {
+    constexpr size_t kFewSettled = 32;
+    constexpr int kStepsToFile = 3;
+    if (rebalanceIn_ > 0 && --rebalanceIn_ == 0) library_->broadphase.optimize();
+    if (settledSinceRebalance_ >= std::max(kFewSettled, colliders_.size() / 8)) {
+        settledSinceRebalance_ = 0;
+        rebalanceIn_ = kStepsToFile;
+    }
 }
 
 void PhysicsSystem::WriteBack() {

@@ -37,6 +37,10 @@ public:
     float StepSeconds() const { return stepSeconds_; }
     // Collider pairs touching (with a trigger among them) after the last step.
     size_t TouchingPairCount() const { return touching_.size(); }
+    // Pairs whose bounds overlap, which the library tests in detail.
+    size_t CandidatePairCount() const;
+    // Dynamic bodies the library still moves (not yet resting).
+    size_t AwakeBodyCount() const;
 
     btDiscreteDynamicsWorld& World() { return *world_; }
 
@@ -44,6 +48,9 @@ public:
     static constexpr int kGroupDynamic = 1;
     static constexpr int kGroupFixed = 2;
     static constexpr int kGroupTrigger = 4;
+    // What a library object's user index says it stands for.
+    static constexpr int kStandsForCollider = 1;
+    static constexpr int kStandsForBody = 2;
 
 private:
     friend class Collider;
@@ -77,6 +84,7 @@ private:
     void PlaceCollider(Collider& c);
     void RemoveColliderObject(Collider& c);
     void SyncBeforeStep();
+    void RebalanceWhenSettled();
     void WriteBack();
     void CollectContacts();
     void MakeEvents();
@@ -99,6 +107,9 @@ private:
     std::vector<Pair> touching_;  // after the last step, sorted
     std::vector<Event> events_;
     bool delivering_ = false;
+    uint64_t stepIndex_ = 1;  // the step to come
+    size_t settledSinceRebalance_ = 0;
+    int rebalanceIn_ = 0;
 };
 
 }  // namespace platform

@@ -38,11 +38,11 @@ RagdollLimits LimitsFor(HumanBone bone) {
         case HumanBone::LeftUpperArm:
         case HumanBone::RightUpperArm: return {70, 60, 30};
         case HumanBone::LeftLowerArm:
-        case HumanBone::RightLowerArm: return {70, 10, 10};
+        case HumanBone::RightLowerArm: return {70, 20, 15};
         case HumanBone::LeftUpperLeg:
         case HumanBone::RightUpperLeg: return {50, 30, 15};
         case HumanBone::LeftLowerLeg:
-        case HumanBone::RightLowerLeg: return {70, 10, 5};
+        case HumanBone::RightLowerLeg: return {70, 15, 10};
         default: return {};
     }
 }
@@ -144,6 +144,8 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         bodies[b]->mass = options.totalWeight * share;
         bodies[b]->Refresh();
     }
+    for (int a = 0; a < kHumanBoneCount; ++a)
+        for (int b = a + 1; b < kHumanBoneCount; ++b) bodies[a]->IgnoreCollision(*bodies[b], !options.selfCollision);
     for (int b = 0; b < kHumanBoneCount; ++b) {
         HumanBone bone = static_cast<HumanBone>(b);
         HumanBone parent = bones.rig->Parent(bone);

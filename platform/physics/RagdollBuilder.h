@@ -47,8 +47,12 @@ struct RagdollOptions {
     std::array<RagdollLimits, kHumanBoneCount> limits{};
     bool enableProjection = true;
     bool enablePreprocessing = true;
+    // Whether the parts collide with one another (joined parts never do).
+    // Off by default: limbs resting against the body otherwise fight their
+    // joints and never come to rest.
+    bool selfCollision = false;
     float drag = 0.05f;
-    float angularDrag = 0.1f;
+    float angularDrag = 0.3f;
 };
 
 class RagdollBuilder {

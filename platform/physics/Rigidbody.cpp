@@ -39,7 +39,29 @@ private:
 };
 
 Rigidbody::Rigidbody() = default;
-Rigidbody::~Rigidbody() = default;
+
+// The library keeps ignored bodies by address: a partner must forget this
+// one before its address can be used again.
+Rigidbody::~Rigidbody() {
+    for (Rigidbody* other : std::vector<Rigidbody*>(ignored_)) IgnoreCollision(*other, false);
+}
+
+void Rigidbody::IgnoreCollision(Rigidbody& other, bool ignore) {
+    if (&other == this) return;
+    auto listed = std::find(ignored_.begin(), ignored_.end(), &other);
+    if (ignore == (listed != ignored_.end())) return;
+    MakeLibraryBody();
+    other.MakeLibraryBody();
+    body_->setIgnoreCollisionCheck(other.body_.get(), ignore);
+    other.body_->setIgnoreCollisionCheck(body_.get(), ignore);
+    if (ignore) {
+        ignored_.push_back(&other);
+        other.ignored_.push_back(this);
+    } else {
+        ignored_.erase(listed);
+        other.ignored_.erase(std::find(other.ignored_.begin(), other.ignored_.end(), this));
+    }
+}
 
 void Rigidbody::OnEnable() { PhysicsSystem::Of(*GetScene()).AddBody(*this); }
 
@@ -47,15 +69,18 @@ void Rigidbody::OnDisable() {
     if (registered_) system_->RemoveBody(*this);
 }
 
+void Rigidbody::MakeLibraryBody() {
+    if (body_) return;
+    compound_ = std::make_unique<btCompoundShape>();
+    motion_ = std::make_unique<FollowObject>(*this);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, compound_.get());
+    body_ = std::make_unique<btRigidBody>(info);
+    body_->setUserPointer(this);
+    body_->setUserIndex(PhysicsSystem::kStandsForBody);
+}
+
 void Rigidbody::BuildBody() {
-    if (!body_) {
-        compound_ = std::make_unique<btCompoundShape>();
-        motion_ = std::make_unique<FollowObject>(*this);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, compound_.get());
-        body_ = std::make_unique<btRigidBody>(info);
-        body_->setUserPointer(this);
-        body_->setUserIndex(2);
-    }
+    MakeLibraryBody();
     settingsApplied_ = false;
     shapeDirty_ = true;
     Refresh();

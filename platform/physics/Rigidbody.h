@@ -85,6 +85,10 @@ public:
     void AddExplosionForce(float force, Vec3 position, float radius, float upwardsModifier = 0,
                            ForceMode mode = ForceMode::Force);
 
+    // Lets this body pass through `other` (or stops that again); both keep it
+    // until either goes.
+    void IgnoreCollision(Rigidbody& other, bool ignore = true);
+
     bool IsDynamic() const { return !isKinematic; }
     // The world point the body turns about (its centre of mass).
     Vec3 WorldCenterOfMass() const;
@@ -99,6 +103,7 @@ private:
 
     // The solid colliders on this object that are in the world, in component order.
     static void SolidColliders(const SceneObject& owner, std::vector<Collider*>& out);
+    void MakeLibraryBody();
     void BuildBody();
     void RebuildShape();
     void ApplySettings();
@@ -110,6 +115,7 @@ private:
 
     PhysicsSystem* system_ = nullptr;
     bool registered_ = false;
+    std::vector<Rigidbody*> ignored_;  // bodies this one passes through
     bool inWorld_ = false;
     std::vector<Collider*> parts_;  // solid colliders in the compound, in order
     std::unique_ptr<btCompoundShape> compound_;
