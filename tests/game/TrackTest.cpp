@@ -6,6 +6,8 @@
 #include "game/weapons/WeaponManager.h"
 #include "platform/anim/CharacterMesh.h"
 #include "platform/nav/NavAgent.h"
+#include "platform/anim/HumanoidRig.h"
+#include "platform/physics/CharacterJoint.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/WorldText.h"
 #include "platform/ui/UiText.h"
@@ -160,6 +162,33 @@ TEST_F(CrowdTest, DeadIdlePersonLeavesTheCrowdAloneAndDiesOnce) {
     EXPECT_TRUE(persons[3]->isDead);
     EXPECT_TRUE(Leader().myPersonList.empty());
     EXPECT_EQ(Log::Count("<color=#34ED0B><b> A ragdoll was successfully created. </b> </color>"), 1u);
+}
+
+TEST_F(CrowdTest, DeadPersonFallsAsARagdollAndStaysLying) {
+    SceneObject& body = persons[2]->Owner();
+    float standing = body.GetComponent<HumanoidRig>()->Bone(HumanBone::Head)->transform.Position().y;
+    persons[2]->Dead();
+    std::vector<Rigidbody*> parts;
+    body.GetComponentsInChildren(parts);
+    ASSERT_EQ(parts.size(), static_cast<size_t>(kHumanBoneCount));
+    float weight = 0;
+    for (Rigidbody* part : parts) weight += part->mass;
+    EXPECT_NEAR(weight, 75.0f, 1e-3);
+    std::vector<Joint*> joints;
+    body.GetComponentsInChildren(joints);
+    EXPECT_EQ(joints.size(), static_cast<size_t>(kHumanBoneCount - 1));
+    for (Joint* joint : joints) {
+        EXPECT_NE(dynamic_cast<CharacterJoint*>(joint), nullptr) << "character joints only";
+        EXPECT_TRUE(joint->enableProjection);
+        EXPECT_TRUE(joint->enablePreprocessing);
+    }
+    Run(3);
+    float head = body.GetComponent<HumanoidRig>()->Bone(HumanBone::Head)->transform.Position().y;
+    EXPECT_LT(head, standing * 0.6f) << "collapsed";
+    EXPECT_GT(head, -0.3f) << "on the road, not through it";
+    Run(2);
+    EXPECT_NEAR(body.GetComponent<HumanoidRig>()->Bone(HumanBone::Head)->transform.Position().y, head, 0.05f)
+        << "stays lying";
 }
 
 TEST_F(CrowdTest, FollowersStopWhenTheRunEnds) {
