@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/anim/CharacterMesh.h"
+#include "platform/anim/HumanoidRig.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
@@ -339,6 +341,36 @@ TEST_F(RenderListTest, BatchCountDoesNotGrowWithCharacters) {
     EXPECT_EQ(batches[0], 3u);  // plane, capsule, sphere
     EXPECT_EQ(batches[0], batches[1]);
     EXPECT_EQ(instances[1], 500u * 5 + 1);
+}
+
+TEST_F(RenderListTest, CharactersAreOneInstanceEachWithAMatrixPerBone) {
+    size_t batches[2];
+    int counts[2] = {10, 500};
+    for (int k = 0; k < 2; ++k) {
+        Scene scene;
+        scene.CreateObject("Camera")->AddComponent<Camera>();
+        for (int i = 0; i < counts[k]; ++i) {
+            SceneObject* o = scene.CreateObject("Person");
+            o->AddComponent<HumanoidRig>()->rig = "rigs/person.json";
+            o->AddComponent<CharacterMesh>();
+            ASSERT_TRUE(o->GetComponent<HumanoidRig>()->HasAllBones());
+        }
+        RenderList list;
+        CollectRenderList(scene, {540, 960}, list);
+        batches[k] = list.NonEmptyBatches();
+        EXPECT_EQ(list.boneMatrices.size(), static_cast<size_t>(counts[k] * kHumanBoneCount));
+        EXPECT_EQ(list.shadows.size(), static_cast<size_t>(counts[k]));
+        if (k == 0) {
+            // A hidden bone collapses its part.
+            HumanoidRig* rig = scene.Find("Person")->GetComponent<HumanoidRig>();
+            rig->Bone(HumanBone::Head)->SetActive(false);
+            CollectRenderList(scene, {540, 960}, list);
+            EXPECT_EQ(list.boneMatrices[static_cast<int>(HumanBone::Head)], Mat4(0));
+            EXPECT_NE(list.boneMatrices[static_cast<int>(HumanBone::Chest)], Mat4(0));
+        }
+    }
+    EXPECT_EQ(batches[0], 1u);
+    EXPECT_EQ(batches[0], batches[1]);
 }
 
 TEST_F(RenderListTest, SkipsInactiveAndDisabledAndFollowsTints) {
