@@ -138,10 +138,10 @@ def finish_template():
 
 WEAPONS = [
     # file, kind (myIndex), seats, picture, colour
-    ("launcher", 0, 10, "ui/pictures/launcher.png", [0.3, 0.35, 0.45, 1]),
-    ("slam", 1, 12, "ui/pictures/slam.png", [0.55, 0.4, 0.3, 1]),
+    ("launcher", 0, 10, "ui/pictures/volley_launcher.png", [0.3, 0.35, 0.45, 1]),
+    ("slam", 1, 12, "ui/pictures/slam_contraption.png", [0.55, 0.4, 0.3, 1]),
     ("truck", 3, 8, "ui/pictures/truck.png", [0.9, 0.3, 0.25, 1]),
-    ("soldiers", 2, 6, "ui/pictures/soldiers.png", [0.3, 0.5, 0.3, 1]),
+    ("soldiers", 2, 6, "ui/pictures/soldier_squad.png", [0.3, 0.5, 0.3, 1]),
 ]
 
 
@@ -246,12 +246,15 @@ def road(track, extra):
             over = (i + 0.5) * SEGMENT_LENGTH - track.length()
             x, z = x + math.sin(h) * over, z + math.cos(h) * over
         # Segments overlap a little so that turns leave no gaps.
+        # A unit box scaled to the segment: its top face is the ground at y = 0.
         segments.append({
-            "name": "Segment%d" % i, "position": r([x, -0.3, z]), "euler": [0, round(heading, 2), 0],
+            "name": "Segment%d" % i, "position": r([x, -0.2, z]), "euler": [0, round(heading, 2), 0],
+            "scale": [ROAD_WIDTH, 0.4, SEGMENT_LENGTH + 1.2],
             "components": [
                 {"type": "MeshRenderer", "fields": {"mesh": "box", "color": ROAD_COLOR if i % 2 else ROAD_EDGE_COLOR}},
-                {"type": "BoxCollider", "fields": {"size": [ROAD_WIDTH, 0.4, SEGMENT_LENGTH + 1.2]}},
-                {"type": "NavSurface", "fields": {"center": [0, 0.2, 0], "size": [ROAD_WIDTH - 0.4, 0.1, SEGMENT_LENGTH + 1.2]}}]})
+                {"type": "BoxCollider", "fields": {"size": [1, 1, 1]}},
+                {"type": "NavSurface", "fields": {"center": [0, 0.5, 0],
+                                                  "size": [round((ROAD_WIDTH - 0.4) / ROAD_WIDTH, 4), 0, 1]}}]})
     return {"name": "Road", "children": segments}
 
 
