@@ -4,12 +4,15 @@
 // 300 characters. Needs a display; run it under a virtual X server:
 //
 //   xvfb-run -a -s '-screen 0 1080x1920x24' render_showcase [--size WxH] [--out FILE] [--frames N] [--characters N]
+//                   [--scene NAME]   (the screenshot shows a content scene, e.g. scenes/render_test)
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "TestScene.h"
 #include "platform/anim/AnimModule.h"
+#include "platform/content/ContentLibrary.h"
+#include "platform/content/ContentModule.h"
 #include "platform/core/Assets.h"
 #include "platform/render/RenderModule.h"
 #include "platform/render/Renderer.h"
@@ -33,13 +36,14 @@ int DrawCallsWith(Renderer& renderer, int characters, int width, int height) {
 
 int main(int argc, char** argv) {
     int width = 540, height = 960, frames = 300, characters = 300;
-    std::string out = "render_showcase.png";
+    std::string out = "render_showcase.png", sceneName;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--size") && !ParseSize(argv[i + 1], width, height)) {
             std::fprintf(stderr, "--size expects WxH, got '%s'\n", argv[i + 1]);
             return 2;
         }
         if (!std::strcmp(argv[i], "--out")) out = argv[i + 1];
+        if (!std::strcmp(argv[i], "--scene")) sceneName = argv[i + 1];
         if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--characters")) characters = std::max(0, std::atoi(argv[i + 1]));
     }
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
     RegisterAnimComponents();
     RegisterRenderComponents();
     RegisterUiComponents();
+    RegisterContentComponents();
 
     Window window;
     WindowOptions options;
@@ -68,7 +73,13 @@ int main(int argc, char** argv) {
     {
         Scene scene;
         scene.MakeCurrent();
-        BuildTestScene(scene, 300);
+        ContentLibrary library;
+        if (sceneName.empty()) {
+            BuildTestScene(scene, 300);
+        } else if (!library.Instantiate(sceneName, scene)) {
+            for (const ContentFault& fault : library.Faults()) std::fprintf(stderr, "%s\n", fault.Line().c_str());
+            return 1;
+        }
         scene.RunFor(0.35);  // let the confetti spread
         renderer.SetOffscreen(width, height);
         renderer.Render(scene, width, height);
