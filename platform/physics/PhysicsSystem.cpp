@@ -27,6 +27,20 @@ int Depth(const SceneObject& o) {
     return depth;
 }
 
+// Shallow objects first, keeping the order of equals. The list is sorted
+// from the last step but for a few newcomers, and sorting it in place
+// allocates nothing.
+template <class T>
+void SortByDepth(std::vector<T*>& list) {
+    for (size_t i = 1; i < list.size(); ++i) {
+        T* item = list[i];
+        int depth = Depth(item->Owner());
+        size_t j = i;
+        for (; j > 0 && Depth(list[j - 1]->Owner()) > depth; --j) list[j] = list[j - 1];
+        list[j] = item;
+    }
+}
+
 }  // namespace
 
 // A trigger needs to know only whether it overlaps the other shape, not how
@@ -292,8 +306,7 @@ void PhysicsSystem::SyncBeforeStep() {
     for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
     RebalanceWhenSettled();
     // Parents' joints first, so a chain is projected from its root outwards.
-    std::stable_sort(joints_.begin(), joints_.end(),
-                     [](Joint* a, Joint* b) { return Depth(a->Owner()) < Depth(b->Owner()); });
+    SortByDepth(joints_);
     for (size_t i = 0; i < joints_.size(); ++i) joints_[i]->Sync();
 }
 
@@ -315,8 +328,7 @@ void PhysicsSystem::RebalanceWhenSettled() {
 void PhysicsSystem::WriteBack() {
     // Parents before children: a child's local placement is worked out under
     // its parent's new one, so that every body's object ends where the body is.
-    std::stable_sort(bodies_.begin(), bodies_.end(),
-                     [](Rigidbody* a, Rigidbody* b) { return Depth(a->Owner()) < Depth(b->Owner()); });
+    SortByDepth(bodies_);
     for (Rigidbody* b : bodies_)
         if (b->inWorld_ && !b->isKinematic) b->PullTransform();
 }

@@ -208,6 +208,18 @@ TEST(Contacts, DeliveredInCreationOrderOfColliders) {
     EXPECT_EQ(p.Step(), "A+B B+A A+C C+A");
 }
 
+// Kinematic and fixed objects pair with triggers: the collision groups are
+// set so that they do.
+TEST(Contacts, KinematicBodyMovedIntoATriggerEnters) {
+    Pair p;
+    Rigidbody* body = p.b->AddComponent<Rigidbody>();
+    body->SetKinematic(true);
+    EXPECT_EQ(p.Step(), "|");
+    p.MoveIn();
+    EXPECT_EQ(p.Step(), "A+B B+A");
+    EXPECT_EQ(p.b->GetComponent<Collider>()->AttachedRigidbody(), body);
+}
+
 TEST(Contacts, StaticTriggersFollowTheirParents) {
     Pair p;
     SceneObject* holder = p.scene.CreateObject("Holder");
