@@ -4,7 +4,7 @@
 // 300 characters. Needs a display; run it under a virtual X server:
 //
 //   xvfb-run -a -s '-screen 0 1080x1920x24' render_showcase [--size WxH] [--out FILE] [--frames N] [--characters N]
-//                   [--scene NAME]   (the screenshot shows a content scene, e.g. scenes/render_test)
+//                   [--hidden] [--scene NAME]   (the screenshot shows a content scene, e.g. scenes/render_test)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,15 +37,26 @@ int DrawCallsWith(Renderer& renderer, int characters, int width, int height) {
 int main(int argc, char** argv) {
     int width = 540, height = 960, frames = 300, characters = 300;
     std::string out = "render_showcase.png", sceneName;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--size") && !ParseSize(argv[i + 1], width, height)) {
-            std::fprintf(stderr, "--size expects WxH, got '%s'\n", argv[i + 1]);
+    bool hidden = false;  // a hidden window: headless screenshots
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--hidden") {
+            hidden = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s expects a value\n", arg.c_str());
             return 2;
         }
-        if (!std::strcmp(argv[i], "--out")) out = argv[i + 1];
-        if (!std::strcmp(argv[i], "--scene")) sceneName = argv[i + 1];
-        if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[i + 1]));
-        if (!std::strcmp(argv[i], "--characters")) characters = std::max(0, std::atoi(argv[i + 1]));
+        const char* value = argv[++i];
+        if (arg == "--size" && !ParseSize(value, width, height)) {
+            std::fprintf(stderr, "--size expects WxH, got '%s'\n", value);
+            return 2;
+        }
+        if (arg == "--out") out = value;
+        if (arg == "--scene") sceneName = value;
+        if (arg == "--frames") frames = std::max(1, std::atoi(value));
+        if (arg == "--characters") characters = std::max(0, std::atoi(value));
     }
     Assets::SetRoot(std::string(THRONG_SOURCE_DIR) + "/content");
     RegisterAnimComponents();
@@ -58,6 +69,7 @@ int main(int argc, char** argv) {
     options.width = width;
     options.height = height;
     options.vsync = false;
+    options.visible = !hidden;
     std::string why;
     if (!window.Open(options, &why)) {
         std::fprintf(stderr, "render_showcase: %s\n", why.c_str());

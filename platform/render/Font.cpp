@@ -97,7 +97,7 @@ const Font* Font::Default() {
 
 void Font::ClearCache() { Cached() = DefaultFont{}; }
 
-float Font::Layout(const std::string& text, float pixelSize, std::vector<GlyphQuad>& out) const {
+float Font::Layout(std::string_view text, float pixelSize, std::vector<GlyphQuad>& out) const {
     float scale = pixelSize / bakedSize_;
     float x = 0;
     for (unsigned char c : text) {
@@ -111,7 +111,7 @@ float Font::Layout(const std::string& text, float pixelSize, std::vector<GlyphQu
     return x;
 }
 
-float Font::Measure(const std::string& text, float pixelSize) const {
+float Font::Measure(std::string_view text, float pixelSize) const {
     float scale = pixelSize / bakedSize_;
     float x = 0;
     for (unsigned char c : text) {

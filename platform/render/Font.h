@@ -3,6 +3,7 @@
 // layout of a line of text into glyph quads. No GL here: the renderer uploads
 // the atlas, and the overlay lays text out headless.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Assets.h"
@@ -29,8 +30,8 @@ public:
 
     // Glyphs of one line scaled so that `pixelSize` is the font's full line
     // height (like a point size); returns the advance width.
-    float Layout(const std::string& text, float pixelSize, std::vector<GlyphQuad>& out) const;
-    float Measure(const std::string& text, float pixelSize) const;
+    float Layout(std::string_view text, float pixelSize, std::vector<GlyphQuad>& out) const;
+    float Measure(std::string_view text, float pixelSize) const;
     // Height of a capital letter and depth below the baseline, per pixelSize.
     float CapHeight() const { return capHeight_; }
     float Descent() const { return descent_; }

@@ -241,12 +241,12 @@ void UiSystem::DrawText(const Element& e, OverlayList& out) {
     UiBox box{e.box.min * e.scaleFactor, e.box.max * e.scaleFactor};
 
     lines_.clear();
-    size_t start = 0;
+    std::string_view all(text.text);
     for (;;) {
-        size_t end = text.text.find('\n', start);
-        lines_.push_back(text.text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
+        size_t end = all.find('\n');
+        lines_.push_back(all.substr(0, end));
+        if (end == std::string_view::npos) break;
+        all.remove_prefix(end + 1);
     }
     float lineHeight = px * kLineSpacing;
     float blockHeight = lineHeight * lines_.size();

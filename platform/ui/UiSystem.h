@@ -9,6 +9,7 @@
 // interactable button (or dropdown) clicks it when it is released over the
 // same widget. A press on a slider drags its value until release.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -82,7 +83,7 @@ private:
     Vec2 screen_{540, 960};
     std::vector<Element> elements_;
     std::vector<UiCanvas*> canvases_;
-    std::vector<std::string> lines_;  // scratch for text
+    std::vector<std::string_view> lines_;  // scratch for text
     std::vector<GlyphQuad> glyphs_;
     bool taken_ = false;
     bool pressedOver_ = false;

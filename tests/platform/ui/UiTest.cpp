@@ -380,6 +380,49 @@ TEST_F(UiTest, MissingPictureDrawsNothingAndIsLoggedOnce) {
     EXPECT_EQ(faults[0].file, "ui/pictures/no_such_picture.png");
 }
 
+struct UiFileCase {
+    const char* name;
+    const char* file;
+    const char* bytes;
+    const char* expected;  // part of the message
+};
+
+class UiValidatorTest : public ::testing::TestWithParam<UiFileCase> {};
+
+TEST_P(UiValidatorTest, BadPicturesAndFontsAreFaultsNamingTheFile) {
+    const UiFileCase& c = GetParam();
+    RegisterUiComponents();
+    std::filesystem::path root = std::filesystem::temp_directory_path() / ("ui_validator_" + std::string(c.name));
+    std::filesystem::create_directories(root / "ui" / "pictures");
+    std::filesystem::create_directories(root / "ui" / "fonts");
+    std::ofstream(root / c.file, std::ios::binary) << c.bytes;
+    Assets::SetRoot(root.string());
+    std::vector<ContentFault> faults;
+    (*Assets::FindValidator("ui"))(c.file, faults);
+    std::filesystem::remove_all(root);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].file, c.file);
+    EXPECT_NE(faults[0].message.find(c.expected), std::string::npos) << faults[0].Line();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ui, UiValidatorTest,
+                         ::testing::Values(UiFileCase{"text_as_png", "ui/pictures/a.png", "hello", "PNG"},
+                                           UiFileCase{"text_as_font", "ui/fonts/a.ttf", "hello there!", "TrueType"},
+                                           UiFileCase{"other_file", "ui/pictures/a.txt", "x", ".png"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UiTest, ShippedPicturesAndFontPassTheValidator) {
+    const char* files[] = {"ui/fonts/DejaVuSans-Bold.ttf", "ui/pictures/truck.png", "ui/pictures/volley_launcher.png",
+                           "ui/pictures/slam_contraption.png", "ui/pictures/soldier_squad.png",
+                           "ui/pictures/tutorial_hand.png", "ui/pictures/button.png", "ui/pictures/panel.png",
+                           "ui/pictures/bar.png"};
+    for (const char* file : files) {
+        std::vector<ContentFault> faults;
+        (*Assets::FindValidator("ui"))(file, faults);
+        EXPECT_TRUE(faults.empty()) << file << ": " << (faults.empty() ? "" : faults[0].Line());
+    }
+}
+
 // --- slider and dropdown
 
 TEST_F(UiTest, SliderDragsAndFills) {
