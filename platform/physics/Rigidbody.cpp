@@ -120,6 +120,9 @@ void Rigidbody::Refresh() {
 void Rigidbody::RebuildShape() {
     shapeDirty_ = false;
     if (!body_) return;
+    // Out of the world before any shape it holds is made again.
+    bool wasInWorld = inWorld_;
+    RemoveFromWorld();
     std::vector<Collider*> wanted;
     SolidColliders(Owner(), wanted);
     for (Collider* old : parts_)
@@ -139,14 +142,18 @@ void Rigidbody::RebuildShape() {
     }
     comLocal_ = total > 0 ? weighted / total : Vec3(0);
 
-    bool wasInWorld = inWorld_;
-    RemoveFromWorld();
+    // A single collider sits at the centre of mass: the body takes its shape
+    // as it is, which the library collides faster than a compound of one.
     compound_ = std::make_unique<btCompoundShape>(false, static_cast<int>(parts_.size()));
-    for (Collider* c : parts_) {
-        btTransform local(btQuaternion::getIdentity(), ToBt(c->ScaledCenter() - comLocal_));
-        compound_->addChildShape(local, c->shape_.get());
+    if (parts_.size() == 1) {
+        body_->setCollisionShape(parts_[0]->shape_.get());
+    } else {
+        for (Collider* c : parts_) {
+            btTransform local(btQuaternion::getIdentity(), ToBt(c->ScaledCenter() - comLocal_));
+            compound_->addChildShape(local, c->shape_.get());
+        }
+        body_->setCollisionShape(compound_.get());
     }
-    body_->setCollisionShape(compound_.get());
     settingsApplied_ = false;  // mass properties follow the new shape
     ApplySettings();
     if (wasInWorld || registered_) AddToWorld();
@@ -171,7 +178,7 @@ void Rigidbody::ApplySettings() {
     float m = ShapeMass();
     if (m > 0) {
         if (parts_.empty()) inertia = btVector3(1, 1, 1) * (m * kBareInertia);
-        else compound_->calculateLocalInertia(m, inertia);
+        else body_->getCollisionShape()->calculateLocalInertia(m, inertia);
     }
     body_->setMassProps(m, inertia);
     body_->updateInertiaTensor();
