@@ -246,6 +246,35 @@ INSTANTIATE_TEST_SUITE_P(Physics, JointRecovery,
                                            JointCase{"hinge_projected", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Copies of a template each get their own bodies, and a joint inside the
+// template ties the copy's own bodies together.
+TEST(Joint, CopiesOfATemplateAreJoinedWithinThemselves) {
+    World w;
+    Scene store(Scene::Kind::TemplateStore);
+    SceneObject* root = store.CreateObject("Chain");
+    root->AddComponent<BoxCollider>();
+    root->AddComponent<Rigidbody>()->isKinematic = true;
+    SceneObject* link = store.CreateObject("Link", root);
+    link->transform.SetLocalPosition(Vec3(0, -1, 0));
+    link->AddComponent<BoxCollider>()->size = Vec3(0.5f);
+    link->AddComponent<Rigidbody>();
+    auto* joint = link->AddComponent<HingeJoint>();
+    joint->anchor = Vec3(0, 0.5f, 0);
+    joint->connectedBody = root->GetComponent<Rigidbody>();
+
+    SceneObject* first = w.scene.Copy(*root);
+    SceneObject* second = w.scene.Copy(*root);
+    second->transform.SetPosition(Vec3(5, 0, 0));
+    w.Steps(100);
+    for (SceneObject* copy : {first, second}) {
+        auto* copied = copy->Find("Link")->GetComponent<HingeJoint>();
+        EXPECT_EQ(copied->connectedBody.Get(), copy->GetComponent<Rigidbody>());
+        EXPECT_TRUE(copied->IsInWorld());
+        EXPECT_LT(copied->AnchorSeparation(), 0.02f);
+        EXPECT_NEAR(copy->Find("Link")->transform.Position().y, -1.0f, 0.1f);  // hangs, does not fall away
+    }
+}
+
 TEST(Joint, ConnectedBodyGoneDropsTheJointSafely) {
     World w;
     Rigidbody* top = w.Box(Vec3(0, 5, 0));
