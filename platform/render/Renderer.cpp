@@ -49,7 +49,8 @@ void main() {
 )";
 
 // Characters: one instance per character; each vertex follows the matrix of
-// its part, read from a float texture (four texels a matrix, 256 a row).
+// its part, read from a float texture as the three rows of an affine matrix
+// (three texels a matrix, 256 matrices a row).
 const char* kBodyVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 5) in vec4 aColor;
@@ -60,13 +61,12 @@ uniform highp sampler2D uMatrices;
 out vec3 vWorld;
 out vec4 vColor;
 out vec2 vLocal;
-mat4 Matrix(int index) {
-    ivec2 at = ivec2((index % 256) * 4, index / 256);
-    return mat4(texelFetch(uMatrices, at, 0), texelFetch(uMatrices, at + ivec2(1, 0), 0),
-                texelFetch(uMatrices, at + ivec2(2, 0), 0), texelFetch(uMatrices, at + ivec2(3, 0), 0));
-}
 void main() {
-    vec4 world = Matrix(int(aFirstMatrix + aPart + 0.5)) * vec4(aPosition, 1.0);
+    int index = int(aFirstMatrix + aPart + 0.5);
+    ivec2 at = ivec2((index % 256) * 3, index / 256);
+    vec4 p = vec4(aPosition, 1.0);
+    vec4 world = vec4(dot(texelFetch(uMatrices, at, 0), p), dot(texelFetch(uMatrices, at + ivec2(1, 0), 0), p),
+                      dot(texelFetch(uMatrices, at + ivec2(2, 0), 0), p), 1.0);
     vWorld = world.xyz;
     vColor = aColor;
     vLocal = vec2(0.0);
@@ -224,6 +224,7 @@ struct Renderer::Impl {
     int matrixRows = 0;
     std::unordered_map<const MeshData*, GpuMesh> bodyMeshes;
     std::vector<BodyInstance> bodyStaging;
+    std::vector<Vec4> matrixRows3;  // bone matrices as affine rows, for upload
     std::vector<BodyVertex> bodyVertices;
     GLuint fbo = 0, fboColor = 0, fboDepth = 0;
     int fboWidth = 0, fboHeight = 0;
@@ -328,14 +329,18 @@ struct Renderer::Impl {
         glBindTexture(GL_TEXTURE_2D, matrixTexture);
         if (rows > matrixRows) {
             matrixRows = rows;
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kMatricesPerRow * 4, matrixRows, 0, GL_RGBA, GL_FLOAT, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kMatricesPerRow * 3, matrixRows, 0, GL_RGBA, GL_FLOAT, nullptr);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         }
-        // Whole rows, the last one padded, so each row is one upload.
-        list.boneMatrices.resize(static_cast<size_t>(rows) * kMatricesPerRow, Mat4(0));
+        // Whole rows, the last one padded, so the upload is one call.
+        matrixRows3.assign(static_cast<size_t>(rows) * kMatricesPerRow * 3, Vec4(0));
+        for (int i = 0; i < count; ++i) {
+            Mat4 t = glm::transpose(list.boneMatrices[i]);
+            for (int r = 0; r < 3; ++r) matrixRows3[i * 3 + r] = t[r];
+        }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kMatricesPerRow * 4, rows, GL_RGBA, GL_FLOAT, list.boneMatrices.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kMatricesPerRow * 3, rows, GL_RGBA, GL_FLOAT, matrixRows3.data());
     }
 
     void DrawBodies(const Mat4& viewProjection) {
