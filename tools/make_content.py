@@ -16,6 +16,9 @@ ROAD_EDGE_COLOR = [0.78, 0.74, 0.66, 1]
 GATE_COLORS = [[0.98, 0.45, 0.25, 1], [0.99, 0.62, 0.2, 1]]
 IDLE_GREY_HINT = [0.12, 0.42, 1.0, 1]   # persons take their own colour back on joining
 SEGMENT_LENGTH = 6.0
+# Collision layers (the main scene's PhysicsLayers says which ignore which):
+# crowd members (1) never pair with one another nor with gates (2).
+GATE_LAYER = 2
 
 
 def write(relative, data):
@@ -47,7 +50,7 @@ def gate_template():
                 "scale": [round(width - 0.06, 3), 0.72, 0.55],
                 "components": [
                     {"type": "MeshRenderer", "fields": {"mesh": "box", "color": GATE_COLORS[(row + col) % 2]}},
-                    {"type": "BoxCollider", "fields": {"size": [1, 1, 1]}},
+                    {"type": "BoxCollider", "fields": {"size": [1, 1, 1], "layer": GATE_LAYER}},
                     {"type": "Rigidbody", "fields": {"mass": 1, "isKinematic": True, "constraints": 61}},
                 ]})
     markers = [{"name": "S%d" % i, "position": [-2 + i, 0, 2.6]} for i in range(5)]
@@ -60,7 +63,7 @@ def gate_template():
                      "myHealth": 10, "positions": "Positions", "personTemplate": {"template": "templates/person"},
                      "myHealthText": "HealthText", "myPieceList": names}},
                  {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH + 0.4, 3, 1.2],
-                                                     "center": [0, 1.5, 0]}}],
+                                                     "center": [0, 1.5, 0], "layer": GATE_LAYER}}],
              "children": [
                  {"name": "Pieces", "children": pieces},
                  {"name": "HealthText", "position": [0, 4.1, 0],

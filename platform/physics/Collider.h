@@ -34,6 +34,8 @@ public:
 
     bool isTrigger = false;
     Vec3 center{0, 0, 0};
+    // Collision layer, 0 to 31; PhysicsLayers tells which layers ignore each other.
+    int layer = 0;
 
     Collider();
     ~Collider() override;
@@ -41,6 +43,7 @@ public:
     void Fields(FieldVisitor& v) override {
         v("isTrigger", isTrigger);
         v("center", center);
+        v("layer", layer);
     }
 
     virtual ColliderShape Shape() const = 0;

@@ -6,6 +6,7 @@
 #include "platform/physics/CharacterJoint.h"
 #include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/HingeJoint.h"
+#include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 
@@ -19,6 +20,7 @@ void RegisterPhysicsComponents() {
     ComponentRegistry::Add<CharacterJoint>();
     ComponentRegistry::Add<HingeJoint>();
     ComponentRegistry::Add<ConfigurableJoint>();
+    ComponentRegistry::Add<PhysicsLayers>();
 }
 
 }  // namespace platform

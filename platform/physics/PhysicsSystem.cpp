@@ -109,6 +109,23 @@ public:
     }
 };
 
+// The collision groups and masks, then the layer table: the library's own
+// test plus "these two layers ignore each other".
+class LayerFilter : public btOverlapFilterCallback {
+public:
+    explicit LayerFilter(const PhysicsSystem& system) : system_(system) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+            return false;
+        int layerA = static_cast<const btCollisionObject*>(a->m_clientObject)->getUserIndex2();
+        int layerB = static_cast<const btCollisionObject*>(b->m_clientObject)->getUserIndex2();
+        return !system_.LayersIgnore(layerA, layerB);
+    }
+
+private:
+    const PhysicsSystem& system_;
+};
+
 // Pools big enough that a crowd's contacts come and go without allocating.
 btDefaultCollisionConstructionInfo ConfigurationInfo() {
     btDefaultCollisionConstructionInfo info;
@@ -123,11 +140,14 @@ struct PhysicsSystem::Library {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    std::unique_ptr<LayerFilter> layerFilter;
 };
 
 PhysicsSystem::PhysicsSystem(Scene& scene) : library_(std::make_unique<Library>()) {
     world_ = &library_->world;
     world_->setGravity(ToBt(gravity_));
+    library_->layerFilter = std::make_unique<LayerFilter>(*this);
+    library_->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(library_->layerFilter.get());
     // Fixed volumes that did not move keep their bounds; see PlaceCollider.
     world_->setForceUpdateAllAabbs(false);
     // Pairs of moved volumes are found once per step, tree against tree,
@@ -227,6 +247,22 @@ void PhysicsSystem::RemoveJoint(Joint& j) {
     joints_.erase(std::find(joints_.begin(), joints_.end(), &j));
 }
 
+void PhysicsSystem::SetLayersIgnore(int a, int b, bool ignore) {
+    if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) return;
+    if (ignore) {
+        ignores_[a] |= 1u << b;
+        ignores_[b] |= 1u << a;
+    } else {
+        ignores_[a] &= ~(1u << b);
+        ignores_[b] &= ~(1u << a);
+    }
+}
+
+bool PhysicsSystem::LayersIgnore(int a, int b) const {
+    if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) return false;
+    return (ignores_[a] >> b) & 1u;
+}
+
 // ---------------------------------------------------------------- fixed volumes
 
 void PhysicsSystem::SyncCollider(Collider& c) {
@@ -241,6 +277,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     bool flagsChanged = c.object_->getCollisionFlags() != flags;
     if (c.inWorld_ && (rebuilt || flagsChanged)) RemoveColliderObject(c);
+    c.object_->setUserIndex2(c.layer);  // read by LayerFilter when pairs are found
     PlaceCollider(c);
     if (!c.inWorld_) {
         c.object_->setCollisionShape(c.shape_.get());

@@ -44,6 +44,12 @@ public:
 
     btDiscreteDynamicsWorld& World() { return *world_; }
 
+    // Colliders on layers a and b never pair (neither contact nor trigger
+    // report). Takes effect for pairs found from then on.
+    void SetLayersIgnore(int a, int b, bool ignore);
+    bool LayersIgnore(int a, int b) const;
+    static constexpr int kLayerCount = 32;
+
     // Collision groups: a pair is tested when either side is dynamic or a trigger.
     static constexpr int kGroupDynamic = 1;
     static constexpr int kGroupFixed = 2;
@@ -97,6 +103,7 @@ private:
     struct Library;
     std::unique_ptr<Library> library_;
     btDiscreteDynamicsWorld* world_ = nullptr;
+    uint32_t ignores_[kLayerCount] = {};
     Vec3 gravity_{0, -9.81f, 0};
     float stepSeconds_ = 0.02f;
 

@@ -219,6 +219,7 @@ void Rigidbody::AddToWorld() {
     int group = isKinematic ? PhysicsSystem::kGroupFixed : PhysicsSystem::kGroupDynamic;
     int mask = isKinematic ? (PhysicsSystem::kGroupDynamic | PhysicsSystem::kGroupTrigger) : -1;
     if (parts_.empty()) mask = 0;  // nothing to touch with
+    body_->setUserIndex2(parts_.empty() ? 0 : parts_.front()->layer);
     system_->World().addRigidBody(body_.get(), group, mask);
     // Adding resets the body's gravity to the world's.
     body_->setGravity(ToBt(useGravity ? system_->Gravity() : Vec3(0)));

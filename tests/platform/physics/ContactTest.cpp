@@ -208,6 +208,22 @@ TEST(Contacts, DeliveredInCreationOrderOfColliders) {
     EXPECT_EQ(p.Step(), "A+B B+A A+C C+A");
 }
 
+// A crowd's members on one layer that ignores itself never pair with each
+// other, yet still meet everything else.
+TEST(Contacts, LayersThatIgnoreEachOtherNeverPair) {
+    Pair p;
+    PhysicsSystem::Of(p.scene).SetLayersIgnore(1, 1, true);
+    p.a->GetComponent<Collider>()->layer = 1;
+    p.b->GetComponent<Collider>()->layer = 1;
+    SceneObject* c = p.scene.CreateObject("C");
+    c->AddComponent<BoxCollider>()->layer = 2;
+    c->AddComponent<Recorder>();
+    p.MoveIn();
+    EXPECT_EQ(p.Step(), "A+C C+A");
+    EXPECT_TRUE(PhysicsSystem::Of(p.scene).LayersIgnore(1, 1));
+    EXPECT_FALSE(PhysicsSystem::Of(p.scene).LayersIgnore(1, 2));
+}
+
 // Kinematic and fixed objects pair with triggers: the collision groups are
 // set so that they do.
 TEST(Contacts, KinematicBodyMovedIntoATriggerEnters) {
