@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "platform/core/Scene.h"
+#include "platform/ui/UiSystem.h"
+
 namespace platform {
 
 float UiCanvas::ScaleFactor(Vec2 screenSize) const {
@@ -9,6 +12,15 @@ float UiCanvas::ScaleFactor(Vec2 screenSize) const {
     float byWidth = std::log2(screenSize.x / referenceResolution.x);
     float byHeight = std::log2(screenSize.y / referenceResolution.y);
     return std::exp2(Lerp(byWidth, byHeight, Clamp(matchWidthOrHeight, 0, 1)));
+}
+
+void UiCanvas::OnEnable() {
+    if (Scene* scene = GetScene()) scene->GetSystem<UiSystem>().AddCanvas(*this);
+}
+
+void UiCanvas::OnDisable() {
+    if (Scene* scene = GetScene())
+        if (auto* ui = scene->FindSystem<UiSystem>()) ui->RemoveCanvas(*this);
 }
 
 }  // namespace platform

@@ -24,6 +24,11 @@ public:
 
     // Screen pixels per canvas unit on a screen of this size.
     float ScaleFactor(Vec2 screenSize) const;
+
+    // Active canvases are known to the scene's UiSystem, so layout need not
+    // search the whole scene for them.
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace platform

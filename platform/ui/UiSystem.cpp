@@ -20,13 +20,10 @@ namespace {
 // Distance between baselines, in font sizes.
 constexpr float kLineSpacing = 1.2f;
 
-void FindCanvases(SceneObject& object, std::vector<UiCanvas*>& out) {
-    if (!object.ActiveInHierarchy()) return;
-    if (auto* canvas = object.GetComponent<UiCanvas>(); canvas && canvas->IsEnabled()) {
-        out.push_back(canvas);
-        return;  // a canvas inside a canvas is laid out as part of the outer one
-    }
-    for (SceneObject* child : object.transform.Children()) FindCanvases(*child, out);
+// A canvas inside another one is laid out as part of the outer one.
+bool InsideAnotherCanvas(const UiCanvas& canvas) {
+    SceneObject* parent = canvas.Owner().Parent();
+    return parent && parent->GetComponentInParent<UiCanvas>();
 }
 
 bool Interactable(Component* c) {
@@ -48,11 +45,22 @@ void UiSystem::Frame(float) { Layout(screen_); }
 void UiSystem::Layout(Vec2 screenSize) {
     if (screenSize.x > 0 && screenSize.y > 0) screen_ = screenSize;
     elements_.clear();
-    canvases_.clear();
-    for (SceneObject* root : scene_.Roots()) FindCanvases(*root, canvases_);
-    std::stable_sort(canvases_.begin(), canvases_.end(),
-                     [](const UiCanvas* a, const UiCanvas* b) { return a->sortOrder < b->sortOrder; });
-    for (UiCanvas* canvas : canvases_) LayoutCanvas(*canvas);
+    drawOrder_.clear();
+    for (UiCanvas* canvas : canvases_)
+        if (!InsideAnotherCanvas(*canvas)) drawOrder_.push_back(canvas);
+    // Insertion sort: stable, few canvases, and no buffer to allocate each frame.
+    for (size_t i = 1; i < drawOrder_.size(); ++i)
+        for (size_t j = i; j > 0 && drawOrder_[j - 1]->sortOrder > drawOrder_[j]->sortOrder; --j)
+            std::swap(drawOrder_[j - 1], drawOrder_[j]);
+    for (UiCanvas* canvas : drawOrder_) LayoutCanvas(*canvas);
+}
+
+void UiSystem::AddCanvas(UiCanvas& canvas) {
+    if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end()) canvases_.push_back(&canvas);
+}
+
+void UiSystem::RemoveCanvas(UiCanvas& canvas) {
+    canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), &canvas), canvases_.end());
 }
 
 void UiSystem::LayoutCanvas(UiCanvas& canvas) {

@@ -59,6 +59,10 @@ public:
 
     Vec2 ScreenSize() const { return screen_; }
 
+    // Called by UiCanvas as it is enabled and disabled.
+    void AddCanvas(UiCanvas& canvas);
+    void RemoveCanvas(UiCanvas& canvas);
+
 private:
     struct Element {
         SceneObject* object;
@@ -82,7 +86,8 @@ private:
     Scene& scene_;
     Vec2 screen_{540, 960};
     std::vector<Element> elements_;
-    std::vector<UiCanvas*> canvases_;
+    std::vector<UiCanvas*> canvases_;  // enabled ones, in the order they came
+    std::vector<UiCanvas*> drawOrder_; // the roots among them, by sortOrder
     std::vector<std::string_view> lines_;  // scratch for text
     std::vector<GlyphQuad> glyphs_;
     bool taken_ = false;

@@ -308,6 +308,24 @@ TEST_F(UiTest, GroupAlphaMultipliesDownTheTree) {
     EXPECT_TRUE(out.quads.empty());
 }
 
+TEST_F(UiTest, CanvasesDrawBySortOrderAndOnlyWhileActive) {
+    Widget("Under", nullptr, {0.5f, 0.5f}, {10, 10})->AddComponent<UiImage>()->color = {1, 0, 0, 1};
+    canvas->GetComponent<UiCanvas>()->sortOrder = 5;
+    SceneObject* second = scene.CreateObject("Popup");
+    second->AddComponent<UiCanvas>();
+    Widget("Over", second, {0.5f, 0.5f}, {10, 10})->AddComponent<UiImage>()->color = {0, 0, 1, 1};
+    OverlayList out;
+    ui().BuildOverlay(kScreen, out);
+    ASSERT_EQ(out.quads.size(), 2u);
+    EXPECT_EQ(out.quads[0].color, Color(0, 0, 1, 1));  // sortOrder 0 first, under the other
+    EXPECT_EQ(ui().HitTest(Pixel({540, 960}))->Name(), "Under");
+    canvas->SetActive(false);
+    out.Clear();
+    ui().BuildOverlay(kScreen, out);
+    ASSERT_EQ(out.quads.size(), 1u);
+    EXPECT_EQ(out.quads[0].color, Color(0, 0, 1, 1));
+}
+
 TEST_F(UiTest, FilledImageDrawsItsFillFromTheLeft) {
     SceneObject* bar = Widget("Progress", nullptr, {0.5f, 0.5f}, {800, 40});
     auto* image = bar->AddComponent<UiImage>();
