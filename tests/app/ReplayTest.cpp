@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "app/RunReport.h"
 #include "app/Session.h"
@@ -44,7 +45,7 @@ Played Play(const std::string& input, const std::string& dir, const std::string&
 }
 
 TEST(ReplayTest, RecordingOfABotRunReplaysToTheSameReport) {
-    fs::path dir = fs::temp_directory_path() / "throng-replay-test";
+    fs::path dir = fs::temp_directory_path() / ("throng-replay-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     Played original = Play("", dir.string(), "original", true);

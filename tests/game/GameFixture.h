@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "app/Session.h"
 #include "game/flow/GameManager.h"
@@ -26,7 +27,8 @@ protected:
 
     void SetUp() override {
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string file = "throng-" + std::string(info->test_suite_name()) + "-" + info->name() + ".json";
+        std::string file = "throng-" + std::to_string(::getpid()) + "-" + std::string(info->test_suite_name()) + "-" +
+                           info->name() + ".json";
         for (char& c : file)
             if (c == '/') c = '_';
         prefs = (std::filesystem::temp_directory_path() / file).string();

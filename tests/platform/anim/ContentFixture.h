@@ -1,9 +1,11 @@
 #pragma once
 // A throwaway content folder for tests that need faulty files; the real
-// content folder is put back when it goes.
+// content folder is put back when it goes. Named by process, since ctest runs
+// test processes side by side.
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "platform/core/Assets.h"
 
@@ -11,8 +13,7 @@ class ContentFixture {
 public:
     ContentFixture() {
         root_ = std::filesystem::temp_directory_path() /
-                ("throng_anim_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "_" +
-                 std::to_string(counter_++));
+                ("throng_anim_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
         std::filesystem::create_directories(root_);
         platform::Assets::SetRoot(root_.string());
     }
