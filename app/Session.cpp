@@ -195,9 +195,15 @@ bool Session::Finish() {
     return true;
 }
 
+// Input is kept only when a recording was asked for: a long session would
+// otherwise hold every frame's input for nothing.
+void Session::RecordInput(double at, const InputFrame& input) {
+    if (!options_.record.empty()) recorder_.Record(at, input);
+}
+
 void Session::StepFrame(const InputFrame& input) {
     const double frameTime = scene_->Settings().frameTime;
-    recorder_.Record(scene_->Time() + frameTime, input);
+    RecordInput(scene_->Time() + frameTime, input);
     scene_->BeginFrame(frameTime);
     Deliver(input);
     scene_->RunFrame();
@@ -254,7 +260,7 @@ int Session::RunWindowed() {
         last = now;
         double frameAt = scene_->Time() + dt;
         InputFrame frame = NextInput(frameAt);
-        recorder_.Record(frameAt, frame);
+        RecordInput(frameAt, frame);
         scene_->BeginFrame(dt);
         Deliver(frame);
         scene_->RunFrame();

@@ -3,27 +3,12 @@
 // allocs_per_frame is the heap allocations of a steady-state frame (expected 0).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "bench/common/AllocationCounter.h"
 #include "platform/anim/AnimModule.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorSystem.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Scene.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace platform;
 
@@ -46,13 +31,13 @@ static void BM_AnimateCrowd(benchmark::State& state) {
     // Warm up: states entered, fades finished, rigs bound.
     for (int f = 0; f < 60; ++f) system.Frame(1.0f / 60);
 
-    long long before = allocations.load();
+    long long before = bench::allocations.load();
     long long frames = 0;
     for (auto _ : state) {
         system.Frame(1.0f / 60);
         ++frames;
     }
-    long long made = allocations.load() - before;
+    long long made = bench::allocations.load() - before;
     state.counters["characters"] = count;
     state.counters["allocs_per_frame"] = frames ? static_cast<double>(made) / frames : 0;
 }

@@ -232,12 +232,17 @@ const ContentSource* ContentLibrary::Source(const SceneObject& object) const {
 
 ContentFault ContentLibrary::FaultAt(const SceneObject& object, const std::string& message) const {
     const ContentSource* source = Source(object);
-    if (!source) return {"", "", "'" + object.Path() + "': " + message};
-    std::string where = source->templateFile.empty()
-                            ? ""
-                            : " (in the instance of " + source->templateFile + " " +
-                                  (source->templatePath.empty() ? "/" : source->templatePath) + ")";
-    return {source->file, source->path, message + where};
+    if (!source) {
+        std::string text = "'";
+        text.append(object.Path()).append("': ").append(message);
+        return {"", "", text};
+    }
+    std::string text = message;
+    if (!source->templateFile.empty()) {
+        text.append(" (in the instance of ").append(source->templateFile).append(" ");
+        text.append(source->templatePath.empty() ? "/" : source->templatePath).append(")");
+    }
+    return {source->file, source->path, text};
 }
 
 void ContentLibrary::ForEachTemplate(

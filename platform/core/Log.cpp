@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 struct LogState {
-    std::vector<std::string> lines;
+    std::deque<std::string> lines;
     std::FILE* file = nullptr;
     bool terminal = false;
 };
@@ -23,6 +23,7 @@ LogState& State() {
 
 void Log::Write(const std::string& line) {
     LogState& s = State();
+    if (s.lines.size() == kKeptLines) s.lines.pop_front();
     s.lines.push_back(line);
     if (s.file) {
         std::fputs(line.c_str(), s.file);
@@ -34,7 +35,7 @@ void Log::Write(const std::string& line) {
 
 void Log::Warning(const std::string& line) { Write("Warning: " + line); }
 
-const std::vector<std::string>& Log::Lines() { return State().lines; }
+const std::deque<std::string>& Log::Lines() { return State().lines; }
 void Log::Clear() { State().lines.clear(); }
 
 bool Log::Contains(const std::string& line) { return Count(line) > 0; }

@@ -38,7 +38,7 @@ bool UiCall::Invoke(std::string* why) const {
         if (why) *why = component + " has no operation '" + operation + "'";
         return false;
     }
-    if (why) *why = "'" + object->Path() + "' has no " + component;
+    if (why) *why = std::string("'").append(object->Path()).append("' has no ").append(component);
     return false;
 }
 

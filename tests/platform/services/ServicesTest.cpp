@@ -1,6 +1,7 @@
 // The persistent store, analytics and the follow-camera rig.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -118,6 +119,22 @@ TEST(AnalyticsTest, KeepsEventsAndSurvivesAFailingLog) {
     EXPECT_EQ(Analytics::Events()[3].name, "level_failed");
     EXPECT_EQ(Analytics::Events()[3].level, 2);
     Analytics::SetLogFile("");
+}
+
+TEST(LogTest, KeepsEveryLineInTheFileAndOnlyTheRecentOnesInMemory) {
+    TempDir dir;
+    Log::Clear();
+    ASSERT_TRUE(Log::SetFile(dir.File("game.log").c_str()));
+    const size_t written = Log::kKeptLines + 5;
+    for (size_t i = 0; i < written; ++i) Log::Write("<color=white>line " + std::to_string(i) + "</color>");
+    Log::SetFile(nullptr);
+    ASSERT_EQ(Log::Lines().size(), Log::kKeptLines);
+    EXPECT_EQ(Log::Lines().front(), "<color=white>line 5</color>");
+    EXPECT_EQ(Log::Lines().back(), "<color=white>line " + std::to_string(written - 1) + "</color>");
+    std::string file = Read(dir.File("game.log"));
+    EXPECT_EQ(static_cast<size_t>(std::count(file.begin(), file.end(), '\n')), written);
+    EXPECT_EQ(file.rfind("<color=white>line 0</color>\n", 0), 0u);
+    Log::Clear();
 }
 
 TEST(FollowCameraRigTest, FollowsTargetAndTurnsOnlyWithTurnSpeed) {
