@@ -146,6 +146,13 @@ bool Session::RunsDone() const {
     return static_cast<int>(tracker_->Finished().size()) >= options_.runs;
 }
 
+// A window plays until it is closed, unless a time bound or a number of bot
+// runs was asked for (watching the autopilot, or taking screenshots).
+bool Session::WindowedRunOver() const {
+    if (options_.maxSeconds > 0 && scene_->Time() >= options_.maxSeconds) return true;
+    return options_.bot && options_.runs > 1 && RunsDone();
+}
+
 bool Session::EnsureRenderer() {
     if (renderer_) return true;
     std::string why;
@@ -246,7 +253,7 @@ int Session::RunWindowed() {
     }
     if (!EnsureRenderer()) return 1;
     double last = Window::Now();
-    while (!window_->CloseRequested()) {
+    while (!window_->CloseRequested() && !WindowedRunOver()) {
         window_->PollEvents();
         const PointerSample& p = window_->Pointer();
         liveFrame_ = InputFrame{};

@@ -41,6 +41,7 @@ public:
 private:
     platform::InputFrame NextInput(double frameTime);
     void Deliver(const platform::InputFrame& frame);
+    bool WindowedRunOver() const;
     void RecordInput(double at, const platform::InputFrame& input);
     void AfterFrame();
     bool RunsDone() const;

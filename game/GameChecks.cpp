@@ -9,6 +9,7 @@
 #include "game/player/PlayerDisplay.h"
 #include "game/track/FinishPlatform.h"
 #include "game/track/GateDisplay.h"
+#include "game/weapons/ButtonDisplay.h"
 #include "game/weapons/WeaponDisplay.h"
 #include "game/weapons/WeaponManager.h"
 #include "platform/content/ContentChecks.h"
@@ -16,6 +17,7 @@
 #include "platform/path/PathFollower.h"
 #include "platform/path/SplinePath.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/ui/UiButton.h"
 
 namespace game {
 
@@ -37,6 +39,12 @@ void CheckWeaponManager(const ContentLibrary& library, Faults& faults) {
                                                     std::to_string(m.decreaseValue)));
         if (m.buttonList.size() < 2)
             faults.push_back(library.FaultAt(o, "WeaponManager.buttonList needs at least two call buttons"));
+        for (size_t i = 0; i < m.buttonList.size() && i < 2; ++i) {
+            const Ref<SceneObject>& button = m.buttonList[i];
+            if (!button || !button->GetComponent<ButtonDisplay>() || !button->GetComponent<UiButton>())
+                faults.push_back(library.FaultAt(o, "WeaponManager.buttonList[" + std::to_string(i) +
+                                                        "] needs an object with a ButtonDisplay and a UiButton"));
+        }
         for (size_t i = 0; i < m.weaponReferenceList.size(); ++i)
             if (!m.weaponReferenceList[i] || !m.weaponReferenceList[i]->GetComponent<WeaponDisplay>())
                 faults.push_back(library.FaultAt(
@@ -63,6 +71,8 @@ void CheckLevel(const ContentLibrary& library, const SceneObject& owner, const S
     }
     std::vector<FinishPlatform*> finishes;
     level.GetComponentsInChildren(finishes, true);
+    if (finishes.empty())
+        faults.push_back(library.FaultAt(level, "a level needs a finish platform"));
     for (FinishPlatform* finish : finishes)
         if (finish->Owner().transform.Position().z <= 0)
             faults.push_back(library.FaultAt(finish->Owner(), "the finish platform must stand at a positive z"));
@@ -75,6 +85,7 @@ void CheckLevels(const ContentLibrary& library, Faults& faults) {
         for (auto& level : m.levelTemplateList)
             if (level) CheckLevel(library, o, *level, weapons, faults);
         if (m.tutorialLevel) CheckLevel(library, o, *m.tutorialLevel, weapons, faults);
+        else faults.push_back(library.FaultAt(o, "LevelManager.tutorialLevel needs the tutorial's level template"));
         if (m.playerTemplate) {
             std::vector<PlayerDisplay*> leaders;
             m.playerTemplate->GetComponentsInChildren(leaders, true);
@@ -100,6 +111,11 @@ void CheckGates(const ContentLibrary& library, Faults& faults) {
         if (!g.personTemplate || !g.personTemplate->GetComponent<PersonDisplay>())
             faults.push_back(library.FaultAt(o, "GateDisplay.personTemplate needs a template with a PersonDisplay"));
         if (!o.Parent()) faults.push_back(library.FaultAt(o, "a gate needs a root object above it"));
+    });
+    // The leader stops at anything tagged "Gate" and waits for it to break.
+    library.ForEachObject([&](const SceneObject& o) {
+        if (o.Tag() == "Gate" && o.GetComponent<Collider>() && !o.GetComponent<GateDisplay>())
+            faults.push_back(library.FaultAt(o, "an object tagged \"Gate\" with a collider needs a GateDisplay"));
     });
 }
 

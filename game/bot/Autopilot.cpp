@@ -101,6 +101,12 @@ void Autopilot::Steer() {
     frame_.pointerPosition = finger_;
 }
 
+bool Autopilot::LeaderBusy() const {
+    SceneObject* leaderObject = LevelManager::instance->player.Get();
+    auto* leader = leaderObject ? leaderObject->GetComponent<PlayerDisplay>() : nullptr;
+    return leader && (leader->waitInput || leader->isDead);
+}
+
 const InputFrame& Autopilot::FrameAt(double time) {
     frame_ = InputFrame{};
     frame_.pointerPosition = finger_;
@@ -121,6 +127,7 @@ const InputFrame& Autopilot::FrameAt(double time) {
         PressWhenReady("RetryLevel", time);
         break;
     case kRunning:
+        if (LeaderBusy()) break;  // the finish walk or a fallen leader: hands off
         Steer();
         if (time - lastCall_ >= settings_.callEvery) {
             const char* call = Clickable("CallButton0") ? "CallButton0" : Clickable("CallButton1") ? "CallButton1" : nullptr;

@@ -30,6 +30,7 @@ public:
 private:
     void PressWhenReady(const char* button, double time);
     void Steer();
+    bool LeaderBusy() const;
     float TargetOffset() const;
 
     Settings settings_;

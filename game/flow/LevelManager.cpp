@@ -100,6 +100,7 @@ void LevelManager::Spawn() {
 
     const Ref<SceneObject>& levelTemplate =
         level <= 0 ? tutorialLevel : levelTemplateList[static_cast<size_t>(level) % levelTemplateList.size()];
+    currentLevel = nullptr;  // a missing template leaves no stale level behind
     if (levelTemplate) {
         SceneObject* copy = Copy(*levelTemplate);
         currentLevel = copy;

@@ -45,6 +45,7 @@ void PersonDisplay::FindPlayer() {
 }
 
 void PersonDisplay::RefreshButtons() {
+    if (!WeaponManager::instance) return;
     for (auto& button : WeaponManager::instance->buttonList)
         if (button)
             if (auto* display = button->GetComponent<ButtonDisplay>()) display->WriteText();
@@ -56,17 +57,19 @@ void PersonDisplay::OnCreate() {
     _animator = Owner().GetComponent<Animator>();
 }
 
+// A person that joined before its first step (a gate broken the frame its
+// persons appeared) keeps its colour, agent and animation.
 void PersonDisplay::OnStart() {
-    if (myMesh) {
+    if (myMesh && !actived) {
         tempColor = myMesh->GetTint();
         myMesh->SetTint(kIdleGrey);
     }
-    if (_navmesh) _navmesh->SetEnabled(false);
+    if (_navmesh && !actived) _navmesh->SetEnabled(false);
     LevelManager::instance->currentLevelObjectsList.push_back(&Owner());
     if (_navmesh) _navmesh->speed = movementSpeed;
     FindPlayer();
     _animator = Owner().GetComponent<Animator>();
-    if (_animator) _animator->SetEnabled(false);
+    if (_animator && !actived) _animator->SetEnabled(false);
 }
 
 // Idle persons start animating once the leader has come near.
@@ -85,9 +88,12 @@ void PersonDisplay::OnTriggerEnter(Collider& other) {
     if (auto* crowd = other.Owner().GetComponent<CrowdDisplay>()) crowd->Actived();
 }
 
+// A dead person never joins: a ragdoll in the crowd would keep the leader
+// from ever being defeated.
 void PersonDisplay::Open() {
-    if (actived) return;
+    if (actived || isDead) return;
     actived = true;
+    if (myMesh && !IsStarted()) tempColor = myMesh->GetTint();
     if (myMesh) myMesh->SetTint(tempColor);
     LevelManager::instance->personList.push_back(&Owner());
     StartRoutine(*this, OpenMovement());

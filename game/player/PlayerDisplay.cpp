@@ -219,6 +219,8 @@ Routine PlayerDisplay::Finish(Ref<SceneObject> gate, Ref<FinishPlatform> finish)
     waitInput = true;
     if (_spline) _spline->follow = false;
     if (_enemySpline) _enemySpline->follow = false;
+    // A crowd-size tween still under way would outlast this one and win.
+    Tween::Kill(Owner());
     Tween::LocalScale(Owner(), {1, 1, 1}, 1.0f);
     if (gate) Tween::Move(Owner(), gate->transform.Position(), 1.25f);
 
@@ -240,6 +242,7 @@ Routine PlayerDisplay::Finish(Ref<SceneObject> gate, Ref<FinishPlatform> finish)
         FollowCameraRig* rig = LevelManager::instance->_camera.Get();
         if (rig && rig->Anchor(kFinishView)) {
             SceneObject& cameraObject = camera->Owner();
+            Tween::Kill(cameraObject);  // an earlier view change must not pull it away
             cameraObject.SetParent(rig->Anchor(kFinishView), true);
             Tween::LocalMove(cameraObject, {0, 0, 0}, 2.0f);
             Tween::LocalRotate(cameraObject, {0, 0, 0}, 1.0f);

@@ -13,7 +13,10 @@ void CameraDisplay::Fields(FieldVisitor& v) {
 }
 
 // Ends where the anchor stood when the transition began.
+// An unset anchor leaves the camera where it is rather than flying it to the
+// world origin.
 void CameraDisplay::GoToRunnerCamPos() {
+    if (!runnerCamPos) return;
     Owner().SetParent(runnerCamPos.Get(), true);
     Tween::Move(Owner(), runnerCamPos->transform.Position(), cameraTransitionDelay);
     Tween::LocalRotate(Owner(), {0, 0, 0}, cameraTransitionDelay);
@@ -21,6 +24,7 @@ void CameraDisplay::GoToRunnerCamPos() {
 
 // Ends on the anchor even if it moves meanwhile.
 void CameraDisplay::GoToAnchor(const Ref<SceneObject>& anchor) {
+    if (!anchor) return;
     Owner().SetParent(anchor.Get(), true);
     Tween::LocalMove(Owner(), {0, 0, 0}, cameraTransitionDelay);
     Tween::LocalRotate(Owner(), {0, 0, 0}, cameraTransitionDelay);

@@ -129,6 +129,7 @@ void GateDisplay::Break() {
         SceneObject& o = piece->Owner();
         o.SetParent(nullptr, true);
         LevelManager::instance->currentLevelObjectsList.push_back(&o);
+        piece->SetKinematic(false);  // a gate broken by its first blow still has them held
         piece->SetVelocity({0, 0, 0});
         piece->ClearConstraints();
         float r1 = Random::Range(-1.0f, 1.0f);
@@ -140,6 +141,7 @@ void GateDisplay::Break() {
         Vec3 p = person->transform.Position();
         person->transform.SetPosition({p.x, 0, p.z});
         person->SetParent(nullptr, true);
+        person->SetActive(true);  // broken before they were shown: they appear and join
         if (auto* display = person->GetComponent<PersonDisplay>()) display->Open();
     }
     if (_player) _player->GateDestroyed();

@@ -8,6 +8,7 @@
 #include "platform/path/PathFollower.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/services/Analytics.h"
+#include "platform/tween/Tween.h"
 #include "tests/game/GameFixture.h"
 
 namespace gametest {
@@ -198,6 +199,15 @@ TEST_F(FinishTest, EmptyCrowdStillCompletesAfterTheTimedWaits) {
     EXPECT_EQ(Leader().Owner().transform.LocalScale(), Vec3(1, 1, 1));
     EXPECT_FALSE(Leader().myMesh->IsEnabled());
     for (auto& figure : platformDisplay->personList) EXPECT_TRUE(figure->ActiveSelf());
+}
+
+TEST_F(FinishTest, ScaleEndsAtOneEvenWithACrowdTweenStillUnderWay) {
+    Leader().myPersonList.clear();
+    Tween::LocalScale(Leader().Owner(), {2.5f, 2.5f, 2.5f}, 4.0f);
+    Run(0.1);
+    StartFinish();
+    while (Game().isGameRunning) Run(1.0 / 60);
+    EXPECT_EQ(Leader().Owner().transform.LocalScale(), Vec3(1, 1, 1));
 }
 
 TEST_F(FinishTest, ThreePersonsOneInactiveStartTwoWalksAndTakeThreeSteps) {

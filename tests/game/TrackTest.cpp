@@ -91,6 +91,29 @@ TEST_F(GateTest, BreakReleasesTheFivePersonsOnTheGroundAndFreesThePieces) {
     EXPECT_GT(Distance(gate->myPieceList[0]->Owner().transform.Position(), before), 0.5f) << "pieces fly apart";
 }
 
+// Gates whose health is 1 or less at the start break on the first blow:
+// their pieces are still held kinematic and their persons may not be shown.
+TEST_F(GateTest, BrokenByItsFirstBlowItFlingsItsPiecesAndItsHiddenPersonsJoin) {
+    Run(0.5);
+    ASSERT_EQ(gate->personList.size(), 5u);
+    for (auto& p : gate->personList) ASSERT_FALSE(p->ActiveSelf());
+    gate->myHealth = 1;
+    gate->DecreaseHealth(3);
+    ASSERT_TRUE(gate->destroyed);
+    EXPECT_EQ(Leader().myPersonList.size(), 5u);
+    Vec3 before = gate->myPieceList[0]->Owner().transform.Position();
+    Run(0.3);
+    for (auto& piece : gate->myPieceList) EXPECT_FALSE(piece->isKinematic);
+    EXPECT_GT(Distance(gate->myPieceList[0]->Owner().transform.Position(), before), 0.5f);
+    for (auto& p : gate->personList) {
+        auto* person = p->GetComponent<PersonDisplay>();
+        EXPECT_TRUE(p->ActiveSelf());
+        EXPECT_EQ(person->myMesh->GetTint(), person->tempColor) << "not left grey";
+        EXPECT_NE(person->tempColor, Color(0.5f, 0.5f, 0.5f, 1.0f));
+        EXPECT_TRUE(p->GetComponent<NavAgent>()->IsEnabled()) << "it follows the leader";
+    }
+}
+
 TEST_F(GateTest, GatePersonsAppearOnlyWhenTheLeaderIsNear) {
     Run(1.0);
     ASSERT_EQ(gate->personList.size(), 5u);
@@ -162,6 +185,15 @@ TEST_F(CrowdTest, DeadIdlePersonLeavesTheCrowdAloneAndDiesOnce) {
     EXPECT_TRUE(persons[3]->isDead);
     EXPECT_TRUE(Leader().myPersonList.empty());
     EXPECT_EQ(Log::Count("<color=#34ED0B><b> A ragdoll was successfully created. </b> </color>"), 1u);
+}
+
+TEST_F(CrowdTest, DeadIdlePersonNeverJoinsWhenItsGroupIsTouched) {
+    persons[1]->Dead();
+    group->Actived();
+    persons[1]->Open();
+    for (auto& member : Leader().myPersonList) EXPECT_NE(member.Get(), &persons[1]->Owner());
+    EXPECT_FALSE(persons[1]->actived);
+    EXPECT_EQ(Leader().myPersonList.size(), persons.size() - 1);
 }
 
 TEST_F(CrowdTest, DeadPersonFallsAsARagdollAndStaysLying) {
