@@ -1,5 +1,7 @@
 #include "app/Modules.h"
 
+#include "app/BotSettings.h"
+
 #include "game/GameModule.h"
 #include "platform/anim/AnimModule.h"
 #include "platform/content/ContentModule.h"
@@ -27,6 +29,7 @@ void RegisterEverything() {
     platform::RegisterRenderComponents();
     platform::RegisterUiComponents();
     game::RegisterGameComponents();
+    RegisterBotSettingsCheck();
 }
 
 }  // namespace app

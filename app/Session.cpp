@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/BotSettings.h"
 #include "app/Modules.h"
 #include "app/RunReport.h"
 #include "platform/content/SceneDump.h"
@@ -82,7 +83,15 @@ bool Session::Start(std::vector<std::string>& errors) {
         if (!scriptErrors.empty()) return false;
         script_ = std::make_unique<ScriptPlayer>(std::move(script));
     }
-    if (options_.bot) bot_ = std::make_unique<game::Autopilot>();
+    if (options_.bot) {
+        game::Autopilot::Settings settings;
+        std::vector<ContentFault> faults;
+        if (!LoadBotSettings(kBotSettingsFile, settings, faults)) {
+            for (const ContentFault& f : faults) errors.push_back(f.Line());
+            return false;
+        }
+        bot_ = std::make_unique<game::Autopilot>(settings);
+    }
 
     scene_ = std::make_unique<Scene>();
     scene_->MakeCurrent();

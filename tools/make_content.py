@@ -14,6 +14,10 @@ ROAD_WIDTH = 9.0
 ROAD_COLOR = [0.93, 0.91, 0.86, 1]
 ROAD_EDGE_COLOR = [0.78, 0.74, 0.66, 1]
 GATE_COLORS = [[0.98, 0.45, 0.25, 1], [0.99, 0.62, 0.2, 1]]
+GATE_BOARD_COLOR = [0.93, 0.3, 0.42, 1]
+# Neighbouring road segments overlap; every other one lies this much higher
+# so that the overlaps never flicker between the two.
+ROAD_STEP = 0.01
 IDLE_GREY_HINT = [0.12, 0.42, 1.0, 1]   # persons take their own colour back on joining
 SEGMENT_LENGTH = 6.0
 # Collision layers (the main scene's PhysicsLayers says which ignore which):
@@ -66,8 +70,13 @@ def gate_template():
                                                      "center": [0, 1.5, 0], "layer": GATE_LAYER}}],
              "children": [
                  {"name": "Pieces", "children": pieces},
-                 {"name": "HealthText", "position": [0, 4.1, 0],
-                  "components": [{"type": "WorldText", "fields": {"text": "10", "size": 2.4, "color": [1, 1, 1, 1]}}]},
+                 # The number stands on a board of its own so that it reads
+                 # against the pale road; the board goes with the number.
+                 {"name": "HealthText", "position": [0, 4.3, 0],
+                  "components": [{"type": "WorldText", "fields": {"text": "10", "size": 2.0, "color": [1, 1, 1, 1]}}],
+                  "children": [{"name": "Board", "position": [0, 0, 0.3], "scale": [4.6, 2.8, 0.25],
+                                "components": [{"type": "MeshRenderer",
+                                                "fields": {"mesh": "box", "color": GATE_BOARD_COLOR}}]}]},
                  {"name": "Positions", "children": markers},
              ]},
             {"name": "PostLeft", "position": [-ROAD_WIDTH / 2 - 0.35, 1.6, 0], "scale": [0.5, 3.2, 0.7],
@@ -251,7 +260,7 @@ def road(track, extra):
         # Segments overlap a little so that turns leave no gaps.
         # A unit box scaled to the segment: its top face is the ground at y = 0.
         segments.append({
-            "name": "Segment%d" % i, "position": r([x, -0.2, z]), "euler": [0, round(heading, 2), 0],
+            "name": "Segment%d" % i, "position": r([x, -0.2 + (ROAD_STEP if i % 2 else 0), z]), "euler": [0, round(heading, 2), 0],
             "scale": [ROAD_WIDTH, 0.4, SEGMENT_LENGTH + 1.2],
             "components": [
                 {"type": "MeshRenderer", "fields": {"mesh": "box", "color": ROAD_COLOR if i % 2 else ROAD_EDGE_COLOR}},

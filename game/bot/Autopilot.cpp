@@ -15,7 +15,6 @@ namespace game {
 namespace {
 
 enum Screen { kMenu, kRunning, kFinished, kOther };
-constexpr float kFingerMargin = 40.0f;
 
 bool Shown(const char* name) {
     Scene* scene = Scene::Current();
@@ -86,7 +85,7 @@ void Autopilot::Steer() {
         finger_ = settings_.fingerHome;
         frame_.pointerPressed = true;
     }
-    if (finger_.x < kFingerMargin || finger_.x > settings_.fingerHome.x * 2 - kFingerMargin) {
+    if (finger_.x < settings_.fingerMargin || finger_.x > settings_.fingerHome.x * 2 - settings_.fingerMargin) {
         // Out of room on the glass: lift the finger and put it down again.
         fingerDown_ = false;
         frame_.pointerReleased = true;

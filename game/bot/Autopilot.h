@@ -13,11 +13,13 @@ using namespace platform;
 
 class Autopilot {
 public:
+    // Read from content/bot.json by the session; these are the fallbacks.
     struct Settings {
         double thinkDelay = 0.6;        // seconds it looks at a new screen before pressing
         float lookAhead = 45.0f;        // units along the track it looks for groups and gates
         float maxPixelsPerFrame = 60;   // drag speed of its finger
         Vec2 fingerHome{270, 760};      // where it puts its finger down
+        float fingerMargin = 40;        // pixels from the screen's sides where it lifts and re-centres
         double callEvery = 1.5;         // seconds between weapon calls
     };
 

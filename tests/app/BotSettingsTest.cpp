@@ -1,0 +1,75 @@
+// The autopilot's tuning file: read when present, refused with the file and
+// path when bad, and the built-in settings kept when absent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "app/BotSettings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BotSettingsTest : public ::testing::Test {
+protected:
+    fs::path root = fs::temp_directory_path() / ("throng-bot-" + std::to_string(::getpid()));
+    std::string previousRoot;
+    void SetUp() override {
+        fs::create_directories(root / "bot");
+        previousRoot = platform::Assets::Root();
+        platform::Assets::SetRoot(root.string());
+    }
+    void TearDown() override {
+        platform::Assets::SetRoot(previousRoot);
+        fs::remove_all(root);
+    }
+    void Write(const std::string& text) { std::ofstream(root / app::kBotSettingsFile) << text; }
+};
+
+TEST_F(BotSettingsTest, MissingFileKeepsTheBuiltInSettings) {
+    game::Autopilot::Settings settings;
+    std::vector<platform::ContentFault> faults;
+    EXPECT_TRUE(app::LoadBotSettings(app::kBotSettingsFile, settings, faults));
+    EXPECT_TRUE(faults.empty());
+    EXPECT_EQ(settings.thinkDelay, game::Autopilot::Settings{}.thinkDelay);
+}
+
+TEST_F(BotSettingsTest, ReadsEveryKeyItGetsAndKeepsTheRest) {
+    Write(R"({"thinkDelay": 2, "fingerHome": [100, 500], "fingerMargin": 12})");
+    game::Autopilot::Settings settings;
+    std::vector<platform::ContentFault> faults;
+    ASSERT_TRUE(app::LoadBotSettings(app::kBotSettingsFile, settings, faults));
+    EXPECT_EQ(settings.thinkDelay, 2);
+    EXPECT_EQ(settings.fingerHome.x, 100);
+    EXPECT_EQ(settings.fingerHome.y, 500);
+    EXPECT_EQ(settings.fingerMargin, 12);
+    EXPECT_EQ(settings.callEvery, game::Autopilot::Settings{}.callEvery);
+}
+
+struct BadCase {
+    const char* text;
+    const char* line;  // the fault as `throng check` prints it
+};
+
+class BadBotSettings : public BotSettingsTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadBotSettings, AreRefusedNamingFileAndPathAndChangeNothing) {
+    Write(GetParam().text);
+    game::Autopilot::Settings settings;
+    std::vector<platform::ContentFault> faults;
+    EXPECT_FALSE(app::LoadBotSettings(app::kBotSettingsFile, settings, faults));
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].Line(), GetParam().line);
+    EXPECT_EQ(settings.thinkDelay, game::Autopilot::Settings{}.thinkDelay);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, BadBotSettings,
+    ::testing::Values(BadCase{"{\"thinkDelay\": ", "bot/settings.json: /: expected a JSON object"},
+                      BadCase{"[1, 2]", "bot/settings.json: /: expected a JSON object"},
+                      BadCase{R"({"thinkDelay": 3, "lookAhead": "far"})", "bot/settings.json: /lookAhead: expected a number"},
+                      BadCase{R"({"fingerHome": [1]})", "bot/settings.json: /fingerHome: expected [x, y] in pixels"}));
+
+}  // namespace
