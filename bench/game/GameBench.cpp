@@ -1,9 +1,13 @@
 // A whole game step (fixed steps, frame hooks, routines, tweens, navigation,
 // physics, animation; no rendering) on a real level with a crowd of 500
-// following the leader and all its gates standing. Prints the cost per step.
+// following the leader and all its gates standing. Prints the cost per step
+// and the heap allocations per step: while the level still builds its bullet
+// pools (settle_s:3) and once it has (settle_s:9).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+
+#include "bench/common/AllocationCounter.h"
 
 #include "app/Session.h"
 #include "game/flow/LevelManager.h"
@@ -42,14 +46,19 @@ void BM_GameStepWithCrowdOf500(benchmark::State& state) {
     }
     session.RunFor(1.0 / 60);  // they start idle, then join
     for (game::PersonDisplay* p : crowd) p->Open();
-    session.RunFor(3.0);  // the crowd settles in behind the leader
+    // The crowd settles in behind the leader; with the longer wait the level's
+    // bullet pools (built one copy per fixed step) are complete too.
+    session.RunFor(static_cast<double>(state.range(0)));
     platform::Scene& scene = session.GetScene();
+    long long before = bench::allocations.load();
     for (auto _ : state) scene.Step();
+    state.counters["allocs_per_step"] =
+        static_cast<double>(bench::allocations.load() - before) / static_cast<double>(state.iterations());
     state.counters["crowd"] = static_cast<double>(levels.player->GetComponent<game::PlayerDisplay>()->myPersonList.size());
     state.counters["objects"] = static_cast<double>(scene.ObjectCount());
     std::filesystem::remove(prefs);
 }
-BENCHMARK(BM_GameStepWithCrowdOf500)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_GameStepWithCrowdOf500)->ArgName("settle_s")->Arg(3)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace
 

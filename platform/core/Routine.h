@@ -10,10 +10,12 @@
 //
 // Waits: Wait(seconds), NextFixedStep(), NextFrame(), WaitUntil(done, key),
 // a Tween (its completion) and another Routine (its end).
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
 #include "platform/core/Coroutine.h"
+#include "platform/core/RoutineFramePool.h"
 
 namespace platform {
 
@@ -24,6 +26,8 @@ class Routine {
 public:
     struct promise_type {
         RoutineRecord* record = nullptr;
+        static void* operator new(std::size_t size) { return RoutineFramePool::Allocate(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { RoutineFramePool::Free(frame, size); }
         Routine get_return_object() {
             return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
