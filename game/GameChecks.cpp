@@ -52,11 +52,11 @@ void CheckWeaponManager(const ContentLibrary& library, Faults& faults) {
     });
 }
 
-void CheckLevel(const ContentLibrary& library, const SceneObject& owner, const SceneObject& level,
+void CheckLevel(const ContentLibrary& library, const SceneObject& level,
                 const WeaponManager* weapons, Faults& faults) {
     auto* display = level.GetComponent<LevelDisplay>();
     if (!display) {
-        faults.push_back(library.FaultAt(owner, "level template '" + level.Name() + "' needs a LevelDisplay on its top object"));
+        faults.push_back(library.FaultAt(level, "level template '" + level.Name() + "' needs a LevelDisplay on its top object"));
         return;
     }
     if (!display->_spline)
@@ -83,8 +83,8 @@ void CheckLevels(const ContentLibrary& library, Faults& faults) {
     ForEach<WeaponManager>(library, [&](const SceneObject&, WeaponManager& m) { weapons = &m; });
     ForEach<LevelManager>(library, [&](const SceneObject& o, LevelManager& m) {
         for (auto& level : m.levelTemplateList)
-            if (level) CheckLevel(library, o, *level, weapons, faults);
-        if (m.tutorialLevel) CheckLevel(library, o, *m.tutorialLevel, weapons, faults);
+            if (level) CheckLevel(library, *level, weapons, faults);
+        if (m.tutorialLevel) CheckLevel(library, *m.tutorialLevel, weapons, faults);
         else faults.push_back(library.FaultAt(o, "LevelManager.tutorialLevel needs the tutorial's level template"));
         if (m.playerTemplate) {
             std::vector<PlayerDisplay*> leaders;
