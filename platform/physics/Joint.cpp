@@ -15,6 +15,44 @@ namespace {
 
 btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
 btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+
+// Bodies just joined stay awake this long, however still they are: a ragdoll
+// is often built standing or lands on its feet, and it may stand still for a
+// moment before it starts to topple.
+constexpr float kJoinedStayAwakeSeconds = 2.0f;
+
+// The constraint's own frames in each body's space, whatever its kind.
+bool ConstraintFrames(const btTypedConstraint& c, btTransform& frameA, btTransform& frameB) {
+    if (auto* cone = dynamic_cast<const btConeTwistConstraint*>(&c)) {
+        frameA = cone->getAFrame();
+        frameB = cone->getBFrame();
+        return true;
+    }
+    if (auto* hinge = dynamic_cast<const btHingeConstraint*>(&c)) {
+        frameA = hinge->getAFrame();
+        frameB = hinge->getBFrame();
+        return true;
+    }
+    if (auto* generic = dynamic_cast<const btGeneric6DofSpring2Constraint*>(&c)) {
+        frameA = generic->getFrameOffsetA();
+        frameB = generic->getFrameOffsetB();
+        return true;
+    }
+    return false;
+}
+
+void WorldFrames(const btTypedConstraint& c, const btTransform& a, const btTransform& b, btTransform& worldA,
+                 btTransform& worldB) {
+    btTransform frameA, frameB;
+    if (!ConstraintFrames(c, frameA, frameB)) {
+        worldA = a;
+        worldB = b;
+        return;
+    }
+    worldA = a * frameA;
+    worldB = b * frameB;
+}
 
 }  // namespace
 
@@ -38,7 +76,11 @@ void Joint::OnDisable() {
 }
 
 Rigidbody* Joint::Body() const {
-    Rigidbody* body = Owner().GetComponent<Rigidbody>();
+    Rigidbody* body = firstBody_.Get();
+    if (!body) {
+        body = Owner().GetComponent<Rigidbody>();
+        firstBody_.Set(body);
+    }
     return body && body->registered_ ? body : nullptr;
 }
 
@@ -70,6 +112,15 @@ void Joint::Sync() {
     if (enablePreprocessing) constraint_->setOverrideNumSolverIterations(std::max(1, preprocessingIterations));
     system_->World().addConstraint(constraint_.get(), true);
     inWorld_ = true;
+    btTransform frameA, frameB;
+    if (ConstraintFrames(*constraint_, frameA, frameB)) {
+        anchorInA_ = FromBt(frameA.getOrigin());
+        anchorInB_ = FromBt(frameB.getOrigin());
+    } else {
+        anchorInA_ = anchorInB_ = Vec3(0);
+    }
+    own->KeepAwakeFor(kJoinedStayAwakeSeconds);
+    if (other) other->KeepAwakeFor(kJoinedStayAwakeSeconds);
 }
 
 void Joint::Remove() {
@@ -92,42 +143,6 @@ void Joint::LocalFrames(Quat worldRotation, btTransform& inOwn, btTransform& inC
     inConnected = other ? other->getWorldTransform().inverse() * world : world;
 }
 
-namespace {
-
-// The constraint's own frames in each body's space, whatever its kind.
-bool LocalFrames(const btTypedConstraint& c, btTransform& frameA, btTransform& frameB) {
-    if (auto* cone = dynamic_cast<const btConeTwistConstraint*>(&c)) {
-        frameA = cone->getAFrame();
-        frameB = cone->getBFrame();
-        return true;
-    }
-    if (auto* hinge = dynamic_cast<const btHingeConstraint*>(&c)) {
-        frameA = hinge->getAFrame();
-        frameB = hinge->getBFrame();
-        return true;
-    }
-    if (auto* generic = dynamic_cast<const btGeneric6DofSpring2Constraint*>(&c)) {
-        frameA = generic->getFrameOffsetA();
-        frameB = generic->getFrameOffsetB();
-        return true;
-    }
-    return false;
-}
-
-void WorldFrames(const btTypedConstraint& c, const btTransform& a, const btTransform& b, btTransform& worldA,
-                 btTransform& worldB) {
-    btTransform frameA, frameB;
-    if (!LocalFrames(c, frameA, frameB)) {
-        worldA = a;
-        worldB = b;
-        return;
-    }
-    worldA = a * frameA;
-    worldB = b * frameB;
-}
-
-}  // namespace
-
 float Joint::AnchorSeparation() const {
     if (!constraint_) return 0;
     btTransform worldA, worldB;
@@ -147,14 +162,14 @@ float Joint::BendDegrees() const {
 }
 
 // Puts a joint whose ends drifted apart back together by moving this body,
-// and keeps it from flying on along the drift.
+// and keeps it from flying on along the drift. Two resting bodies have not
+// moved since the last step, when the joint was already put right.
 void Joint::Project() {
     if (!inWorld_ || !enableProjection) return;
-    btTransform worldA, worldB;
     btRigidBody& a = constraint_->getRigidBodyA();
     btRigidBody& b = constraint_->getRigidBodyB();
-    WorldFrames(*constraint_, a.getWorldTransform(), b.getWorldTransform(), worldA, worldB);
-    btVector3 drift = worldB.getOrigin() - worldA.getOrigin();
+    if (!a.isActive() && !b.isActive()) return;
+    btVector3 drift = b.getWorldTransform() * ToBt(anchorInB_) - a.getWorldTransform() * ToBt(anchorInA_);
     btScalar length = drift.length();
     if (length <= projectionDistance) return;
     btVector3 move = drift * ((length - projectionDistance) / length);
@@ -162,6 +177,7 @@ void Joint::Project() {
     placement.setOrigin(placement.getOrigin() + move);
     a.setWorldTransform(placement);
     a.setInterpolationWorldTransform(placement);
+    static_cast<Rigidbody*>(a.getUserPointer())->movedByJoint_ = true;
     btVector3 direction = drift / length;
     btVector3 relative = a.getLinearVelocity() - b.getLinearVelocity();
     btScalar along = relative.dot(direction);

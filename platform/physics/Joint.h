@@ -79,6 +79,8 @@ private:
     bool inWorld_ = false;
     Rigidbody* madeWithConnected_ = nullptr;
     std::unique_ptr<btTypedConstraint> constraint_;
+    mutable Ref<Rigidbody> firstBody_;  // the first Rigidbody on the object, looked up once
+    Vec3 anchorInA_{0}, anchorInB_{0};  // the constraint's anchor in each body's space
 };
 
 }  // namespace platform

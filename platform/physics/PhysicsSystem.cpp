@@ -21,6 +21,16 @@ btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
 // little apart too, for its own caching.
 constexpr btScalar kTouchDistance = 0;
 
+// Seconds a body must stay below its sleeping speeds (Rigidbody::
+// SetSleepingSpeeds) before it is put to sleep: twenty steps at 50 Hz.
+constexpr btScalar kSleepAfterSeconds = 0.4f;
+
+// Solver passes per step over contacts (joints may ask for more), and the
+// velocity error (m/s, squared) below which every row counts as solved and
+// the passes stop early.
+constexpr int kSolverIterations = 8;
+constexpr btScalar kSolvedResidual = 1e-4f;
+
 int Depth(const SceneObject& o) {
     int depth = 0;
     for (const SceneObject* p = o.Parent(); p; p = p->Parent()) ++depth;
@@ -144,8 +154,14 @@ struct PhysicsSystem::Library {
 };
 
 PhysicsSystem::PhysicsSystem(Scene& scene) : library_(std::make_unique<Library>()) {
+    // Rather than the library's own two seconds, which keep pieces that have
+    // long come to rest in the solver. (One setting for the whole library;
+    // every world asks for the same.)
+    gDeactivationTime = kSleepAfterSeconds;
     world_ = &library_->world;
     world_->setGravity(ToBt(gravity_));
+    world_->getSolverInfo().m_numIterations = kSolverIterations;
+    world_->getSolverInfo().m_leastSquaresResidualThreshold = kSolvedResidual;
     library_->layerFilter = std::make_unique<LayerFilter>(*this);
     library_->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(library_->layerFilter.get());
     // Fixed volumes that did not move keep their bounds; see PlaceCollider.
@@ -267,6 +283,11 @@ bool PhysicsSystem::LayersIgnore(int a, int b) const {
 
 void PhysicsSystem::SyncCollider(Collider& c) {
     if (c.body_) return;
+    if (c.object_ && !c.isTrigger && (c.object_->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) {
+        // A trigger made solid on a body's object becomes part of the body.
+        if (auto* body = c.Owner().GetComponent<Rigidbody>(); body && body->registered_) body->RebuildShape();
+        if (c.body_) return;
+    }
     bool rebuilt = c.EnsureShape();
     if (!c.object_) {
         c.object_ = std::make_unique<btCollisionObject>();
@@ -339,7 +360,7 @@ void PhysicsSystem::FixedStep(float dt) {
 }
 
 void PhysicsSystem::SyncBeforeStep() {
-    for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->Refresh();
+    for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->SyncForStep();
     for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
     RebalanceWhenSettled();
     // Parents' joints first, so a chain is projected from its root outwards.
@@ -367,7 +388,7 @@ void PhysicsSystem::WriteBack() {
     // its parent's new one, so that every body's object ends where the body is.
     SortByDepth(bodies_);
     for (Rigidbody* b : bodies_)
-        if (b->inWorld_ && !b->isKinematic) b->PullTransform();
+        if (b->inWorld_ && !b->isKinematic && b->NeedsPull()) b->PullTransform();
 }
 
 // ---------------------------------------------------------------- contacts

@@ -134,6 +134,8 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         body.useGravity = true;
         body.drag = options.drag;
         body.angularDrag = options.angularDrag;
+        body.SetRollingFriction(options.rollingFriction);
+        body.SetSleepingSpeeds(Rigidbody::kSleepLinearSpeed, options.sleepAngularSpeed);
         body.ClearConstraints();
         bodies[b] = &body;
         totalVolume += collider.Volume();

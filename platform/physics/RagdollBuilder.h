@@ -53,6 +53,14 @@ struct RagdollOptions {
     bool selfCollision = false;
     float drag = 0.05f;
     float angularDrag = 0.3f;
+    // Rigidbody::SetRollingFriction of every part. Without it a limb lying on
+    // the floor keeps rolling to and fro about its length at the ends of its
+    // twist range, and the ragdoll never comes to rest (nor to sleep).
+    float rollingFriction = 0.05f;
+    // The angular sleeping speed of every part (Rigidbody::SetSleepingSpeeds),
+    // rad/s. Limbs at their joint limits keep trembling a little faster than
+    // a loose body may to count as resting.
+    float sleepAngularSpeed = 1.0f;
 };
 
 class RagdollBuilder {

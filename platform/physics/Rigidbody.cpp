@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
@@ -63,6 +64,17 @@ void Rigidbody::IgnoreCollision(Rigidbody& other, bool ignore) {
     }
 }
 
+void Rigidbody::SetRollingFriction(float friction) {
+    rollingFriction_ = std::max(0.0f, friction);
+    if (body_) body_->setRollingFriction(rollingFriction_);
+}
+
+void Rigidbody::SetSleepingSpeeds(float linear, float angular) {
+    sleepLinearSpeed_ = std::max(0.0f, linear);
+    sleepAngularSpeed_ = std::max(0.0f, angular);
+    if (body_) body_->setSleepingThresholds(sleepLinearSpeed_, sleepAngularSpeed_);
+}
+
 void Rigidbody::OnEnable() { PhysicsSystem::Of(*GetScene()).AddBody(*this); }
 
 void Rigidbody::OnDisable() {
@@ -75,6 +87,8 @@ void Rigidbody::MakeLibraryBody() {
     motion_ = std::make_unique<FollowObject>(*this);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, compound_.get());
     body_ = std::make_unique<btRigidBody>(info);
+    body_->setRollingFriction(rollingFriction_);
+    body_->setSleepingThresholds(sleepLinearSpeed_, sleepAngularSpeed_);
     body_->setUserPointer(this);
     body_->setUserIndex(PhysicsSystem::kStandsForBody);
 }
@@ -98,13 +112,30 @@ void Rigidbody::SolidColliders(const SceneObject& owner, std::vector<Collider*>&
 void Rigidbody::Refresh() {
     if (!registered_) return;
     if (!shapeDirty_) {
-        // Fields may have been written directly since the last step.
+        // Colliders may have been added or taken away since the last step.
         static thread_local std::vector<Collider*> wanted;
         SolidColliders(Owner(), wanted);
         shapeDirty_ = wanted != parts_;
+    }
+    SyncForStep();
+}
+
+void Rigidbody::KeepAwakeFor(float seconds) {
+    if (!system_) return;
+    uint64_t steps = static_cast<uint64_t>(std::ceil(seconds / std::max(system_->StepSeconds(), 1e-4f)));
+    awakeUntilStep_ = std::max(awakeUntilStep_, system_->stepIndex_ + steps);
+}
+
+void Rigidbody::SyncForStep() {
+    if (!registered_) return;
+    // The library puts a body to sleep once it has been slow for long enough;
+    // its count of that time starts again here.
+    if (system_->stepIndex_ < awakeUntilStep_ && body_) body_->setDeactivationTime(0);
+    if (!shapeDirty_) {
+        // Fields may have been written directly since the last step.
+        Vec3 scale = glm::abs(Owner().transform.LossyScale());
         for (Collider* c : parts_)
-            if (c->Shape() != c->builtShape_ || glm::abs(Owner().transform.LossyScale()) != c->builtScale_)
-                shapeDirty_ = true;
+            if (c->isTrigger || c->Shape() != c->builtShape_ || scale != c->builtScale_) shapeDirty_ = true;
     }
     if (shapeDirty_) RebuildShape();
     if (!settingsApplied_ || appliedMass_ != mass || appliedDrag_ != drag || appliedAngularDrag_ != angularDrag ||
@@ -227,6 +258,7 @@ void Rigidbody::AddToWorld() {
 }
 
 void Rigidbody::RemoveFromWorld() {
+    worldKnown_ = false;
     if (!inWorld_) return;
     system_->World().removeRigidBody(body_.get());
     inWorld_ = false;
@@ -242,6 +274,37 @@ void Rigidbody::PushTransform() {
     body_->activate(true);
     writtenPosition_ = t.LocalPosition();
     writtenRotation_ = t.LocalRotation();
+    worldKnown_ = false;
+}
+
+bool Rigidbody::UpdateParent() {
+    SceneObject* parent = Owner().Parent();
+    if (parent == parentSeen_) return false;
+    parentSeen_ = parent;
+    parentBody_.Set(parent ? parent->GetComponent<Rigidbody>() : nullptr);
+    parentWorldKnown_ = false;
+    return true;
+}
+
+// A resting body is moved neither by the library nor by projection, so its
+// object keeps its world placement unless its parent moves it. A parent that
+// is itself a dynamic body was written back just before (parents come first)
+// and tells whether it moved; any other parent is compared with its
+// placement at the last write.
+bool Rigidbody::NeedsPull() {
+    const Transform& t = Owner().transform;
+    bool moved = body_->isActive() || movedByJoint_ || t.LocalScale() != pulledScale_ || !worldKnown_;
+    movedByJoint_ = false;
+    if (UpdateParent()) moved = true;
+    if (!moved && parentSeen_) {
+        Rigidbody* parentBody = parentBody_.Get();
+        if (parentBody && parentBody->inWorld_ && !parentBody->isKinematic)
+            moved = parentBody->placedThisStep_;
+        else
+            moved = !parentWorldKnown_ || parentSeen_->transform.WorldMatrix() != parentWorld_;
+    }
+    placedThisStep_ = moved;
+    return moved;
 }
 
 void Rigidbody::PullTransform() {
@@ -249,9 +312,30 @@ void Rigidbody::PullTransform() {
     Quat rotation = glm::normalize(FromBt(placement.getRotation()));
     Transform& t = Owner().transform;
     t.SetRotation(rotation);
-    t.SetPosition(FromBt(placement.getOrigin()) - rotation * comLocal_);
+    Vec3 position = FromBt(placement.getOrigin()) - rotation * comLocal_;
+    UpdateParent();
+    if (!parentSeen_) {
+        t.SetPosition(position);
+        world_ = t.LocalMatrix();
+    } else {
+        // Transform::SetPosition, with the parent's world matrix at hand.
+        Rigidbody* parentBody = parentBody_.Get();
+        Mat4 parentWorld;
+        if (parentBody && parentBody->inWorld_ && !parentBody->isKinematic && parentBody->worldKnown_) {
+            parentWorld = parentBody->world_;
+            parentWorldKnown_ = false;
+        } else {
+            parentWorld = parentSeen_->transform.WorldMatrix();
+            parentWorld_ = parentWorld;
+            parentWorldKnown_ = true;
+        }
+        t.SetLocalPosition(Vec3(glm::inverse(parentWorld) * Vec4(position, 1)));
+        world_ = parentWorld * t.LocalMatrix();
+    }
+    worldKnown_ = true;
     writtenPosition_ = t.LocalPosition();
     writtenRotation_ = t.LocalRotation();
+    pulledScale_ = t.LocalScale();
 }
 
 Vec3 Rigidbody::Velocity() const { return body_ ? FromBt(body_->getLinearVelocity()) : Vec3(0); }

@@ -3,6 +3,7 @@
 // position and rotation are written back after every fixed step); kinematic
 // bodies follow their object and push dynamic ones. The solid colliders on
 // the same object form the body's shape.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,20 @@ public:
     // until either goes.
     void IgnoreCollision(Rigidbody& other, bool ignore = true);
 
+    // Resistance to rolling on whatever it rests on, in metres (the rolling
+    // torque per newton pressing the two together); 0, the default, rolls
+    // freely. Round limbs given a little come to rest instead of rocking.
+    void SetRollingFriction(float friction);
+    float RollingFriction() const { return rollingFriction_; }
+
+    // A dynamic body falls asleep (the physics world leaves it be until
+    // something touches or moves it) once it has stayed below both speeds
+    // for the world's sleep time. The angular speed is low by default: a box
+    // slowly tipping off its edge would otherwise stop half way.
+    static constexpr float kSleepLinearSpeed = 0.8f;   // m/s
+    static constexpr float kSleepAngularSpeed = 0.2f;  // rad/s
+    void SetSleepingSpeeds(float linear, float angular);
+
     bool IsDynamic() const { return !isKinematic; }
     // The world point the body turns about (its centre of mass).
     Vec3 WorldCenterOfMass() const;
@@ -107,8 +122,18 @@ private:
     void BuildBody();
     void RebuildShape();
     void ApplySettings();
+    // Keeps the body from falling asleep for the next `seconds`.
+    void KeepAwakeFor(float seconds);
+    // The per-step part of Refresh: colliders that come or go mark the shape
+    // themselves, so only the parts' own fields and the scale are checked.
+    void SyncForStep();
     void PushTransform();   // object -> body
     void PullTransform();   // body -> object
+    // Whether the object must be placed again after this step: the body moved,
+    // or a resting body's object would be carried off by its parent.
+    bool NeedsPull();
+    // Follows the object's parent; true when it is another one than before.
+    bool UpdateParent();
     void AddToWorld();
     void RemoveFromWorld();
     float ShapeMass() const { return isKinematic ? 0.0f : (mass > 1e-3f ? mass : 1e-3f); }
@@ -131,6 +156,21 @@ private:
     // Where the body last put its object; a different placement is a teleport.
     Vec3 writtenPosition_{NAN, NAN, NAN};
     Quat writtenRotation_{0, 0, 0, 0};
+    float rollingFriction_ = 0;
+    float sleepLinearSpeed_ = kSleepLinearSpeed, sleepAngularSpeed_ = kSleepAngularSpeed;
+    uint64_t awakeUntilStep_ = 0;  // the system's step index from which it may sleep
+    // Write-back, parents before children. world_ is the object's world
+    // matrix as of the last write; a child body's write reads its parent
+    // body's rather than working it out again.
+    bool placedThisStep_ = false;    // the object was written in this step's write-back
+    bool movedByJoint_ = false;      // projection moved the body after the step
+    bool worldKnown_ = false;
+    Mat4 world_{1};
+    Vec3 pulledScale_{NAN, NAN, NAN};
+    SceneObject* parentSeen_ = nullptr;
+    Ref<Rigidbody> parentBody_;      // the Rigidbody on parentSeen_, if any
+    bool parentWorldKnown_ = false;  // parentWorld_ holds a parent's placement at the last write
+    Mat4 parentWorld_{1};
 };
 
 }  // namespace platform

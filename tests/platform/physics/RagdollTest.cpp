@@ -14,6 +14,7 @@
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/CharacterJoint.h"
 #include "platform/physics/ConfigurableJoint.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/RagdollBuilder.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -109,6 +110,42 @@ INSTANTIATE_TEST_SUITE_P(
                       RagdollCase{"humanoid_configurable_joints", "rigs/humanoid.json",
                                   RagdollJointKind::ConfigurableJoint}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A ragdoll left alone, built standing on its feet or shoved over, must
+// topple and collapse rather than fall asleep upright, and then come to rest
+// and sleep rather than rock on its limbs for ever.
+struct RestCase {
+    const char* name;
+    const char* rig;
+    float height;  // of the feet above the floor
+    float shove;   // m/s forward on the chest
+};
+
+class RagdollRest : public ::testing::TestWithParam<RestCase> {};
+
+TEST_P(RagdollRest, CollapsesThenFallsAsleep) {
+    Stage stage;
+    SceneObject* character = stage.Character(GetParam().rig, Vec3(0, GetParam().height, 0));
+    BoneReferences bones = RagdollBuilder::BoneReferencesOf(*character);
+    RagdollOptions options = RagdollBuilder::DetectOptions(bones);
+    options.totalWeight = 75;
+    ASSERT_TRUE(RagdollBuilder::Build(bones, options));
+    bones.Bone(HumanBone::Chest)->GetComponent<Rigidbody>()->AddForce(Vec3(0, 0, GetParam().shove),
+                                                                       ForceMode::VelocityChange);
+    float standing = bones.Bone(HumanBone::Head)->transform.Position().y;
+    stage.Run(3);
+    EXPECT_LT(bones.Bone(HumanBone::Head)->transform.Position().y, 0.6f * standing) << "collapsed";
+    stage.Run(5);
+    EXPECT_EQ(PhysicsSystem::Of(stage.scene).AwakeBodyCount(), 0u) << "at rest";
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, RagdollRest,
+                         ::testing::Values(RestCase{"humanoid_standing", "rigs/humanoid.json", 0, 0},
+                                           RestCase{"person_standing", "rigs/person.json", 0, 0},
+                                           RestCase{"humanoid_dropped", "rigs/humanoid.json", 0.2f, 0},
+                                           RestCase{"humanoid_shoved", "rigs/humanoid.json", 0.3f, 1.5f},
+                                           RestCase{"person_shoved", "rigs/person.json", 0.3f, 1.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Ragdoll, WeightFollowsVolume) {
     Stage stage;

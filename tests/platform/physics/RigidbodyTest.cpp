@@ -160,6 +160,26 @@ TEST(Rigidbody, DynamicChildIsNotCarriedByItsParent) {
     EXPECT_NEAR(body->Owner().transform.Position().x, 0.0f, 1e-4f);
 }
 
+// isTrigger written directly: a trigger is always its own fixed volume, a
+// solid collider on a body's object is part of the body.
+TEST(Rigidbody, ColliderMadeTriggerLeavesTheBodyAndMadeSolidRejoinsIt) {
+    World w;
+    w.Floor();
+    Rigidbody* body = w.Box(Vec3(0, 0.5f, 0));
+    auto* extra = body->Owner().AddComponent<BoxCollider>();
+    extra->center = Vec3(0, 1, 0);
+    w.Steps(2);
+    EXPECT_EQ(extra->AttachedRigidbody(), body);
+    extra->isTrigger = true;
+    w.Steps(1);
+    EXPECT_EQ(extra->AttachedRigidbody(), nullptr);
+    extra->isTrigger = false;
+    w.Steps(1);
+    EXPECT_EQ(extra->AttachedRigidbody(), body);
+    // Both parts hold the body up: its centre of mass is between them.
+    EXPECT_NEAR(body->WorldCenterOfMass().y, 1.0f, 0.05f);
+}
+
 TEST(Rigidbody, BecomingKinematicAndBackKeepsItWhereItIs) {
     World w;
     w.Floor();
