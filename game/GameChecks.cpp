@@ -5,6 +5,7 @@
 #include "game/flow/LevelDisplay.h"
 #include "game/flow/LevelManager.h"
 #include "game/player/CrowdDisplay.h"
+#include "game/presentation/CanvasManager.h"
 #include "game/player/PersonDisplay.h"
 #include "game/player/PlayerDisplay.h"
 #include "game/track/FinishPlatform.h"
@@ -145,6 +146,19 @@ void CheckFinishes(const ContentLibrary& library, Faults& faults) {
     });
 }
 
+// The finish screen opens through these without looking twice.
+void CheckCanvas(const ContentLibrary& library, Faults& faults) {
+    ForEach<CanvasManager>(library, [&](const SceneObject& o, CanvasManager& c) {
+        const std::pair<const char*, bool> needed[] = {
+            {"finishInfoText", static_cast<bool>(c.finishInfoText)}, {"nextLevelButton", static_cast<bool>(c.nextLevelButton)},
+            {"retryLevelButton", static_cast<bool>(c.retryLevelButton)}, {"inGameRect", static_cast<bool>(c.inGameRect)},
+            {"finishRect", static_cast<bool>(c.finishRect)}};
+        for (const auto& [field, set] : needed)
+            if (!set)
+                faults.push_back(library.FaultAt(o, std::string("CanvasManager.") + field + " must be set: the finish screen uses it"));
+    });
+}
+
 }  // namespace
 
 void RegisterGameChecks() {
@@ -154,6 +168,7 @@ void RegisterGameChecks() {
     ContentChecks::Add("game.gates", CheckGates);
     ContentChecks::Add("game.crowds", CheckCrowds);
     ContentChecks::Add("game.finish", CheckFinishes);
+    ContentChecks::Add("game.canvas", CheckCanvas);
 }
 
 }  // namespace game
