@@ -1,9 +1,5 @@
 #include "app/BotSettings.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 namespace app {
@@ -11,61 +7,66 @@ namespace {
 
 using nlohmann::json;
 
-// Each reader leaves `why` empty when the key is fine or absent.
-void ReadNumber(const json& doc, const char* key, double& out, std::string& path, std::string& why) {
-    if (!doc.contains(key)) return;
-    if (!doc[key].is_number()) {
-        path = std::string("/") + key;
-        why = "expected a number";
-        return;
-    }
-    out = doc[key].get<double>();
-}
+// Reads keys of one settings object in turn; keys it lacks keep their value.
+// The first bad key is kept as the fault (its JSON path and what was expected)
+// and every read after it does nothing.
+class SettingsReader {
+public:
+    explicit SettingsReader(const json& doc) : doc_(doc) {}
 
-template <class T>
-void ReadField(const json& doc, const char* key, T& field, std::string& path, std::string& why) {
-    if (!why.empty()) return;
-    double value = field;
-    ReadNumber(doc, key, value, path, why);
-    if (why.empty()) field = static_cast<T>(value);
-}
-
-void ReadPoint(const json& doc, const char* key, platform::Vec2& out, std::string& path, std::string& why) {
-    if (!why.empty() || !doc.contains(key)) return;
-    const json& v = doc[key];
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
-        path = std::string("/") + key;
-        why = "expected [x, y] in pixels";
-        return;
+    template <class T>
+    void Number(const char* key, T& field) {
+        const json* v = Find(key);
+        if (!v) return;
+        if (!v->is_number()) return Fail(key, "expected a number");
+        field = static_cast<T>(v->get<double>());
     }
-    out = {v[0].get<float>(), v[1].get<float>()};
-}
+    void Point(const char* key, platform::Vec2& out) {
+        const json* v = Find(key);
+        if (!v) return;
+        if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number())
+            return Fail(key, "expected [x, y] in pixels");
+        out = {(*v)[0].get<float>(), (*v)[1].get<float>()};
+    }
+
+    std::string path = "/";
+    std::string why;
+
+private:
+    const json* Find(const char* key) const {
+        if (!why.empty()) return nullptr;
+        auto it = doc_.find(key);
+        return it == doc_.end() ? nullptr : &*it;
+    }
+    void Fail(const char* key, const char* expected) {
+        path = std::string("/") + key;
+        why = expected;
+    }
+    const json& doc_;
+};
 
 }  // namespace
 
 bool LoadBotSettings(const std::string& file, game::Autopilot::Settings& settings,
                      std::vector<platform::ContentFault>& faults) {
-    std::optional<std::string> resolved = platform::Assets::Resolve(file);
-    if (!resolved || !std::filesystem::exists(*resolved)) return true;
-    std::ifstream in(*resolved);
-    std::stringstream text;
-    text << in.rdbuf();
-    json doc = json::parse(text.str(), nullptr, false);
-    std::string path = "/";
-    std::string why;
-    game::Autopilot::Settings read = settings;
+    if (!platform::Assets::Resolve(file)) return true;
+    std::string text;
+    platform::Assets::ReadText(file, text);  // an unreadable file stays empty and is refused below
+    json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
-        why = "expected a JSON object";
-    } else {
-        ReadField(doc, "thinkDelay", read.thinkDelay, path, why);
-        ReadField(doc, "lookAhead", read.lookAhead, path, why);
-        ReadField(doc, "maxPixelsPerFrame", read.maxPixelsPerFrame, path, why);
-        ReadPoint(doc, "fingerHome", read.fingerHome, path, why);
-        ReadField(doc, "fingerMargin", read.fingerMargin, path, why);
-        ReadField(doc, "callEvery", read.callEvery, path, why);
+        faults.push_back({file, "/", "expected a JSON object"});
+        return false;
     }
-    if (!why.empty()) {
-        faults.push_back({file, path, why});
+    game::Autopilot::Settings read = settings;
+    SettingsReader reader(doc);
+    reader.Number("thinkDelay", read.thinkDelay);
+    reader.Number("lookAhead", read.lookAhead);
+    reader.Number("maxPixelsPerFrame", read.maxPixelsPerFrame);
+    reader.Point("fingerHome", read.fingerHome);
+    reader.Number("fingerMargin", read.fingerMargin);
+    reader.Number("callEvery", read.callEvery);
+    if (!reader.why.empty()) {
+        faults.push_back({file, reader.path, reader.why});
         return false;
     }
     settings = read;

@@ -149,13 +149,15 @@ void CheckFinishes(const ContentLibrary& library, Faults& faults) {
 // The finish screen opens through these without looking twice.
 void CheckCanvas(const ContentLibrary& library, Faults& faults) {
     ForEach<CanvasManager>(library, [&](const SceneObject& o, CanvasManager& c) {
-        const std::pair<const char*, bool> needed[] = {
-            {"finishInfoText", static_cast<bool>(c.finishInfoText)}, {"nextLevelButton", static_cast<bool>(c.nextLevelButton)},
-            {"retryLevelButton", static_cast<bool>(c.retryLevelButton)}, {"inGameRect", static_cast<bool>(c.inGameRect)},
-            {"finishRect", static_cast<bool>(c.finishRect)}};
-        for (const auto& [field, set] : needed)
-            if (!set)
+        auto need = [&](const char* field, const RefBase& ref) {
+            if (!ref)
                 faults.push_back(library.FaultAt(o, std::string("CanvasManager.") + field + " must be set: the finish screen uses it"));
+        };
+        need("finishInfoText", c.finishInfoText);
+        need("nextLevelButton", c.nextLevelButton);
+        need("retryLevelButton", c.retryLevelButton);
+        need("inGameRect", c.inGameRect);
+        need("finishRect", c.finishRect);
     });
 }
 

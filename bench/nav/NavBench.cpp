@@ -2,41 +2,19 @@
 // the heap allocations it makes once warmed up (expected: none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <random>
 #include <vector>
 
+#include "bench/common/AllocationCounter.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/nav/NavModule.h"
 #include "platform/nav/NavSurface.h"
 #include "platform/nav/NavSystem.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-}  // namespace
-
-// Every heap allocation of the process passes through here and is counted.
-// The plain delete pairs with malloc below; g++ cannot see that pairing.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace platform;
 
@@ -99,7 +77,7 @@ void BM_CrowdChase(benchmark::State& state) {
     RegisterNavComponents();
     Chase chase(static_cast<int>(state.range(0)));
     for (int f = 0; f < 600; ++f) chase.Update();  // ten seconds: the crowd has caught up
-    long long before = allocations.load();
+    long long before = bench::allocations.load();
     long long updates = 0;
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -107,7 +85,7 @@ void BM_CrowdChase(benchmark::State& state) {
         ++updates;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    long long allocated = allocations.load() - before;
+    long long allocated = bench::allocations.load() - before;
     state.counters["allocs_per_update"] = static_cast<double>(allocated) / static_cast<double>(updates);
     Results()[state.range(0)] = Figures{seconds * 1000 / static_cast<double>(updates), allocated, updates};
 }

@@ -7,7 +7,6 @@
 #include "game/player/CrowdDisplay.h"
 #include "game/player/PlayerDisplay.h"
 #include "game/track/GateDisplay.h"
-#include "game/weapons/WeaponManager.h"
 #include "platform/ui/UiButton.h"
 
 namespace game {
@@ -46,33 +45,43 @@ void Autopilot::PressWhenReady(const char* button, double time) {
     }
 }
 
+void Autopilot::GatherTargets(Scene& scene) {
+    targets_.clear();
+    targetsLevel_ = LevelManager::instance->currentLevel;
+    targetsGathered_ = true;
+    scene.ForEachObject([&](SceneObject& o) {
+        auto* group = o.GetComponent<CrowdDisplay>();
+        auto* gate = o.GetComponent<GateDisplay>();
+        if (group || gate) targets_.push_back({&o, group, gate});
+    });
+}
+
 // Sideways offset (leader's local x) of the best thing ahead: the nearest
 // idle group, else the nearest standing gate, else the middle of the road.
-float Autopilot::TargetOffset() const {
+float Autopilot::TargetOffset() {
     SceneObject* leaderObject = LevelManager::instance->player.Get();
     SceneObject* rider = leaderObject ? leaderObject->Parent() : nullptr;
     if (!rider) return 0;
-    Scene& scene = leaderObject->GetScene();
+    const Ref<SceneObject>& level = LevelManager::instance->currentLevel;
+    if (!targetsGathered_ || !(level == targetsLevel_)) GatherTargets(leaderObject->GetScene());
     float best = 1e9f;
     float target = 0;
     bool haveGroup = false;
-    scene.ForEachObject([&](SceneObject& o) {
-        if (!o.ActiveInHierarchy()) return;
-        bool group = false;
-        if (auto* crowd = o.GetComponent<CrowdDisplay>()) group = !crowd->actived;
-        bool gate = false;
-        if (auto* g = o.GetComponent<GateDisplay>()) gate = !g->destroyed;
-        if (!group && !gate) return;
-        if (haveGroup && !group) return;
-        Vec3 local = rider->transform.InverseTransformPoint(o.transform.Position());
-        if (local.z < 0.5f || local.z > settings_.lookAhead) return;
+    for (const Target& t : targets_) {
+        if (!t.object || !t.object->ActiveInHierarchy()) continue;
+        bool group = t.group && !t.group->actived;
+        bool gate = t.gate && !t.gate->destroyed;
+        if (!group && !gate) continue;
+        if (haveGroup && !group) continue;
+        Vec3 local = rider->transform.InverseTransformPoint(t.object->transform.Position());
+        if (local.z < 0.5f || local.z > settings_.lookAhead) continue;
         if (group && !haveGroup) best = 1e9f;
         if (local.z < best) {
             best = local.z;
             target = local.x;
             haveGroup = haveGroup || group;
         }
-    });
+    }
     return target;
 }
 

@@ -4,16 +4,20 @@
 // when their buttons light up, and on the finish screen presses next (or
 // retry after a fail). It speaks only through input: drags in pixels and
 // clicks on overlay buttons by name.
+#include <vector>
+
 #include "platform/input/Input.h"
 #include "platform/core/Scene.h"
 
 namespace game {
 
 using namespace platform;
+class CrowdDisplay;
+class GateDisplay;
 
 class Autopilot {
 public:
-    // Read from content/bot.json by the session; these are the fallbacks.
+    // Read from content/bot/settings.json by the session; these are the fallbacks.
     struct Settings {
         double thinkDelay = 0.6;        // seconds it looks at a new screen before pressing
         float lookAhead = 45.0f;        // units along the track it looks for groups and gates
@@ -33,9 +37,22 @@ private:
     void PressWhenReady(const char* button, double time);
     void Steer();
     bool LeaderBusy() const;
-    float TargetOffset() const;
+    float TargetOffset();
+    void GatherTargets(Scene& scene);
+
+    // An object with a crowd group or a gate on it, in scene order.
+    struct Target {
+        Ref<SceneObject> object;
+        Ref<CrowdDisplay> group;
+        Ref<GateDisplay> gate;
+    };
 
     Settings settings_;
+    // Groups and gates come with a level's copy: gathered once per level
+    // rather than found by scanning the scene every frame.
+    std::vector<Target> targets_;
+    Ref<SceneObject> targetsLevel_;
+    bool targetsGathered_ = false;
     InputFrame frame_;
     bool fingerDown_ = false;
     Vec2 finger_{0, 0};

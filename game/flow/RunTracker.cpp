@@ -2,7 +2,6 @@
 
 #include "game/flow/LevelManager.h"
 #include "game/flow/RunStats.h"
-#include "game/player/PersonDisplay.h"
 #include "game/player/PlayerDisplay.h"
 #include "game/presentation/CanvasManager.h"
 #include "platform/ui/UiText.h"
@@ -13,14 +12,7 @@ int RunTracker::CrowdSize(bool activeOnly) {
     LevelManager* levels = LevelManager::instance.Get();
     if (!levels || !levels->player) return 0;
     auto* leader = levels->player->GetComponent<PlayerDisplay>();
-    if (!leader) return 0;
-    int count = 0;
-    for (auto& member : leader->myPersonList) {
-        if (!member || (activeOnly && !member->ActiveInHierarchy())) continue;
-        auto* person = member->GetComponent<PersonDisplay>();
-        if (person && !person->isDead) ++count;
-    }
-    return count;
+    return leader ? leader->LivingPersons(activeOnly) : 0;
 }
 
 void RunTracker::BeginRun() {
@@ -60,29 +52,26 @@ bool RunTracker::AfterFrame() {
         }
     }
     if (!ended) return false;
-    RunSummary done = current_;
-    done.simSeconds = scene_.Time() - startTime_;
-    done.frames = scene_.FrameCount() - startFrame_;
-    done.crowdFinal = CrowdSize(false);  // the finish run hides the crowd in the gate
-    done.gatesBroken = RunStats::gatesBroken;
-    done.personsKilled = RunStats::personsKilled;
-    done.enemiesKilled = RunStats::enemiesKilled;
-    done.weaponsCalled = RunStats::weaponsCalled;
-    finished_.push_back(done);
+    finished_.push_back(Closed());
     inRun_ = false;
     return true;
 }
 
-RunSummary RunTracker::TimedOut() const {
+RunSummary RunTracker::Closed() const {
     RunSummary out = current_;
-    out.result = "timeout";
     out.simSeconds = scene_.Time() - startTime_;
     out.frames = scene_.FrameCount() - startFrame_;
-    out.crowdFinal = CrowdSize(false);
+    out.crowdFinal = CrowdSize(false);  // the finish run hides the crowd in the gate
     out.gatesBroken = RunStats::gatesBroken;
     out.personsKilled = RunStats::personsKilled;
     out.enemiesKilled = RunStats::enemiesKilled;
     out.weaponsCalled = RunStats::weaponsCalled;
+    return out;
+}
+
+RunSummary RunTracker::TimedOut() const {
+    RunSummary out = Closed();
+    out.result = "timeout";
     return out;
 }
 

@@ -44,6 +44,8 @@ public:
 
 private:
     void BeginRun();
+    // The run under way with its closing figures: time, frames, crowd, counts.
+    RunSummary Closed() const;
     Scene& scene_;
     Ref<SceneObject> level_;
     RunSummary current_;

@@ -57,19 +57,24 @@ void PersonDisplay::OnCreate() {
     _animator = Owner().GetComponent<Animator>();
 }
 
-// A person that joined before its first step (a gate broken the frame its
-// persons appeared) keeps its colour, agent and animation.
 void PersonDisplay::OnStart() {
-    if (myMesh && !actived) {
-        tempColor = myMesh->GetTint();
-        myMesh->SetTint(kIdleGrey);
-    }
-    if (_navmesh && !actived) _navmesh->SetEnabled(false);
     LevelManager::instance->currentLevelObjectsList.push_back(&Owner());
     if (_navmesh) _navmesh->speed = movementSpeed;
     FindPlayer();
     _animator = Owner().GetComponent<Animator>();
-    if (_animator && !actived) _animator->SetEnabled(false);
+    // A person that joined before its first step (a gate broken the frame its
+    // persons appeared) keeps its colour, agent and animation.
+    if (!actived) StandIdle();
+}
+
+// Grey, still and unanimated until it joins or the leader comes near.
+void PersonDisplay::StandIdle() {
+    if (myMesh) {
+        tempColor = myMesh->GetTint();
+        myMesh->SetTint(kIdleGrey);
+    }
+    if (_navmesh) _navmesh->SetEnabled(false);
+    if (_animator) _animator->SetEnabled(false);
 }
 
 // Idle persons start animating once the leader has come near.

@@ -47,6 +47,7 @@ public:
 
 private:
     void FindPlayer();
+    void StandIdle();
 };
 
 }  // namespace game

@@ -213,6 +213,16 @@ void PlayerDisplay::ScaleController() {
     damage = static_cast<float>(active) / kPersonsPerDamagePoint + kBaseDamage;
 }
 
+int PlayerDisplay::LivingPersons(bool activeOnly) const {
+    int count = 0;
+    for (auto& member : myPersonList) {
+        if (!member || (activeOnly && !member->ActiveInHierarchy())) continue;
+        auto* person = member->GetComponent<PersonDisplay>();
+        if (person && !person->isDead) ++count;
+    }
+    return count;
+}
+
 // ---------------------------------------------------------------- the end
 
 Routine PlayerDisplay::Finish(Ref<SceneObject> gate, Ref<FinishPlatform> finish) {

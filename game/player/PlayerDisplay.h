@@ -69,6 +69,8 @@ public:
     void HitGate();
     void GateDestroyed();
     void ScaleController();
+    // Living persons of the crowd; with activeOnly, only those in view.
+    int LivingPersons(bool activeOnly = true) const;
 
     // The end of the run.
     Routine Finish(Ref<SceneObject> gate, Ref<FinishPlatform> finish);

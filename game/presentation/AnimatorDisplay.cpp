@@ -1,5 +1,7 @@
 #include "game/presentation/AnimatorDisplay.h"
 
+#include <cstdio>
+
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 
@@ -48,15 +50,12 @@ void AnimatorDisplay::ForwardMovement(float speed) {
     else if (speed == kRunSpeed) isRun = true;
 }
 
+// The only action that also logs its blend value.
 void AnimatorDisplay::StartDodge(float i) {
-    AllStateBoolFalse();
-    isDodge = true;
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(i));
     Log::Write(buffer);
-    if (!_animator) return;
-    _animator->SetTrigger("Dodge");
-    _animator->SetFloat("DodgeFloat", i);
+    Start(isDodge, "Dodge", i);
 }
 
 void AnimatorDisplay::StartState(const std::string& name, float blendValue) {

@@ -1,7 +1,6 @@
 #include "game/weapons/ButtonDisplay.h"
 
 #include "game/flow/LevelManager.h"
-#include "game/player/PersonDisplay.h"
 #include "game/player/PlayerDisplay.h"
 #include "game/weapons/WeaponDisplay.h"
 #include "game/weapons/WeaponManager.h"
@@ -48,14 +47,7 @@ void ButtonDisplay::WriteText() {
             }
         }
     }
-    int count = 0;
-    if (_player) {
-        for (auto& member : _player->myPersonList) {
-            if (!member || !member->ActiveInHierarchy()) continue;
-            auto* person = member->GetComponent<PersonDisplay>();
-            if (person && !person->isDead) ++count;
-        }
-    }
+    int count = _player ? _player->LivingPersons() : 0;
     if (myCountText) myCountText->SetText(std::to_string(count) + "/" + std::to_string(myCount));
 }
 

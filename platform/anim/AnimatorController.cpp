@@ -6,7 +6,6 @@
 #include "platform/anim/BehaviourFields.h"
 #include "platform/anim/ContentReader.h"
 #include "platform/anim/StateBehaviours.h"
-#include "platform/core/Log.h"
 
 namespace platform {
 namespace {
@@ -191,21 +190,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::st
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::Get(const std::string& controllerName) {
-    static std::map<std::string, std::shared_ptr<const AnimatorController>> cache;
-    std::string file = FileOf(controllerName);
-    // Keyed by the resolved path so that tests switching content folders get
-    // their own controllers.
-    std::string key = Assets::Resolve(file).value_or(Assets::Root() + "/" + file);
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    std::vector<ContentFault> faults;
-    auto c = Load(file, faults);
-    if (!c && !faults.empty()) {
-        std::string more = faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) + " more faults)" : "";
-        Log::Warning("Animation controller '" + controllerName + "' not loaded: " + faults[0].Line() + more);
-    }
-    cache[key] = c;
-    return c;
+    return LoadShared<AnimatorController>(FileOf(controllerName), "Animation controller", controllerName);
 }
 
 std::unique_ptr<StateMachineBehaviour> AnimatorController::MakeBehaviour(const AnimatorState::Behaviour& spec,

@@ -21,42 +21,16 @@ public:
         const nlohmann::json& v = *it;
         std::string path = ContentReader::Member(path_, f.name);
         switch (f.kind) {
-            case FieldKind::Bool:
-                if (!v.is_boolean()) return r_.Fault(path, "expected true or false");
-                *static_cast<bool*>(f.ptr) = v.get<bool>();
-                break;
-            case FieldKind::Int:
-                if (!v.is_number_integer()) return r_.Fault(path, "expected a whole number");
-                *static_cast<int*>(f.ptr) = v.get<int>();
-                break;
-            case FieldKind::Float:
-                if (!v.is_number()) return r_.Fault(path, "expected a number");
-                *static_cast<float*>(f.ptr) = v.get<float>();
-                break;
-            case FieldKind::String:
-                if (!v.is_string()) return r_.Fault(path, "expected a string");
-                *static_cast<std::string*>(f.ptr) = v.get<std::string>();
-                break;
-            case FieldKind::StringList: {
-                auto* out = static_cast<std::vector<std::string>*>(f.ptr);
-                if (!v.is_array()) return r_.Fault(path, "expected an array of strings");
-                out->clear();
-                for (size_t i = 0; i < v.size(); ++i) {
-                    if (!v[i].is_string()) return r_.Fault(ContentReader::Element(path, i), "expected a string");
-                    out->push_back(v[i].get<std::string>());
-                }
-                break;
-            }
-            case FieldKind::FloatList: {
-                auto* out = static_cast<std::vector<float>*>(f.ptr);
-                if (!v.is_array()) return r_.Fault(path, "expected an array of numbers");
-                out->clear();
-                for (size_t i = 0; i < v.size(); ++i) {
-                    if (!v[i].is_number()) return r_.Fault(ContentReader::Element(path, i), "expected a number");
-                    out->push_back(v[i].get<float>());
-                }
-                break;
-            }
+            case FieldKind::Bool: return Assign<bool>(f.ptr, v, v.is_boolean(), path, "expected true or false");
+            case FieldKind::Int: return Assign<int>(f.ptr, v, v.is_number_integer(), path, "expected a whole number");
+            case FieldKind::Float: return Assign<float>(f.ptr, v, v.is_number(), path, "expected a number");
+            case FieldKind::String: return Assign<std::string>(f.ptr, v, v.is_string(), path, "expected a string");
+            case FieldKind::StringList:
+                return AssignList<std::string>(f.ptr, v, &nlohmann::json::is_string, path,
+                                               "expected an array of strings", "expected a string");
+            case FieldKind::FloatList:
+                return AssignList<float>(f.ptr, v, &nlohmann::json::is_number, path, "expected an array of numbers",
+                                         "expected a number");
             case FieldKind::Ref: {
                 if (!v.is_string() && !v.is_null())
                     return r_.Fault(path, "expected an object path relative to the animator's object, or null");
@@ -73,6 +47,26 @@ public:
     }
 
 private:
+    // Writes `v` into a field of type T when it `fits`; reports `expected` otherwise.
+    template <class T>
+    void Assign(void* field, const nlohmann::json& v, bool fits, const std::string& path, const char* expected) {
+        if (!fits) return r_.Fault(path, expected);
+        *static_cast<T*>(field) = v.get<T>();
+    }
+    // Replaces a list field with the elements of `v`, up to the first that
+    // does not fit.
+    template <class T>
+    void AssignList(void* field, const nlohmann::json& v, bool (nlohmann::json::*fits)() const noexcept,
+                    const std::string& path, const char* expectedList, const char* expectedItem) {
+        if (!v.is_array()) return r_.Fault(path, expectedList);
+        auto* out = static_cast<std::vector<T>*>(field);
+        out->clear();
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (!(v[i].*fits)()) return r_.Fault(ContentReader::Element(path, i), expectedItem);
+            out->push_back(v[i].get<T>());
+        }
+    }
+
     const nlohmann::json& fields_;
     std::string path_;
     ContentReader& r_;

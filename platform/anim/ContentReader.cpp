@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "platform/core/Log.h"
+
 namespace platform {
 
 ContentReader::ContentReader(std::string file, std::vector<ContentFault>& faults)
@@ -25,16 +27,7 @@ void ContentReader::Fault(const std::string& path, const std::string& message) {
     faults_.push_back({file_, path, message});
 }
 
-std::string ContentReader::Member(const std::string& path, const std::string& key) {
-    // JSON pointer escaping: '~' as "~0", '/' as "~1".
-    std::string escaped;
-    for (char c : key) {
-        if (c == '~') escaped += "~0";
-        else if (c == '/') escaped += "~1";
-        else escaped += c;
-    }
-    return path + "/" + escaped;
-}
+std::string ContentReader::Member(const std::string& path, const std::string& key) { return JsonPointer(path, key); }
 
 std::string ContentReader::Format(float value) {
     std::ostringstream s;
@@ -42,9 +35,7 @@ std::string ContentReader::Format(float value) {
     return s.str();
 }
 
-std::string ContentReader::Element(const std::string& path, size_t index) {
-    return path + "/" + std::to_string(index);
-}
+std::string ContentReader::Element(const std::string& path, size_t index) { return JsonPointer(path, index); }
 
 bool ContentReader::IsObject(const Json& value, const std::string& path) {
     if (value.is_object()) return true;
@@ -117,24 +108,30 @@ bool ContentReader::Vector(const Json& object, const std::string& path, const ch
     return true;
 }
 
-const ContentReader::Json* ContentReader::Array(const Json& object, const std::string& path, const char* key,
-                                                bool required) {
-    const Json* v = Find(object, path, key, required, "an array");
-    if (v && !v->is_array()) {
-        Fault(Member(path, key), "expected an array");
+void LogNotLoaded(const char* kind, const std::string& name, const std::vector<ContentFault>& faults) {
+    std::string more = faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) + " more faults)" : "";
+    Log::Warning(std::string(kind) + " '" + name + "' not loaded: " + faults[0].Line() + more);
+}
+
+const ContentReader::Json* ContentReader::FindOfKind(const Json& object, const std::string& path, const char* key,
+                                                     bool required, const char* expected,
+                                                     bool (Json::*isKind)() const noexcept) {
+    const Json* v = Find(object, path, key, required, expected);
+    if (v && !(v->*isKind)()) {
+        Fault(Member(path, key), std::string("expected ") + expected);
         return nullptr;
     }
     return v;
 }
 
+const ContentReader::Json* ContentReader::Array(const Json& object, const std::string& path, const char* key,
+                                                bool required) {
+    return FindOfKind(object, path, key, required, "an array", &Json::is_array);
+}
+
 const ContentReader::Json* ContentReader::Object(const Json& object, const std::string& path, const char* key,
                                                  bool required) {
-    const Json* v = Find(object, path, key, required, "an object");
-    if (v && !v->is_object()) {
-        Fault(Member(path, key), "expected an object");
-        return nullptr;
-    }
-    return v;
+    return FindOfKind(object, path, key, required, "an object", &Json::is_object);
 }
 
 }  // namespace platform

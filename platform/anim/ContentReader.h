@@ -2,6 +2,8 @@
 // Typed reads from a content JSON document. Every value that is missing or of
 // the wrong kind becomes a ContentFault naming the file, the JSON pointer and
 // what was expected, so one pass reports every fault of a file.
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,6 @@ public:
     bool Load(Json& out);
     void Fault(const std::string& path, const std::string& message);
     size_t FaultCount() const { return faults_.size() - firstFault_; }
-    const std::string& File() const { return file_; }
 
     // Each reads `object[key]` at `path` + "/" + key. Missing optional keys
     // leave `out` alone and return true; wrong values leave it alone and
@@ -46,10 +47,33 @@ public:
 private:
     const Json* Find(const Json& object, const std::string& path, const char* key, bool required,
                      const char* expected);
+    // Find, and a fault when the member is not of the kind `isKind` accepts.
+    const Json* FindOfKind(const Json& object, const std::string& path, const char* key, bool required,
+                           const char* expected, bool (Json::*isKind)() const noexcept);
 
     std::string file_;
     std::vector<ContentFault>& faults_;
     size_t firstFault_;
 };
+
+// Logs that `kind` `name` ("Rig 'rigs/x.json'") was not loaded, with its
+// first fault and the count of the others.
+void LogNotLoaded(const char* kind, const std::string& name, const std::vector<ContentFault>& faults);
+
+// The asset T::Load reads from `file`, loaded on first use and kept by the
+// file's resolved path, so that tests switching content folders get their
+// own; a faulty one is logged once and reads as nullptr from then on.
+template <class T>
+std::shared_ptr<const T> LoadShared(const std::string& file, const char* kind, const std::string& name) {
+    static std::map<std::string, std::shared_ptr<const T>> cache;
+    std::string key = Assets::Resolve(file).value_or(Assets::Root() + "/" + file);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    std::vector<ContentFault> faults;
+    std::shared_ptr<const T> asset = T::Load(file, faults);
+    if (!asset && !faults.empty()) LogNotLoaded(kind, name, faults);
+    cache[key] = asset;
+    return asset;
+}
 
 }  // namespace platform

@@ -1,9 +1,6 @@
 #include "platform/anim/RigDescription.h"
 
-#include <map>
-
 #include "platform/anim/ContentReader.h"
-#include "platform/core/Log.h"
 
 namespace platform {
 namespace {
@@ -110,20 +107,7 @@ std::shared_ptr<const RigDescription> RigDescription::Load(const std::string& fi
 }
 
 const RigDescription* RigDescription::Get(const std::string& file) {
-    // Keyed by the resolved path so that tests switching content folders get
-    // their own descriptions.
-    static std::map<std::string, std::shared_ptr<const RigDescription>> cache;
-    std::string key = Assets::Resolve(file).value_or(Assets::Root() + "/" + file);
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second.get();
-    std::vector<ContentFault> faults;
-    auto rig = Load(file, faults);
-    if (!rig && !faults.empty()) {
-        std::string more = faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) + " more faults)" : "";
-        Log::Warning("Rig '" + file + "' not loaded: " + faults[0].Line() + more);
-    }
-    cache[key] = rig;
-    return rig.get();
+    return LoadShared<RigDescription>(file, "Rig", file).get();
 }
 
 }  // namespace platform

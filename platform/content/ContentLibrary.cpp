@@ -19,10 +19,6 @@ namespace {
 
 const std::string kJsonSuffix = ".json";
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // "malformed JSON at line 3, column 7: ..." from the parser's byte offset.
 std::string ParseFaultMessage(const std::string& text, const json::parse_error& e) {
     size_t end = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
@@ -51,7 +47,7 @@ std::string ContentLibrary::TemplateName(const std::string& name, std::string* w
         if (why) *why = reason;
         return std::string();
     };
-    std::string bare = EndsWith(name, kJsonSuffix) ? name.substr(0, name.size() - kJsonSuffix.size()) : name;
+    std::string bare = name.ends_with(kJsonSuffix) ? name.substr(0, name.size() - kJsonSuffix.size()) : name;
     if (bare.empty()) return fail("an empty template name");
     fs::path path(bare);
     if (path.is_absolute() || path.has_root_name() || path.has_root_directory())

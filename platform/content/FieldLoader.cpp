@@ -10,18 +10,6 @@
 namespace platform {
 using nlohmann::json;
 
-std::string JsonPointer(const std::string& base, const std::string& key) {
-    std::string escaped;
-    for (char c : key) {
-        if (c == '~') escaped += "~0";
-        else if (c == '/') escaped += "~1";
-        else escaped += c;
-    }
-    return base + "/" + escaped;
-}
-
-std::string JsonPointer(const std::string& base, size_t index) { return base + "/" + std::to_string(index); }
-
 std::string DescribeJson(const json& j) {
     switch (j.type()) {
     case json::value_t::null: return "null";

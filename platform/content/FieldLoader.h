@@ -34,9 +34,6 @@ struct LoadSite {
     }
 };
 
-// JSON pointer helpers: "/children/2" + "components" -> "/children/2/components".
-std::string JsonPointer(const std::string& base, const std::string& key);
-std::string JsonPointer(const std::string& base, size_t index);
 // "a string (\"ten\")", "an array", ... for messages.
 std::string DescribeJson(const nlohmann::json& j);
 // A vector of N numbers; reports and returns false otherwise.

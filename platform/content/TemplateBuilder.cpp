@@ -59,6 +59,14 @@ bool TemplateBuilder::CheckKeys(const json& j, const std::string& path, const st
     return clean;
 }
 
+std::optional<bool> TemplateBuilder::ReadBool(const json& j, const char* key, const std::string& path) {
+    auto it = j.find(key);
+    if (it == j.end()) return std::nullopt;
+    if (it->is_boolean()) return it->get<bool>();
+    site_.Fault(JsonPointer(path, key), "expected true or false, found " + DescribeJson(*it));
+    return std::nullopt;
+}
+
 void TemplateBuilder::Record(SceneObject& object, const std::string& path) {
     sources_[object.Id()] = ContentSource{site_.file, path, "", ""};
 }
@@ -108,10 +116,7 @@ void TemplateBuilder::ApplyObjectKeys(SceneObject& object, const json& j, const 
         if (it->is_string()) object.SetTag(it->get<std::string>());
         else site_.Fault(JsonPointer(path, "tag"), "expected a string tag, found " + DescribeJson(*it));
     }
-    if (auto it = j.find("active"); it != j.end()) {
-        if (it->is_boolean()) object.SetActive(it->get<bool>());
-        else site_.Fault(JsonPointer(path, "active"), "expected true or false, found " + DescribeJson(*it));
-    }
+    if (auto active = ReadBool(j, "active", path)) object.SetActive(*active);
     Vec3 v;
     if (auto it = j.find("position"); it != j.end())
         if (ReadFloats(site_, *it, JsonPointer(path, "position"), &v[0], 3, "a position [x, y, z]"))
@@ -141,10 +146,7 @@ void TemplateBuilder::BuildComponent(SceneObject& object, const json& j, const s
         return;
     }
     Component& component = *object.AttachComponent(std::move(fresh));
-    if (auto it = j.find("enabled"); it != j.end()) {
-        if (it->is_boolean()) component.SetEnabled(it->get<bool>());
-        else site_.Fault(JsonPointer(path, "enabled"), "expected true or false, found " + DescribeJson(*it));
-    }
+    if (auto enabled = ReadBool(j, "enabled", path)) component.SetEnabled(*enabled);
     if (auto it = j.find("fields"); it != j.end()) LoadFields(component, *it, JsonPointer(path, "fields"));
 }
 
@@ -220,10 +222,7 @@ void TemplateBuilder::ApplyOverride(SceneObject& instance, const std::string& te
         site_.Fault(JsonPointer(path, "path"), "no object '" + relative + "' in the instance of '" + templateName + "'");
         return;
     }
-    if (auto it = j.find("active"); it != j.end()) {
-        if (it->is_boolean()) target->SetActive(it->get<bool>());
-        else site_.Fault(JsonPointer(path, "active"), "expected true or false, found " + DescribeJson(*it));
-    }
+    if (auto active = ReadBool(j, "active", path)) target->SetActive(*active);
     auto type = j.find("type");
     if (type == j.end()) {
         if (j.contains("enabled") || j.contains("fields"))
@@ -246,10 +245,7 @@ void TemplateBuilder::ApplyOverride(SceneObject& instance, const std::string& te
                     "no " + type->get<std::string>() + " on " + where + " of the instance of '" + templateName + "'");
         return;
     }
-    if (auto it = j.find("enabled"); it != j.end()) {
-        if (it->is_boolean()) component->SetEnabled(it->get<bool>());
-        else site_.Fault(JsonPointer(path, "enabled"), "expected true or false, found " + DescribeJson(*it));
-    }
+    if (auto enabled = ReadBool(j, "enabled", path)) component->SetEnabled(*enabled);
     if (auto it = j.find("fields"); it != j.end()) LoadFields(*component, *it, JsonPointer(path, "fields"));
 }
 

@@ -2,6 +2,7 @@
 // Private to the content module: builds the object tree of one content file in
 // the template store. Values are assigned as the tree grows; references are
 // resolved once it stands whole, so they may point anywhere in the file.
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,9 @@ private:
     SceneObject* BuildInstance(const nlohmann::json& j, const std::string& path, SceneObject* parent);
     bool CheckKeys(const nlohmann::json& j, const std::string& path, const std::vector<const char*>& allowed,
                    const std::string& what);
+    // The boolean at `key` of `j`; nothing when it is absent, or is another
+    // kind of value (reported).
+    std::optional<bool> ReadBool(const nlohmann::json& j, const char* key, const std::string& path);
     void ApplyObjectKeys(SceneObject& object, const nlohmann::json& j, const std::string& path);
     void BuildComponent(SceneObject& object, const nlohmann::json& j, const std::string& path);
     void ApplyOverride(SceneObject& instance, const std::string& templateName, const nlohmann::json& j,

@@ -22,6 +22,18 @@ std::string ContentFault::Line() const {
     return file + ": " + (path.empty() ? "/" : path) + ": " + message;
 }
 
+std::string JsonPointer(const std::string& base, const std::string& key) {
+    std::string escaped;
+    for (char c : key) {
+        if (c == '~') escaped += "~0";
+        else if (c == '/') escaped += "~1";
+        else escaped += c;
+    }
+    return base + "/" + escaped;
+}
+
+std::string JsonPointer(const std::string& base, size_t index) { return base + "/" + std::to_string(index); }
+
 void Assets::SetRoot(const std::string& directory) { RootDir() = directory; }
 const std::string& Assets::Root() { return RootDir(); }
 

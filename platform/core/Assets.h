@@ -17,6 +17,11 @@ struct ContentFault {
     std::string Line() const;
 };
 
+// A ContentFault's path one level down: "/children/2" + "components" ->
+// "/children/2/components", with '~' and '/' in a key escaped.
+std::string JsonPointer(const std::string& base, const std::string& key);
+std::string JsonPointer(const std::string& base, size_t index);
+
 class Assets {
 public:
     static void SetRoot(const std::string& directory);

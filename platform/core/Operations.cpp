@@ -1,31 +1,41 @@
 #include "platform/core/Operations.h"
 
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "platform/core/SceneObject.h"
 
 namespace platform {
 namespace {
-using Key = std::pair<std::string, std::string>;
-std::map<Key, Operations::Handler>& Table() {
-    static std::map<Key, Operations::Handler> table;
+// By class, then by operation; both looked up without building a key string,
+// as Send asks once per component for every animation event.
+using ClassOperations = std::map<std::string, Operations::Handler, std::less<>>;
+std::map<std::string, ClassOperations, std::less<>>& Table() {
+    static std::map<std::string, ClassOperations, std::less<>> table;
     return table;
+}
+
+const Operations::Handler* FindHandler(std::string_view typeName, std::string_view operation) {
+    auto type = Table().find(typeName);
+    if (type == Table().end()) return nullptr;
+    auto it = type->second.find(operation);
+    return it == type->second.end() ? nullptr : &it->second;
 }
 }  // namespace
 
 void Operations::AddHandler(const std::string& typeName, const std::string& operation, Handler handler) {
-    Table()[{typeName, operation}] = std::move(handler);
+    Table()[typeName][operation] = std::move(handler);
 }
 
 bool Operations::Has(const std::string& typeName, const std::string& operation) {
-    return Table().count({typeName, operation}) > 0;
+    return FindHandler(typeName, operation) != nullptr;
 }
 
 bool Operations::Call(Component& c, const std::string& operation, const OperationArgument& arg) {
-    auto it = Table().find({c.TypeName(), operation});
-    if (it == Table().end()) return false;
-    it->second(c, arg);
+    const Handler* handler = FindHandler(c.TypeName(), operation);
+    if (!handler) return false;
+    (*handler)(c, arg);
     return true;
 }
 

@@ -65,9 +65,10 @@ bool Routine::ChildAwaiter::await_suspend(Handle parent) {
     RoutineRecord& c = p.scene->NewRecord(*p.owner, child);
     p.wait = RoutineRecord::kRoutine;
     p.key = c.serial;
-    uint64_t serial = c.serial;
     p.scene->ResumeRecord(c);
-    if (!p.scene->IsRoutineRunning(serial)) {
+    // The child's record stays put while the parent runs: records are only
+    // recycled at the end of the frame, when no routine is running.
+    if (c.dead || c.killed) {
         p.wait = RoutineRecord::kNone;
         return false;  // the child ended before its first wait: go on at once
     }

@@ -12,6 +12,13 @@ namespace {
 Scene* currentScene = nullptr;
 constexpr double kTimeEpsilon = 1e-9;
 
+// Depth first, the last child before its elder siblings.
+void CollectSubtree(SceneObject& object, std::vector<SceneObject*>& out) {
+    out.push_back(&object);
+    const auto& kids = object.transform.Children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) CollectSubtree(**it, out);
+}
+
 }  // namespace
 
 Scene::Scene(Kind kind, SceneSettings settings) : kind_(kind), settings_(settings) {
@@ -121,25 +128,24 @@ void Scene::FreeObject(SceneObject& object) {
     object.activeSelf_ = false;
     object.RefreshHierarchyFlags(false);
     object.SyncSubtree();
-    std::vector<SceneObject*> subtree;
-    std::vector<SceneObject*> stack{&object};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        subtree.push_back(o);
-        for (SceneObject* child : o->transform.Children()) stack.push_back(child);
-    }
-    for (SceneObject* o : subtree)
-        for (auto& c : o->Components()) {
+    // The subtree goes into a list kept between calls, so destroying objects
+    // in a frame allocates nothing. An OnDestroy that frees another object at
+    // once appends past this call's part and trims back to it.
+    size_t first = freeing_.size();
+    CollectSubtree(object, freeing_);
+    size_t last = freeing_.size();
+    for (size_t i = first; i < last; ++i)
+        for (auto& c : freeing_[i]->Components()) {
             if (c->routineCount_ > 0) StopAllRoutines(*c);
             if (c->created_) c->OnDestroy();
         }
     object.UnlinkFromParent();
-    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-        (*it)->transform.children_.clear();
-        delete *it;
+    for (size_t i = last; i-- > first;) {
+        freeing_[i]->transform.children_.clear();
+        delete freeing_[i];
         --objectCount_;
     }
+    freeing_.resize(first);
 }
 
 SceneObject* Scene::Find(const std::string& pathOrName) const {
@@ -151,16 +157,18 @@ SceneObject* Scene::Find(const std::string& pathOrName) const {
                 if (SceneObject* found = root->Find(pathOrName.substr(slash + 1))) return found;
         return nullptr;
     }
-    SceneObject* found = nullptr;
-    std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty() && !found) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (o->Name() == pathOrName) found = o;
-        auto& kids = o->transform.Children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
-    }
-    return found;
+    for (SceneObject* root : roots_)
+        if (SceneObject* found = FindByName(*root, pathOrName)) return found;
+    return nullptr;
+}
+
+// Depth first, parents before children, in scene order; no allocation, since
+// scripts look objects up by name inside frames.
+SceneObject* Scene::FindByName(SceneObject& object, const std::string& name) {
+    if (object.Name() == name) return &object;
+    for (SceneObject* child : object.transform.Children())
+        if (SceneObject* found = FindByName(*child, name)) return found;
+    return nullptr;
 }
 
 void Scene::ForEachObject(const std::function<void(SceneObject&)>& fn) const {
@@ -240,7 +248,6 @@ void Scene::BeginFrame(double frameSeconds) {
     ++frameCount_;
     deltaTime_ = dt;
     time_ += dt;
-    inFrame_ = true;
 }
 
 void Scene::RunFrame() {
@@ -255,7 +262,6 @@ void Scene::RunFrame() {
     FramePhase();
     LatePhase();
     EndOfFrameDestruction();
-    inFrame_ = false;
 }
 
 void Scene::RunFor(double seconds) {
@@ -317,12 +323,13 @@ void Scene::EndOfFrameDestruction() {
             }
         }
     }
-    // OnDestroy hooks may destroy more; run until the queue is dry.
+    // OnDestroy hooks may destroy more; run until the queue is dry. Queue
+    // and batch trade buffers, so both keep their room from frame to frame.
     while (!destroyQueue_.empty()) {
-        std::vector<RefBase> batch;
-        batch.swap(destroyQueue_);
-        for (RefBase& ref : batch)
+        destroyBatch_.swap(destroyQueue_);
+        for (RefBase& ref : destroyBatch_)
             if (auto* object = static_cast<SceneObject*>(ref.GetObject())) FreeObject(*object);
+        destroyBatch_.clear();
     }
     CompactComponents();
     ReleaseRecords();

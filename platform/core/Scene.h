@@ -115,6 +115,7 @@ public:
     void QueueStart(Component& c);
 
 private:
+    static SceneObject* FindByName(SceneObject& object, const std::string& name);
     friend class SceneObject;
     friend struct RoutineScheduler;
     friend struct Routine::ChildAwaiter;
@@ -154,6 +155,8 @@ private:
     bool componentsDirty_ = false;
     std::vector<Component*> pendingStarts_;
     std::vector<RefBase> destroyQueue_;
+    std::vector<RefBase> destroyBatch_;     // the queue being freed
+    std::vector<SceneObject*> freeing_;     // FreeObject's subtrees
     struct Timed { double at; RefBase target; };
     std::vector<Timed> timedDestroys_;
 
@@ -169,10 +172,9 @@ private:
     uint64_t nextRoutineSerial_ = 1;
     RoutineRecord* running_ = nullptr;
 
-    double time_ = 0, fixedTime_ = 0, deltaTime_ = 0, accumulator_ = 0;
+    double time_ = 0, fixedTime_ = 0, deltaTime_ = 0;
     long long frameCount_ = 0, fixedStepCount_ = 0;
     bool inFixedStep_ = false;
-    bool inFrame_ = false;
 };
 
 // Free helpers that act on the current scene (or the object's own).

@@ -16,13 +16,7 @@ bool Input::GetKeyDown(const std::string& key) {
 }
 
 void Input::SetFrame(const InputFrame& frame) {
-    InputFrame& current = Current();
-    current.pointerPressed = frame.pointerPressed;
-    current.pointerHeld = frame.pointerHeld;
-    current.pointerReleased = frame.pointerReleased;
-    current.pointerPosition = frame.pointerPosition;
-    current.keys.assign(frame.keys.begin(), frame.keys.end());
-    current.buttons.assign(frame.buttons.begin(), frame.buttons.end());
+    Current() = frame;  // copying into the kept lists reuses their room
     Taken() = false;
 }
 

@@ -62,9 +62,9 @@ private:
     Vec2 target_{0, 0};          // destination moved onto the walkable region
     bool targetPending_ = false; // target_ still to be worked out from destination
     bool arrived_ = false;
-    bool atEdge_ = false;
+    bool atEdge_ = false;        // held back at the road's edge in the last step
     float lastRemaining_ = 0;    // distance to target_ in the last step, for telling a stalled agent
-    float stalledFor_ = 0;       // seconds pressed against arrived neighbours without getting nearer        // held back at the road's edge in the last step
+    float stalledFor_ = 0;       // seconds pressed against arrived neighbours without getting nearer
     Vec3 arrivedFor_{0, 0, 0};   // the destination it was at when it arrived
     size_t systemIndex_ = static_cast<size_t>(-1);
 };

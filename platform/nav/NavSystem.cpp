@@ -142,7 +142,6 @@ void NavSystem::ReadAgents() {
     // A cell spans the widest touching pair, so touching agents are always
     // in neighbouring cells.
     cellSize_ = std::max(2 * maxRadius * (1 + kContactSlack), kMinCellSize);
-    grid_.Build(positions_, cellSize_);
 }
 
 bool NavSystem::SameGoal(const NavAgent& a, const NavAgent& b) const {
@@ -159,6 +158,7 @@ void NavSystem::UpdateArrivals(float dt) {
     // Most steps of a chase have nobody arrived: then there is no pack to look for.
     bool anyArrived = false;
     for (const NavAgent* a : agents_) anyArrived = anyArrived || a->arrived_;
+    if (anyArrived) grid_.Build(positions_, cellSize_);
     for (size_t i = 0; i < agents_.size(); ++i) {
         NavAgent& a = *agents_[i];
         if (!a.hasDestination) {

@@ -28,19 +28,13 @@ void NeighbourGrid::Build(const std::vector<Vec2>& points, float cellSize) {
     for (size_t i = 0; i < n; ++i) {
         uint32_t b = Bucket(CellOf(points[i].x), CellOf(points[i].y));
         bucketOf_[i] = b;
-        ++bucketStart_[b + 1];
+        ++bucketStart_[b];
     }
-    for (uint32_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
-    // Fill each bucket from its end down, so the starts end up in place.
-    for (size_t i = n; i-- > 0;) {
-        uint32_t b = bucketOf_[i];
-        // bucketStart_[b + 1] counts down to the bucket's start as it fills.
-        items_[--bucketStart_[b + 1]] = static_cast<uint32_t>(i);
-    }
-    // After the fill each bucketStart_[b + 1] holds the start of bucket b;
-    // shift them into place and close the table with n.
-    for (uint32_t b = 0; b < buckets; ++b) bucketStart_[b] = bucketStart_[b + 1];
+    // Running sums: each entry now holds the end of its bucket.
+    for (uint32_t b = 1; b < buckets; ++b) bucketStart_[b] += bucketStart_[b - 1];
     bucketStart_[buckets] = static_cast<uint32_t>(n);
+    // Fill each bucket from its end down; its entry counts down to its start.
+    for (size_t i = n; i-- > 0;) items_[--bucketStart_[bucketOf_[i]]] = static_cast<uint32_t>(i);
 }
 
 }  // namespace platform

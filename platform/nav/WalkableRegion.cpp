@@ -39,6 +39,7 @@ WalkableRegion::Point WalkableRegion::Nearest(Vec2 xz, float referenceHeight) co
         best.height = r.height;
         best.inside = distance == 0;
         best.xz = best.inside ? xz : r.center + r.axisX * cx + r.axisZ * cz;
+        if (best.inside && heightGap == 0) break;  // no later rectangle can do better
     }
     return best;
 }

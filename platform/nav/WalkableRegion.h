@@ -25,11 +25,9 @@ public:
     };
 
     void Clear() { rects_.clear(); }
-    void Add(const WalkableRect& rect) { rects_.push_back(rect); }
     // A rectangle of world `center` (x, z), turned `yawRadians` about y.
     void AddBox(Vec2 center, float yawRadians, Vec2 halfSize, float height);
     bool Empty() const { return rects_.empty(); }
-    const std::vector<WalkableRect>& Rects() const { return rects_; }
 
     // The walkable point nearest to `xz`: the point itself when it is walkable,
     // else its projection onto the nearest rectangle. Where rectangles overlap

@@ -20,11 +20,7 @@ std::unique_ptr<btTypedConstraint> CharacterJoint::MakeConstraint() {
     float low = std::min(lowTwistLimit, highTwistLimit), high = std::max(lowTwistLimit, highTwistLimit);
     btQuaternion middle(btVector3(1, 0, 0), glm::radians(0.5f * (low + high)));
     inConnected.setRotation(inConnected.getRotation() * middle);
-    std::unique_ptr<btConeTwistConstraint> joint;
-    if (btRigidBody* other = ConnectedBody())
-        joint = std::make_unique<btConeTwistConstraint>(OwnBody(), *other, inOwn, inConnected);
-    else
-        joint = std::make_unique<btConeTwistConstraint>(OwnBody(), inOwn);
+    auto joint = MakeBetween<btConeTwistConstraint>(inOwn, inConnected);
     auto span = [](float degrees) { return glm::radians(std::clamp(std::abs(degrees), 0.5f, 177.0f)); };
     joint->setLimit(span(swing1Limit), span(swing2Limit), span(0.5f * (high - low)), kLimitSoftness, kLimitBias);
     return joint;

@@ -7,6 +7,7 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/LibraryMath.h"
 #include "platform/physics/PhysicsSystem.h"
 
 namespace platform {
@@ -47,10 +48,6 @@ float Collider::Volume() const {
     return 0;
 }
 
-}  // namespace platform
-
-namespace platform {
-
 Vec3 Collider::ScaledCenter() const { return center * Owner().transform.LossyScale(); }
 
 bool Collider::EnsureShape() {
@@ -62,7 +59,7 @@ bool Collider::EnsureShape() {
     switch (s.kind) {
         case ColliderShape::Kind::Box: {
             Vec3 half = glm::max(glm::abs(s.size) * scale * 0.5f, Vec3(1e-4f));
-            auto box = std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z));
+            auto box = std::make_unique<btBoxShape>(ToBt(half));
             // The default margin would round off small boxes; keep it inside them.
             box->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
             shape_ = std::move(box);

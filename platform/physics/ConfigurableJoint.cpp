@@ -14,11 +14,7 @@ std::unique_ptr<btTypedConstraint> ConfigurableJoint::MakeConstraint() {
     Quat frame = WorldFrameRotation(glm::cross(axis, secondaryAxis));
     btTransform inOwn, inConnected;
     LocalFrames(frame, inOwn, inConnected);
-    std::unique_ptr<btGeneric6DofSpring2Constraint> joint;
-    if (btRigidBody* other = ConnectedBody())
-        joint = std::make_unique<btGeneric6DofSpring2Constraint>(OwnBody(), *other, inOwn, inConnected);
-    else
-        joint = std::make_unique<btGeneric6DofSpring2Constraint>(OwnBody(), inOwn);
+    auto joint = MakeBetween<btGeneric6DofSpring2Constraint>(inOwn, inConnected);
     joint->setLinearLowerLimit(btVector3(0, 0, 0));
     joint->setLinearUpperLimit(btVector3(0, 0, 0));
     float y = glm::radians(std::min(std::abs(angularYLimit), kMaxYLimit));

@@ -13,11 +13,7 @@ std::unique_ptr<btTypedConstraint> HingeJoint::MakeConstraint() {
     Quat frame = alongX * glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0));  // its z onto our x
     btTransform inOwn, inConnected;
     LocalFrames(frame, inOwn, inConnected);
-    std::unique_ptr<btHingeConstraint> joint;
-    if (btRigidBody* other = ConnectedBody())
-        joint = std::make_unique<btHingeConstraint>(OwnBody(), *other, inOwn, inConnected);
-    else
-        joint = std::make_unique<btHingeConstraint>(OwnBody(), inOwn);
+    auto joint = MakeBetween<btHingeConstraint>(inOwn, inConnected);
     if (useLimits)
         joint->setLimit(glm::radians(std::min(minLimit, maxLimit)), glm::radians(std::max(minLimit, maxLimit)));
     return joint;

@@ -7,15 +7,12 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/LibraryMath.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace platform {
 namespace {
-
-btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
-btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 
 // Bodies just joined stay awake this long, however still they are: a ragdoll
 // is often built standing or lands on its feet, and it may stand still for a

@@ -66,6 +66,13 @@ protected:
     void LocalFrames(Quat worldRotation, btTransform& inOwn, btTransform& inConnected) const;
     btRigidBody& OwnBody() const;
     btRigidBody* ConnectedBody() const;  // nullptr: fixed to the world
+    // The library constraint C between the two bodies, or between the own
+    // body and the world when there is no connected body.
+    template <class C>
+    std::unique_ptr<C> MakeBetween(const btTransform& inOwn, const btTransform& inConnected) const {
+        if (btRigidBody* other = ConnectedBody()) return std::make_unique<C>(OwnBody(), *other, inOwn, inConnected);
+        return std::make_unique<C>(OwnBody(), inOwn);
+    }
     const btTypedConstraint* Constraint() const { return constraint_.get(); }
 
 private:

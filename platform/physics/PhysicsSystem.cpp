@@ -10,12 +10,11 @@
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
+#include "platform/physics/LibraryMath.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace platform {
 namespace {
-
-btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
 
 // Points closer than this count as touching; the library keeps points a
 // little apart too, for its own caching.
@@ -333,7 +332,7 @@ void PhysicsSystem::PlaceCollider(Collider& c) {
     c.lastPosition_ = position;
     c.lastRotation_ = rotation;
     Vec3 at = position + rotation * c.ScaledCenter();
-    btTransform placement(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), ToBt(at));
+    btTransform placement(ToBt(rotation), ToBt(at));
     c.object_->setWorldTransform(placement);
     if (c.inWorld_) world_->updateSingleAabb(c.object_.get());
 }

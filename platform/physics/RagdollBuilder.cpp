@@ -118,6 +118,7 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         return false;
     }
     std::array<Rigidbody*, kHumanBoneCount> bodies{};
+    std::array<float, kHumanBoneCount> volumes{};
     float totalVolume = 0;
     for (int b = 0; b < kHumanBoneCount; ++b) {
         SceneObject& bone = *bones.bones[b].Get();
@@ -138,11 +139,11 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         body.SetSleepingSpeeds(Rigidbody::kSleepLinearSpeed, options.sleepAngularSpeed);
         body.ClearConstraints();
         bodies[b] = &body;
-        totalVolume += collider.Volume();
+        volumes[b] = collider.Volume();
+        totalVolume += volumes[b];
     }
     for (int b = 0; b < kHumanBoneCount; ++b) {
-        float share = totalVolume > 0 ? bodies[b]->Owner().GetComponent<CapsuleCollider>()->Volume() / totalVolume
-                                      : 1.0f / kHumanBoneCount;
+        float share = totalVolume > 0 ? volumes[b] / totalVolume : 1.0f / kHumanBoneCount;
         bodies[b]->mass = options.totalWeight * share;
         bodies[b]->Refresh();
     }

@@ -8,15 +8,11 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/LibraryMath.h"
 #include "platform/physics/PhysicsSystem.h"
 
 namespace platform {
 namespace {
-
-btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
-btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
-Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
 // A body with no collider yet still falls; it needs some inertia to turn.
 constexpr float kBareInertia = 0.1f;
@@ -377,9 +373,10 @@ void Rigidbody::AddExplosionForce(float force, Vec3 position, float radius, floa
     Vec3 from = position - Vec3(0, upwardsModifier, 0);
     Vec3 away = center - from;
     float distance = glm::length(away);
-    if (radius > 0 && Distance(center, position) > radius) return;
+    float fromPosition = Distance(center, position);
+    if (radius > 0 && fromPosition > radius) return;
     Vec3 direction = distance > 1e-5f ? away / distance : Vec3(0, 1, 0);
-    float falloff = radius > 0 ? 1.0f - std::min(1.0f, Distance(center, position) / radius) : 1.0f;
+    float falloff = radius > 0 ? 1.0f - std::min(1.0f, fromPosition / radius) : 1.0f;
     AddForce(direction * (force * falloff), mode);
 }
 

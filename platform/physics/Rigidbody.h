@@ -104,7 +104,6 @@ public:
     static constexpr float kSleepAngularSpeed = 0.2f;  // rad/s
     void SetSleepingSpeeds(float linear, float angular);
 
-    bool IsDynamic() const { return !isKinematic; }
     // The world point the body turns about (its centre of mass).
     Vec3 WorldCenterOfMass() const;
     // Applies changed fields and shapes now rather than at the next step.

@@ -1,10 +1,8 @@
 #include "platform/render/EffectAsset.h"
 
-#include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Log.h"
+#include "platform/render/AssetCache.h"
 
 namespace platform {
 namespace {
@@ -111,8 +109,8 @@ private:
     std::vector<ContentFault>& faults_;
 };
 
-std::map<std::string, std::unique_ptr<EffectAsset>>& Cache() {
-    static std::map<std::string, std::unique_ptr<EffectAsset>> cache;
+AssetCache<EffectAsset>& Cache() {
+    static AssetCache<EffectAsset> cache;
     return cache;
 }
 
@@ -156,18 +154,9 @@ bool EffectAsset::Load(const std::string& relativeFile, EffectAsset& out, std::v
 }
 
 const EffectAsset* EffectAsset::Get(const std::string& name) {
-    auto& cache = Cache();
-    auto it = cache.find(name);
-    if (it != cache.end()) return it->second.get();
-    auto asset = std::make_unique<EffectAsset>();
-    std::vector<ContentFault> faults;
-    if (!Load("effects/" + name + ".json", *asset, faults)) {
-        Log::Warning(faults.front().Line());
-        asset.reset();
-    }
-    const EffectAsset* result = asset.get();
-    cache[name] = std::move(asset);
-    return result;
+    return LoadOnce(Cache(), name, [&](EffectAsset& out, std::vector<ContentFault>& faults) {
+        return Load("effects/" + name + ".json", out, faults);
+    });
 }
 
 void EffectAsset::ClearCache() { Cache().clear(); }

@@ -69,9 +69,6 @@ bool Font::Load(const std::string& relativeFile, Font& out, std::vector<ContentF
     }
     out.bakedSize_ = kBakeSize;
     float scale = stbtt_ScaleForPixelHeight(&info, 1.0f);
-    int ascent, descent, gap;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-    out.descent_ = -descent * scale;
     int x0, y0, x1, y1;
     if (stbtt_GetCodepointBox(&info, 'H', &x0, &y0, &x1, &y1)) out.capHeight_ = y1 * scale;
     ++out.version_;
@@ -97,13 +94,17 @@ const Font* Font::Default() {
 
 void Font::ClearCache() { Cached() = DefaultFont{}; }
 
+const Font::Glyph& Font::GlyphFor(unsigned char c) const {
+    int index = c - kFirstChar;
+    if (index < 0 || index >= kCharCount) index = '?' - kFirstChar;
+    return glyphs_[index];
+}
+
 float Font::Layout(std::string_view text, float pixelSize, std::vector<GlyphQuad>& out) const {
     float scale = pixelSize / bakedSize_;
     float x = 0;
     for (unsigned char c : text) {
-        int index = c - kFirstChar;
-        if (index < 0 || index >= kCharCount) index = '?' - kFirstChar;
-        const Glyph& g = glyphs_[index];
+        const Glyph& g = GlyphFor(c);
         if (c != ' ')
             out.push_back({{x + g.x0 * scale, -g.y1 * scale}, {x + g.x1 * scale, -g.y0 * scale}, {g.u0, g.v0}, {g.u1, g.v1}});
         x += g.advance * scale;
@@ -114,11 +115,7 @@ float Font::Layout(std::string_view text, float pixelSize, std::vector<GlyphQuad
 float Font::Measure(std::string_view text, float pixelSize) const {
     float scale = pixelSize / bakedSize_;
     float x = 0;
-    for (unsigned char c : text) {
-        int index = c - kFirstChar;
-        if (index < 0 || index >= kCharCount) index = '?' - kFirstChar;
-        x += glyphs_[index].advance * scale;
-    }
+    for (unsigned char c : text) x += GlyphFor(c).advance * scale;
     return x;
 }
 

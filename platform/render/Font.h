@@ -32,9 +32,8 @@ public:
     // height (like a point size); returns the advance width.
     float Layout(std::string_view text, float pixelSize, std::vector<GlyphQuad>& out) const;
     float Measure(std::string_view text, float pixelSize) const;
-    // Height of a capital letter and depth below the baseline, per pixelSize.
+    // Height of a capital letter, per pixelSize.
     float CapHeight() const { return capHeight_; }
-    float Descent() const { return descent_; }
 
     int AtlasWidth() const { return atlasWidth_; }
     int AtlasHeight() const { return atlasHeight_; }
@@ -48,11 +47,14 @@ private:
         float u0, v0, u1, v1;
         float advance;
     };
+    // Characters outside printable ASCII show as '?'.
+    const Glyph& GlyphFor(unsigned char c) const;
+
     std::vector<Glyph> glyphs_;  // printable ASCII from ' '
     std::vector<unsigned char> atlas_;
     int atlasWidth_ = 0, atlasHeight_ = 0;
     float bakedSize_ = 0;
-    float capHeight_ = 0.7f, descent_ = 0.2f;
+    float capHeight_ = 0.7f;
     int version_ = 0;
 };
 

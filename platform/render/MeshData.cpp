@@ -6,7 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Log.h"
+#include "platform/render/AssetCache.h"
 
 namespace platform {
 namespace {
@@ -143,7 +143,7 @@ MeshData QuadShape() {
 
 struct Library {
     std::map<std::string, std::unique_ptr<MeshData>> shapes;
-    std::map<std::string, std::unique_ptr<MeshData>> content;  // null entry: failed once
+    AssetCache<MeshData> content;  // null entry: failed once
     std::map<std::pair<int, int>, std::unique_ptr<MeshData>> capsules;
     std::map<std::string, std::unique_ptr<MeshData>> bodies;
 };
@@ -183,18 +183,9 @@ const MeshData* MeshLibrary::Get(const std::string& name) {
     Library& lib = Lib();
     auto shape = lib.shapes.find(name);
     if (shape != lib.shapes.end()) return shape->second.get();
-    auto found = lib.content.find(name);
-    if (found != lib.content.end()) return found->second.get();
-    auto mesh = std::make_unique<MeshData>();
-    std::vector<ContentFault> faults;
-    std::string file = "meshes/" + name + ".json";
-    if (!Load(file, *mesh, faults)) {
-        Log::Warning(faults.empty() ? file + ": cannot be read" : faults.front().Line());
-        mesh.reset();
-    }
-    const MeshData* result = mesh.get();
-    lib.content[name] = std::move(mesh);
-    return result;
+    return LoadOnce(lib.content, name, [&](MeshData& out, std::vector<ContentFault>& faults) {
+        return Load("meshes/" + name + ".json", out, faults);
+    });
 }
 
 const MeshData* MeshLibrary::Capsule(float length, float radius) {

@@ -1,9 +1,6 @@
 #include "platform/render/Picture.h"
 
-#include <map>
-#include <memory>
-
-#include "platform/core/Log.h"
+#include "platform/render/AssetCache.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -16,8 +13,8 @@
 
 namespace platform {
 namespace {
-std::map<std::string, std::unique_ptr<Picture>>& Cache() {
-    static std::map<std::string, std::unique_ptr<Picture>> cache;
+AssetCache<Picture>& Cache() {
+    static AssetCache<Picture> cache;
     return cache;
 }
 // Pictures are overlay icons; anything larger is a mistake in content.
@@ -56,18 +53,9 @@ void Picture::Validate(const std::string& relativeFile, std::vector<ContentFault
 }
 
 const Picture* Picture::Get(const std::string& name) {
-    auto& cache = Cache();
-    auto it = cache.find(name);
-    if (it != cache.end()) return it->second.get();
-    auto picture = std::make_unique<Picture>();
-    std::vector<ContentFault> faults;
-    if (!Load(name, *picture, faults)) {
-        Log::Warning(faults.front().Line());
-        picture.reset();
-    }
-    const Picture* result = picture.get();
-    cache[name] = std::move(picture);
-    return result;
+    return LoadOnce(Cache(), name, [&](Picture& out, std::vector<ContentFault>& faults) {
+        return Load(name, out, faults);
+    });
 }
 
 void Picture::ClearCache() { Cache().clear(); }

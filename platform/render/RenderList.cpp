@@ -1,6 +1,7 @@
 #include "platform/render/RenderList.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <typeinfo>
 
 #include "platform/core/Scene.h"
 #include "platform/render/BlobShadow.h"
@@ -33,6 +34,32 @@ constexpr float kShadowLift = 0.02f;
 constexpr float kCharacterShadowRadius = 0.4f;
 constexpr float kCharacterShadowOpacity = 0.35f;
 
+// What the draw list takes from a component.
+enum class Drawn { Nothing, Mesh, Shadow, Line, Text, Character };
+
+Drawn Classify(Component& c) {
+    if (dynamic_cast<MeshRenderer*>(&c)) return Drawn::Mesh;
+    if (dynamic_cast<BlobShadow*>(&c)) return Drawn::Shadow;
+    if (dynamic_cast<LineRenderer*>(&c)) return Drawn::Line;
+    if (dynamic_cast<WorldText*>(&c)) return Drawn::Text;
+#ifdef THRONG_RENDER_HAS_ANIM
+    if (dynamic_cast<CharacterMesh*>(&c)) return Drawn::Character;
+#endif
+    return Drawn::Nothing;
+}
+
+// The answer depends only on the component's class, so it is worked out by
+// casting once per class and then found by the class's type_info: the walk
+// over every component of the scene each frame makes no casts.
+Drawn DrawnAs(Component& c) {
+    static std::vector<std::pair<const std::type_info*, Drawn>> known;
+    const std::type_info* type = &typeid(c);
+    for (const auto& [seen, drawn] : known)
+        if (seen == type) return drawn;
+    known.push_back({type, Classify(c)});
+    return known.back().second;
+}
+
 struct Collector {
     RenderList& list;
     const Camera* camera;
@@ -53,10 +80,24 @@ struct Collector {
         const MeshData* mesh = MeshLibrary::FindBody(rig->rig);
         if (!mesh) mesh = MeshLibrary::Body(rig->rig, BodyParts(*rig));
         auto first = static_cast<float>(list.boneMatrices.size());
+        // Rigs list parents before children: a bone under an earlier bone
+        // starts from that bone's world matrix (the same product WorldMatrix
+        // forms) instead of walking up to the root again.
+        const SceneObject* placed[kHumanBoneCount] = {};
+        Mat4 world[kHumanBoneCount];
         for (int b = 0; b < kHumanBoneCount; ++b) {
             SceneObject* bone = rig->Bone(static_cast<HumanBone>(b));
             // A missing or hidden bone collapses its part to nothing.
-            list.boneMatrices.push_back(bone && bone->ActiveInHierarchy() ? bone->transform.WorldMatrix() : Mat4(0));
+            if (!bone || !bone->ActiveInHierarchy()) {
+                list.boneMatrices.push_back(Mat4(0));
+                continue;
+            }
+            const SceneObject* parent = bone->Parent();
+            int above = b - 1;
+            while (above >= 0 && placed[above] != parent) --above;
+            world[b] = parent && above >= 0 ? world[above] * bone->transform.LocalMatrix() : bone->transform.WorldMatrix();
+            placed[b] = bone;
+            list.boneMatrices.push_back(world[b]);
         }
         list.BodiesFor(mesh).instances.push_back({body.color, first});
         float scale = body.Owner().transform.LossyScale().x;
@@ -119,22 +160,28 @@ struct Collector {
         if (!object.ActiveInHierarchy()) return;
         for (auto& c : object.Components()) {
             if (!c->IsEnabled()) continue;
-            Component* component = c.get();
-            if (auto* renderer = dynamic_cast<MeshRenderer*>(component)) {
-                if (const MeshData* mesh = renderer->Mesh())
-                    list.BatchFor(mesh).instances.push_back({object.transform.WorldMatrix(), renderer->color});
-            } else if (auto* shadow = dynamic_cast<BlobShadow*>(component)) {
-                AddShadow(object, shadow->radius, shadow->opacity);
-            } else if (auto* line = dynamic_cast<LineRenderer*>(component)) {
-                AddLine(*line);
-            } else if (auto* text = dynamic_cast<WorldText*>(component)) {
-                if (const Font* font = Font::Default()) AddText(*text, *font);
-            }
+            Component& component = *c;
+            switch (DrawnAs(component)) {
+                case Drawn::Mesh: {
+                    auto& renderer = static_cast<MeshRenderer&>(component);
+                    if (const MeshData* mesh = renderer.Mesh())
+                        list.BatchFor(mesh).instances.push_back({object.transform.WorldMatrix(), renderer.color});
+                    break;
+                }
+                case Drawn::Shadow: {
+                    auto& shadow = static_cast<BlobShadow&>(component);
+                    AddShadow(object, shadow.radius, shadow.opacity);
+                    break;
+                }
+                case Drawn::Line: AddLine(static_cast<LineRenderer&>(component)); break;
+                case Drawn::Text:
+                    if (const Font* font = Font::Default()) AddText(static_cast<WorldText&>(component), *font);
+                    break;
 #ifdef THRONG_RENDER_HAS_ANIM
-            else if (auto* body = dynamic_cast<CharacterMesh*>(component)) {
-                AddCharacter(*body);
-            }
+                case Drawn::Character: AddCharacter(static_cast<CharacterMesh&>(component)); break;
 #endif
+                default: break;
+            }
         }
         for (const SceneObject* child : object.transform.Children()) Visit(*child);
     }
@@ -155,23 +202,33 @@ struct Collector {
     }
 };
 
+// The batch of `mesh`, added on first use and kept between frames.
+template <class Instance>
+Batch<Instance>& FindOrAdd(std::vector<Batch<Instance>>& batches,
+                           std::unordered_map<const MeshData*, size_t>& index, const MeshData* mesh) {
+    auto [it, added] = index.try_emplace(mesh, batches.size());
+    if (added) batches.push_back({mesh, {}});
+    return batches[it->second];
+}
+
+template <class Instance>
+size_t CountInstances(const std::vector<Batch<Instance>>& batches) {
+    size_t n = 0;
+    for (auto& b : batches) n += b.instances.size();
+    return n;
+}
+
+template <class Instance>
+size_t CountNonEmpty(const std::vector<Batch<Instance>>& batches) {
+    size_t n = 0;
+    for (auto& b : batches) n += b.instances.empty() ? 0 : 1;
+    return n;
+}
+
 }  // namespace
 
-MeshBatch& RenderList::BatchFor(const MeshData* mesh) {
-    auto it = batchIndex_.find(mesh);
-    if (it != batchIndex_.end()) return batches[it->second];
-    batchIndex_[mesh] = batches.size();
-    batches.push_back({mesh, {}});
-    return batches.back();
-}
-
-BodyBatch& RenderList::BodiesFor(const MeshData* body) {
-    auto it = bodyIndex_.find(body);
-    if (it != bodyIndex_.end()) return bodies[it->second];
-    bodyIndex_[body] = bodies.size();
-    bodies.push_back({body, {}});
-    return bodies.back();
-}
+MeshBatch& RenderList::BatchFor(const MeshData* mesh) { return FindOrAdd(batches, batchIndex_, mesh); }
+BodyBatch& RenderList::BodiesFor(const MeshData* body) { return FindOrAdd(bodies, bodyIndex_, body); }
 
 void RenderList::Clear() {
     for (auto& b : batches) b.instances.clear();
@@ -184,19 +241,8 @@ void RenderList::Clear() {
     hasCamera = false;
 }
 
-size_t RenderList::InstanceCount() const {
-    size_t n = 0;
-    for (auto& b : batches) n += b.instances.size();
-    for (auto& b : bodies) n += b.instances.size();
-    return n;
-}
-
-size_t RenderList::NonEmptyBatches() const {
-    size_t n = 0;
-    for (auto& b : batches) n += b.instances.empty() ? 0 : 1;
-    for (auto& b : bodies) n += b.instances.empty() ? 0 : 1;
-    return n;
-}
+size_t RenderList::InstanceCount() const { return CountInstances(batches) + CountInstances(bodies); }
+size_t RenderList::NonEmptyBatches() const { return CountNonEmpty(batches) + CountNonEmpty(bodies); }
 
 void CollectRenderList(Scene& scene, Vec2 screenSize, RenderList& list) {
     list.Clear();

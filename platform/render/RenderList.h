@@ -23,11 +23,6 @@ struct MeshInstance {
     Color color;
 };
 
-struct MeshBatch {
-    const MeshData* mesh = nullptr;
-    std::vector<MeshInstance> instances;
-};
-
 // A character drawn as one instance of its body mesh: its parts' matrices
 // are boneMatrices[firstMatrix, firstMatrix + part count).
 struct BodyInstance {
@@ -35,10 +30,14 @@ struct BodyInstance {
     float firstMatrix;
 };
 
-struct BodyBatch {
+// The instances of one mesh in a frame: one instanced draw call.
+template <class Instance>
+struct Batch {
     const MeshData* mesh = nullptr;
-    std::vector<BodyInstance> instances;
+    std::vector<Instance> instances;
 };
+using MeshBatch = Batch<MeshInstance>;
+using BodyBatch = Batch<BodyInstance>;
 
 struct ColorVertex {
     Vec3 position;

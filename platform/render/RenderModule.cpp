@@ -13,13 +13,6 @@
 #include "platform/render/WorldText.h"
 
 namespace platform {
-namespace {
-
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-}  // namespace
 
 void RegisterRenderComponents() {
     ComponentRegistry::Add<Camera>();
@@ -35,7 +28,7 @@ void RegisterRenderComponents() {
     Operations::Add<ParticleEffect>("Clear", [](ParticleEffect& e, const OperationArgument&) { e.Clear(); });
 
     Assets::AddValidator("effects", [](const std::string& file, std::vector<ContentFault>& faults) {
-        if (!EndsWith(file, ".json")) {
+        if (!file.ends_with(".json")) {
             faults.push_back({file, "", "expected an effect description (.json)"});
             return;
         }
@@ -43,7 +36,7 @@ void RegisterRenderComponents() {
         EffectAsset::Load(file, scratch, faults);
     });
     Assets::AddValidator("meshes", [](const std::string& file, std::vector<ContentFault>& faults) {
-        if (!EndsWith(file, ".json")) {
+        if (!file.ends_with(".json")) {
             faults.push_back({file, "", "expected a mesh as a vertex list (.json)"});
             return;
         }

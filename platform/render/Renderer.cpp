@@ -7,8 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/core/Log.h"
-#include "platform/core/Scene.h"
 #include "platform/render/Font.h"
 #include "platform/render/MeshData.h"
 #include "platform/render/Picture.h"
@@ -160,25 +158,33 @@ void main() {
 }
 )";
 
+// `object` when `ok`; otherwise its info log is appended and it is deleted.
+GLuint Checked(GLuint object, GLint ok, decltype(&glGetShaderInfoLog) infoLog, decltype(&glDeleteShader) destroy,
+               std::string& log) {
+    if (ok) return object;
+    char buffer[2048];
+    infoLog(object, sizeof buffer, nullptr, buffer);
+    log += buffer;
+    destroy(object);
+    return 0;
+}
+
 GLuint Compile(GLenum type, const char* source, std::string& log) {
     GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buffer[2048];
-        glGetShaderInfoLog(shader, sizeof buffer, nullptr, buffer);
-        log += buffer;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
+    return Checked(shader, ok, glGetShaderInfoLog, glDeleteShader, log);
 }
 
 GLuint Link(const char* vertex, const char* fragment, std::string& log) {
     GLuint vs = Compile(GL_VERTEX_SHADER, vertex, log), fs = Compile(GL_FRAGMENT_SHADER, fragment, log);
-    if (!vs || !fs) return 0;
+    if (!vs || !fs) {
+        glDeleteShader(vs);  // 0 is ignored
+        glDeleteShader(fs);
+        return 0;
+    }
     GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
@@ -187,15 +193,31 @@ GLuint Link(const char* vertex, const char* fragment, std::string& log) {
     glDeleteShader(fs);
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char buffer[2048];
-        glGetProgramInfoLog(program, sizeof buffer, nullptr, buffer);
-        log += buffer;
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
+    return Checked(program, ok, glGetProgramInfoLog, glDeleteProgram, log);
 }
+
+// A linked program and the places of its uniforms, looked up once (-1 for
+// one it does not have; GL ignores setting those).
+struct Program {
+    GLuint id = 0;
+    GLint viewProjection = -1, lightDirection = -1, lightColor = -1, ambient = -1, cameraPosition = -1;
+    GLint matrices = -1, texture = -1, mode = -1, top = -1, bottom = -1;
+
+    Program() = default;
+    Program(const char* vertex, const char* fragment, std::string& log) : id(Link(vertex, fragment, log)) {
+        if (!id) return;
+        viewProjection = glGetUniformLocation(id, "uViewProjection");
+        lightDirection = glGetUniformLocation(id, "uLightDirection");
+        lightColor = glGetUniformLocation(id, "uLightColor");
+        ambient = glGetUniformLocation(id, "uAmbient");
+        cameraPosition = glGetUniformLocation(id, "uCameraPosition");
+        matrices = glGetUniformLocation(id, "uMatrices");
+        texture = glGetUniformLocation(id, "uTexture");
+        mode = glGetUniformLocation(id, "uMode");
+        top = glGetUniformLocation(id, "uTop");
+        bottom = glGetUniformLocation(id, "uBottom");
+    }
+};
 
 struct FlatVertex {
     Vec3 position;
@@ -215,17 +237,45 @@ struct GpuMesh {
     GLsizei count = 0;
 };
 
+// Uploads `bytes` of vertices and the mesh's indices into a new vertex array,
+// left bound (with its vertex buffer) for the caller to lay out.
+void CreateGpuMesh(GpuMesh& gpu, const MeshData& mesh, const void* vertices, size_t bytes) {
+    glGenVertexArrays(1, &gpu.vao);
+    glGenBuffers(1, &gpu.vbo);
+    glGenBuffers(1, &gpu.ebo);
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh.indices.size() * sizeof(uint32_t), mesh.indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+    glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_STATIC_DRAW);
+    gpu.count = static_cast<GLsizei>(mesh.indices.size());
+}
+
+void DeleteGpuMesh(GpuMesh& gpu) {
+    glDeleteBuffers(1, &gpu.vbo);
+    glDeleteBuffers(1, &gpu.ebo);
+    glDeleteVertexArrays(1, &gpu.vao);
+}
+
+// Per-instance attributes advance once per instance.
+void SetInstanced(std::initializer_list<GLuint> attributes) {
+    for (GLuint i : attributes) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribDivisor(i, 1);
+    }
+}
+
 }  // namespace
 
 struct Renderer::Impl {
-    GLuint lit = 0, shadow = 0, sky = 0, flat = 0, body = 0;
+    Program lit, shadow, sky, flat, body;
+    const MeshData* disc = nullptr;  // every blob shadow
     GLuint skyVao = 0, flatVao = 0, flatVbo = 0, instanceVbo = 0, bodyInstanceVbo = 0;
     GLuint matrixTexture = 0;
     int matrixRows = 0;
     std::unordered_map<const MeshData*, GpuMesh> bodyMeshes;
     std::vector<BodyInstance> bodyStaging;
     std::vector<Vec4> matrixRows3;  // bone matrices as affine rows, for upload
-    std::vector<BodyVertex> bodyVertices;
     GLuint fbo = 0, fboColor = 0, fboDepth = 0;
     int fboWidth = 0, fboHeight = 0;
     int width = 0, height = 0;
@@ -240,16 +290,8 @@ struct Renderer::Impl {
     std::vector<FlatVertex> flatVertices;   // lines, text and overlay of a frame
 
     ~Impl() {
-        for (auto& [mesh, gpu] : meshes) {
-            glDeleteBuffers(1, &gpu.vbo);
-            glDeleteBuffers(1, &gpu.ebo);
-            glDeleteVertexArrays(1, &gpu.vao);
-        }
-        for (auto& [mesh, gpu] : bodyMeshes) {
-            glDeleteBuffers(1, &gpu.vbo);
-            glDeleteBuffers(1, &gpu.ebo);
-            glDeleteVertexArrays(1, &gpu.vao);
-        }
+        for (auto* set : {&meshes, &bodyMeshes})
+            for (auto& [mesh, gpu] : *set) DeleteGpuMesh(gpu);
         glDeleteBuffers(1, &bodyInstanceVbo);
         if (matrixTexture) glDeleteTextures(1, &matrixTexture);
         for (auto& [picture, texture] : pictures) glDeleteTextures(1, &texture);
@@ -258,7 +300,7 @@ struct Renderer::Impl {
         glDeleteBuffers(1, &instanceVbo);
         glDeleteVertexArrays(1, &skyVao);
         glDeleteVertexArrays(1, &flatVao);
-        for (GLuint p : {lit, shadow, sky, flat, body}) glDeleteProgram(p);
+        for (const Program* p : {&lit, &shadow, &sky, &flat, &body}) glDeleteProgram(p->id);
         DeleteFramebuffer();
     }
 
@@ -273,51 +315,27 @@ struct Renderer::Impl {
     GpuMesh& MeshFor(const MeshData* mesh) {
         GpuMesh& gpu = meshes[mesh];
         if (gpu.vao) return gpu;
-        glGenVertexArrays(1, &gpu.vao);
-        glGenBuffers(1, &gpu.vbo);
-        glGenBuffers(1, &gpu.ebo);
-        glBindVertexArray(gpu.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-        glBufferData(GL_ARRAY_BUFFER, mesh->vertices.size() * sizeof(Vec3), mesh->vertices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh->indices.size() * sizeof(uint32_t), mesh->indices.data(),
-                     GL_STATIC_DRAW);
+        CreateGpuMesh(gpu, *mesh, mesh->vertices.data(), mesh->vertices.size() * sizeof(Vec3));
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        for (GLuint i = 1; i <= 5; ++i) {
-            glEnableVertexAttribArray(i);
-            glVertexAttribDivisor(i, 1);
-        }
+        SetInstanced({1, 2, 3, 4, 5});
         glBindVertexArray(0);
-        gpu.count = static_cast<GLsizei>(mesh->indices.size());
         return gpu;
     }
 
     GpuMesh& BodyMeshFor(const MeshData* mesh) {
         GpuMesh& gpu = bodyMeshes[mesh];
         if (gpu.vao) return gpu;
-        bodyVertices.clear();
-        for (size_t i = 0; i < mesh->vertices.size(); ++i) bodyVertices.push_back({mesh->vertices[i], mesh->parts[i]});
-        glGenVertexArrays(1, &gpu.vao);
-        glGenBuffers(1, &gpu.vbo);
-        glGenBuffers(1, &gpu.ebo);
-        glBindVertexArray(gpu.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-        glBufferData(GL_ARRAY_BUFFER, bodyVertices.size() * sizeof(BodyVertex), bodyVertices.data(), GL_STATIC_DRAW);
+        std::vector<BodyVertex> vertices;
+        for (size_t i = 0; i < mesh->vertices.size(); ++i) vertices.push_back({mesh->vertices[i], mesh->parts[i]});
+        CreateGpuMesh(gpu, *mesh, vertices.data(), vertices.size() * sizeof(BodyVertex));
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BodyVertex), nullptr);
         glEnableVertexAttribArray(6);
         glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, sizeof(BodyVertex), reinterpret_cast<void*>(offsetof(BodyVertex, part)));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh->indices.size() * sizeof(uint32_t), mesh->indices.data(),
-                     GL_STATIC_DRAW);
-        for (GLuint i : {5u, 7u}) {
-            glEnableVertexAttribArray(i);
-            glVertexAttribDivisor(i, 1);
-        }
+        SetInstanced({5, 7});
         glBindVertexArray(0);
-        gpu.count = static_cast<GLsizei>(mesh->indices.size());
         return gpu;
     }
 
@@ -352,7 +370,7 @@ struct Renderer::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, bodyInstanceVbo);
         glBufferData(GL_ARRAY_BUFFER, bodyStaging.size() * sizeof(BodyInstance), bodyStaging.data(), GL_STREAM_DRAW);
         SetLitUniforms(body, viewProjection);
-        glUniform1i(glGetUniformLocation(body, "uMatrices"), 0);
+        glUniform1i(body.matrices, 0);
         size_t first = 0;
         for (auto& batch : list.bodies) {
             if (batch.instances.empty()) continue;
@@ -380,20 +398,20 @@ struct Renderer::Impl {
         glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance), base + offsetof(MeshInstance, color));
     }
 
-    void SetLitUniforms(GLuint program, const Mat4& viewProjection) {
-        glUseProgram(program);
-        glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    void SetLitUniforms(const Program& program, const Mat4& viewProjection) {
+        glUseProgram(program.id);
+        glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
         Vec3 light = glm::normalize(list.lightDirection);
-        glUniform3fv(glGetUniformLocation(program, "uLightDirection"), 1, glm::value_ptr(light));
-        glUniform3fv(glGetUniformLocation(program, "uLightColor"), 1, glm::value_ptr(Vec3(list.lightColor)));
-        glUniform3fv(glGetUniformLocation(program, "uAmbient"), 1, glm::value_ptr(Vec3(list.ambient)));
-        glUniform3fv(glGetUniformLocation(program, "uCameraPosition"), 1, glm::value_ptr(list.cameraPosition));
+        glUniform3fv(program.lightDirection, 1, glm::value_ptr(light));
+        glUniform3fv(program.lightColor, 1, glm::value_ptr(Vec3(list.lightColor)));
+        glUniform3fv(program.ambient, 1, glm::value_ptr(Vec3(list.ambient)));
+        glUniform3fv(program.cameraPosition, 1, glm::value_ptr(list.cameraPosition));
     }
 
     void DrawSky() {
-        glUseProgram(sky);
-        glUniform4fv(glGetUniformLocation(sky, "uTop"), 1, glm::value_ptr(list.skyTop));
-        glUniform4fv(glGetUniformLocation(sky, "uBottom"), 1, glm::value_ptr(list.skyBottom));
+        glUseProgram(sky.id);
+        glUniform4fv(sky.top, 1, glm::value_ptr(list.skyTop));
+        glUniform4fv(sky.bottom, 1, glm::value_ptr(list.skyBottom));
         glBindVertexArray(skyVao);
         glDepthMask(GL_FALSE);
         glDepthFunc(GL_LEQUAL);
@@ -434,7 +452,7 @@ struct Renderer::Impl {
         glDisable(GL_CULL_FACE);
         if (!list.shadows.empty()) {
             SetLitUniforms(shadow, viewProjection);
-            GpuMesh& gpu = MeshFor(MeshLibrary::Get("disc"));
+            GpuMesh& gpu = MeshFor(disc);
             glBindVertexArray(gpu.vao);
             BindInstances(shadowFirst);
             glEnable(GL_BLEND);
@@ -484,7 +502,7 @@ struct Renderer::Impl {
     // Draws flatVertices[first, first + count) with the given texture mode.
     void DrawFlat(size_t first, size_t count, int mode, GLuint texture) {
         if (count == 0) return;
-        glUniform1i(glGetUniformLocation(flat, "uMode"), mode);
+        glUniform1i(flat.mode, mode);
         if (texture) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, texture);
@@ -506,9 +524,9 @@ struct Renderer::Impl {
         for (auto& v : list.textTriangles) flatVertices.push_back({v.position, v.uv, v.color});
         if (flatVertices.empty()) return;
         UploadFlat();
-        glUseProgram(flat);
-        glUniformMatrix4fv(glGetUniformLocation(flat, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-        glUniform1i(glGetUniformLocation(flat, "uTexture"), 0);
+        glUseProgram(flat.id);
+        glUniformMatrix4fv(flat.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glUniform1i(flat.texture, 0);
         glEnable(GL_BLEND);
         DrawFlat(0, textFirst, 0, 0);
         const Font* font = Font::Default();
@@ -533,10 +551,10 @@ struct Renderer::Impl {
             for (const FlatVertex& v : {a, b, c, a, c, d}) flatVertices.push_back(v);
         }
         UploadFlat();
-        glUseProgram(flat);
+        glUseProgram(flat.id);
         Mat4 ortho = glm::ortho(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f);
-        glUniformMatrix4fv(glGetUniformLocation(flat, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(ortho));
-        glUniform1i(glGetUniformLocation(flat, "uTexture"), 0);
+        glUniformMatrix4fv(flat.viewProjection, 1, GL_FALSE, glm::value_ptr(ortho));
+        glUniform1i(flat.texture, 0);
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         const Font* font = Font::Default();
@@ -570,12 +588,13 @@ Renderer::~Renderer() = default;
 bool Renderer::Init(std::string* why) {
     Impl& r = *impl_;
     std::string log;
-    r.lit = Link(kLitVertex, kLitFragment, log);
-    r.shadow = Link(kLitVertex, kShadowFragment, log);
-    r.sky = Link(kSkyVertex, kSkyFragment, log);
-    r.flat = Link(kFlatVertex, kFlatFragment, log);
-    r.body = Link(kBodyVertex, kLitFragment, log);
-    if (!r.lit || !r.shadow || !r.sky || !r.flat || !r.body) {
+    r.lit = Program(kLitVertex, kLitFragment, log);
+    r.shadow = Program(kLitVertex, kShadowFragment, log);
+    r.sky = Program(kSkyVertex, kSkyFragment, log);
+    r.flat = Program(kFlatVertex, kFlatFragment, log);
+    r.body = Program(kBodyVertex, kLitFragment, log);
+    r.disc = MeshLibrary::Get("disc");
+    if (!r.lit.id || !r.shadow.id || !r.sky.id || !r.flat.id || !r.body.id) {
         if (why) *why = "shaders do not compile: " + log;
         return false;
     }

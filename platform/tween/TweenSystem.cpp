@@ -45,6 +45,12 @@ Vec3 Stray(Vec3 direction, float degrees) {
     return glm::normalize(glm::angleAxis(degrees * kDegreesToRadians, axis) * direction);
 }
 
+// A single-axis tween writes its own axis and leaves the others as they are.
+Vec3 WithAxis(Vec3 v, int axis, float value) {
+    v[axis] = value;
+    return v;
+}
+
 }  // namespace
 
 TweenSystem::TweenSystem(Scene&) {
@@ -184,27 +190,12 @@ void TweenSystem::Apply(Record& r, float e) {
     switch (r.kind) {
         case TweenKind::Position: t.SetPosition(all); break;
         case TweenKind::LocalPosition: t.SetLocalPosition(all); break;
-        case TweenKind::PositionAxis: {
-            Vec3 p = t.Position();
-            p[r.axis] = one;
-            t.SetPosition(p);
-            break;
-        }
-        case TweenKind::LocalPositionAxis: {
-            Vec3 p = t.LocalPosition();
-            p[r.axis] = one;
-            t.SetLocalPosition(p);
-            break;
-        }
+        case TweenKind::PositionAxis: t.SetPosition(WithAxis(t.Position(), r.axis, one)); break;
+        case TweenKind::LocalPositionAxis: t.SetLocalPosition(WithAxis(t.LocalPosition(), r.axis, one)); break;
         case TweenKind::Rotation: t.SetRotation(glm::slerp(r.fromRotation, r.toRotation, e)); break;
         case TweenKind::LocalRotation: t.SetLocalRotation(glm::slerp(r.fromRotation, r.toRotation, e)); break;
         case TweenKind::LocalScale: t.SetLocalScale(all); break;
-        case TweenKind::LocalScaleAxis: {
-            Vec3 s = t.LocalScale();
-            s[r.axis] = one;
-            t.SetLocalScale(s);
-            break;
-        }
+        case TweenKind::LocalScaleAxis: t.SetLocalScale(WithAxis(t.LocalScale(), r.axis, one)); break;
         default: break;
     }
 }

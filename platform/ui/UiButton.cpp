@@ -7,10 +7,7 @@
 namespace platform {
 
 bool UiButton::IsInteractable() const {
-    if (!interactable || !IsActiveAndEnabled()) return false;
-    for (const SceneObject* o = &Owner(); o; o = o->Parent())
-        if (auto* group = o->GetComponent<UiGroup>(); group && group->IsEnabled() && !group->interactable) return false;
-    return true;
+    return interactable && IsActiveAndEnabled() && UiGroup::AllowsInteraction(Owner());
 }
 
 void UiButton::Click() {

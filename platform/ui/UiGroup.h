@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class SceneObject;
+
 class UiGroup : public Component, public Fadable {
     THRONG_COMPONENT(UiGroup)
 public:
@@ -25,6 +27,9 @@ public:
 
     float GetAlpha() const override { return alpha; }
     void SetAlpha(float a) override { alpha = Clamp(a, 0, 1); }
+
+    // False when an enabled group on `object` or above it is not interactable.
+    static bool AllowsInteraction(const SceneObject& object);
 };
 
 }  // namespace platform

@@ -21,13 +21,9 @@
 namespace platform {
 namespace {
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 void ValidateUiFile(const std::string& file, std::vector<ContentFault>& faults) {
-    if (EndsWith(file, ".png")) Picture::Validate(file, faults);
-    else if (EndsWith(file, ".ttf")) Font::Validate(file, faults);
+    if (file.ends_with(".png")) Picture::Validate(file, faults);
+    else if (file.ends_with(".ttf")) Font::Validate(file, faults);
     else faults.push_back({file, "", "expected a .png picture or a .ttf font"});
 }
 

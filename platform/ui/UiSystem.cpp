@@ -32,10 +32,7 @@ bool Interactable(Component* c) {
     bool own = true;
     if (auto* d = dynamic_cast<UiDropdown*>(c)) own = d->interactable;
     if (auto* s = dynamic_cast<UiSlider*>(c)) own = s->interactable;
-    if (!own) return false;
-    for (const SceneObject* o = &c->Owner(); o; o = o->Parent())
-        if (auto* g = o->GetComponent<UiGroup>(); g && g->IsEnabled() && !g->interactable) return false;
-    return true;
+    return own && UiGroup::AllowsInteraction(c->Owner());
 }
 
 }  // namespace

@@ -57,8 +57,6 @@ public:
     // (1 with none); 0 when it is inactive.
     static float EffectiveAlpha(const SceneObject& object);
 
-    Vec2 ScreenSize() const { return screen_; }
-
     // Called by UiCanvas as it is enabled and disabled.
     void AddCanvas(UiCanvas& canvas);
     void RemoveCanvas(UiCanvas& canvas);

@@ -20,18 +20,23 @@ namespace gametest {
 
 using namespace platform;
 
+// "<prefix>-<pid>-<suite>-<test>": a name of the running test's own, as tests
+// run in parallel; parameterised names hold a slash, which becomes '_'.
+inline std::string TestFileStem(const std::string& prefix) {
+    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string stem = prefix + "-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
+    for (char& c : stem)
+        if (c == '/') c = '_';
+    return stem;
+}
+
 class GameFixture : public ::testing::Test {
 protected:
     std::string prefs;
     std::unique_ptr<app::Session> session;
 
     void SetUp() override {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string file = "throng-" + std::to_string(::getpid()) + "-" + std::string(info->test_suite_name()) + "-" +
-                           info->name() + ".json";
-        for (char& c : file)
-            if (c == '/') c = '_';
-        prefs = (std::filesystem::temp_directory_path() / file).string();
+        prefs = (std::filesystem::temp_directory_path() / (TestFileStem("throng") + ".json")).string();
         std::filesystem::remove(prefs);
         Log::Clear();
     }

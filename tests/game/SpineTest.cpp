@@ -37,11 +37,7 @@ using Json = nlohmann::json;
 class ContentCopy {
 public:
     ContentCopy() {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string label = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : label)
-            if (c == '/') c = '_';
-        root_ = fs::temp_directory_path() / ("throng-spine-" + std::to_string(::getpid()) + "-" + label);
+        root_ = fs::temp_directory_path() / TestFileStem("throng-spine");
         fs::remove_all(root_);
         fs::create_directories(root_);
         fs::copy(THRONG_SOURCE_DIR "/content", root_ / "content", fs::copy_options::recursive);

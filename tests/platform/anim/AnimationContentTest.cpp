@@ -35,6 +35,16 @@ void Register() {
     if (!StateBehaviours::Has("TriggerCleaner")) StateBehaviours::Add<TriggerCleanerStandIn>("TriggerCleaner");
 }
 
+// A character on the default rig playing a shipped controller, `trigger` set.
+SceneObject* Playing(Scene& scene, const char* name, const char* controller, const char* trigger) {
+    SceneObject* o = scene.CreateObject(name);
+    o->AddComponent<HumanoidRig>();
+    Animator* a = o->AddComponent<Animator>();
+    a->controller = controller;
+    a->SetTrigger(trigger);
+    return o;
+}
+
 const char* kGoodClip = R"({"length": 1, "bones": {"Head": [{"time": 0, "euler": [0, 0, 0]}]}})";
 
 struct FaultCase {
@@ -189,12 +199,7 @@ TEST(AnimationContentTest, PunchBlowsAndShotsCallTheirOperations) {
     Assets::SetRoot(THRONG_SOURCE_DIR "/content");
     Scene scene;
     auto character = [&](const char* controller, const char* trigger) {
-        SceneObject* o = scene.CreateObject(controller);
-        o->AddComponent<HumanoidRig>();
-        Animator* a = o->AddComponent<Animator>();
-        a->controller = controller;
-        a->SetTrigger(trigger);
-        return o->AddComponent<Puncher>();
+        return Playing(scene, controller, controller, trigger)->AddComponent<Puncher>();
     };
     Puncher* leader = character("leader", "Hit");
     Puncher* soldier = character("soldier", "Attack");
@@ -209,11 +214,7 @@ TEST(AnimationContentTest, RunSwingsArmsAndLegsInOpposition) {
     Register();
     Assets::SetRoot(THRONG_SOURCE_DIR "/content");
     Scene scene;
-    SceneObject* o = scene.CreateObject("Leader");
-    auto* rig = o->AddComponent<HumanoidRig>();
-    Animator& a = *o->AddComponent<Animator>();
-    a.controller = "leader";
-    a.SetTrigger("Run");
+    auto* rig = Playing(scene, "Leader", "leader", "Run")->GetComponent<HumanoidRig>();
     // Forward swing of a limb: how far its tip moves along +z.
     auto swing = [&](HumanBone bone) { return rig->Bone(bone)->transform.Rotation() * Vec3(0, -1, 0); };
     for (double t : {0.5, 0.65}) {
@@ -231,11 +232,7 @@ TEST(AnimationContentTest, DeadLaysTheFigureDown) {
     Register();
     Assets::SetRoot(THRONG_SOURCE_DIR "/content");
     Scene scene;
-    SceneObject* o = scene.CreateObject("Enemy");
-    auto* rig = o->AddComponent<HumanoidRig>();
-    Animator& a = *o->AddComponent<Animator>();
-    a.controller = "enemy";
-    a.SetTrigger("Dead");
+    auto* rig = Playing(scene, "Enemy", "enemy", "Dead")->GetComponent<HumanoidRig>();
     scene.RunFor(1.5);
     Vec3 head = rig->Bone(HumanBone::Head)->transform.Position();
     EXPECT_LT(head.y, 0.5f);

@@ -1,6 +1,7 @@
 // Scene objects, components, lifecycle and frame order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,46 @@ TEST(SceneObjectTest, EulerRoundTrips) {
         Vec3 back = ToEulerDegrees(EulerDegrees(e));
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], e[i], 1e-3) << i;
     }
+}
+
+// Frees other objects from its OnDestroy: one at once, one at the frame's end.
+class Chain : public Component {
+    THRONG_COMPONENT(Chain)
+public:
+    Ref<SceneObject> now, later;
+    void OnDestroy() override {
+        if (now) GetScene()->DestroyImmediate(*now);
+        if (later) Destroy(*later);
+    }
+};
+
+TEST(SceneObjectTest, OnDestroyMayFreeOtherObjectsAtOnceOrLater) {
+    Scene scene;
+    SceneObject* a = scene.CreateObject("A");
+    SceneObject* b = scene.CreateObject("B");
+    SceneObject* c = scene.CreateObject("C");
+    // Small trees, so the nested free runs while the outer one is mid-subtree.
+    for (SceneObject* root : {a, b, c})
+        for (const char* n : {"1", "2"}) {
+            SceneObject* kid = scene.CreateObject(root->Name() + n, root);
+            kid->AddComponent<Probe>()->label = kid->Name();
+        }
+    auto* chain = a->AddComponent<Chain>();
+    chain->now = b;
+    chain->later = c;
+    scene.Step();
+    events.clear();
+
+    Destroy(*a);
+    scene.Step();
+    EXPECT_EQ(scene.ObjectCount(), 0u);
+    EXPECT_TRUE(scene.Roots().empty());
+    std::vector<std::string> destroyed;
+    for (const std::string& e : events)
+        if (e.ends_with(".destroy")) destroyed.push_back(e);
+    std::sort(destroyed.begin(), destroyed.end());
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"A1.destroy", "A2.destroy", "B1.destroy", "B2.destroy",
+                                                   "C1.destroy", "C2.destroy"}));
 }
 
 class Manager : public Component {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "PhysicsScene.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -39,18 +40,10 @@ std::string Heard() {
     return out;
 }
 
-SceneSettings OneFixedStepPerFrame() {
-    SceneSettings s;
-    s.frameTime = 0.02;
-    return s;
-}
-
-struct Pair {
-    Scene scene{Scene::Kind::Live, OneFixedStepPerFrame()};
+struct Pair : PhysicsScene {
     SceneObject* a;
     SceneObject* b;
     Pair() {
-        scene.MakeCurrent();
         a = scene.CreateObject("A");
         a->AddComponent<SphereCollider>()->isTrigger = true;
         a->AddComponent<Recorder>();
@@ -276,8 +269,8 @@ TEST(Contacts, FallingBodyReportsItsOwnCollider) {
 // 40 capsules sweep through 40 boxes; pairs beginning and ending on the same
 // objects again and again must never leave a stale pair behind.
 TEST(Contacts, MovingCrowdEndsWithNoPairs) {
-    Scene scene(Scene::Kind::Live, OneFixedStepPerFrame());
-    scene.MakeCurrent();
+    PhysicsScene world;
+    Scene& scene = world.scene;
     std::vector<SceneObject*> movers;
     for (int i = 0; i < 40; ++i) {
         SceneObject* box = scene.CreateObject("Box");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "PhysicsScene.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterJoint.h"
@@ -16,33 +17,7 @@ using namespace platform;
 
 namespace {
 
-SceneSettings OneFixedStepPerFrame() {
-    SceneSettings s;
-    s.frameTime = 0.02;
-    return s;
-}
-
-struct World {
-    Scene scene{Scene::Kind::Live, OneFixedStepPerFrame()};
-    World() { scene.MakeCurrent(); }
-    Rigidbody* Box(Vec3 at, float mass = 1, Vec3 size = Vec3(1)) {
-        SceneObject* o = scene.CreateObject("Box");
-        o->transform.SetPosition(at);
-        o->AddComponent<BoxCollider>()->size = size;
-        Rigidbody* body = o->AddComponent<Rigidbody>();
-        body->mass = mass;
-        return body;
-    }
-    SceneObject* Floor() {
-        SceneObject* floor = scene.CreateObject("Floor");
-        floor->transform.SetPosition(Vec3(0, -0.5f, 0));
-        floor->AddComponent<BoxCollider>()->size = Vec3(100, 1, 100);
-        return floor;
-    }
-    void Steps(int n) {
-        for (int i = 0; i < n; ++i) scene.Step();
-    }
-};
+using World = PhysicsScene;
 
 struct ForceCase {
     const char* name;

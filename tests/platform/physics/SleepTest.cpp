@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "PhysicsScene.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -16,29 +16,11 @@ using namespace platform;
 
 namespace {
 
-SceneSettings OneFixedStepPerFrame() {
-    SceneSettings s;
-    s.frameTime = 0.02;
-    return s;
-}
-
-struct World {
-    Scene scene{Scene::Kind::Live, OneFixedStepPerFrame()};
-    World() {
-        scene.MakeCurrent();
-        SceneObject* floor = scene.CreateObject("Floor");
-        floor->transform.SetPosition(Vec3(0, -0.5f, 0));
-        floor->AddComponent<BoxCollider>()->size = Vec3(100, 1, 100);
-    }
-    Rigidbody* Box(Vec3 at, SceneObject* parent = nullptr) {
-        SceneObject* o = scene.CreateObject("Box", parent);
-        o->transform.SetPosition(at);
-        o->AddComponent<BoxCollider>()->size = Vec3(0.8f);
-        return o->AddComponent<Rigidbody>();
-    }
-    void Run(double seconds) {
-        for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.02)); ++i) scene.Step();
-    }
+// A floor and boxes of 0.8 that come to rest on it.
+struct World : PhysicsScene {
+    World() { Floor(); }
+    Rigidbody* Box(Vec3 at, SceneObject* parent = nullptr) { return PhysicsScene::Box(at, 1, Vec3(0.8f), parent); }
+    void Run(double seconds) { Steps(static_cast<int>(std::lround(seconds / 0.02))); }
     size_t Awake() { return PhysicsSystem::Of(scene).AwakeBodyCount(); }
 };
 

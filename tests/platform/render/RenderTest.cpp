@@ -373,6 +373,33 @@ TEST_F(RenderListTest, CharactersAreOneInstanceEachWithAMatrixPerBone) {
     EXPECT_EQ(batches[0], batches[1]);
 }
 
+TEST_F(RenderListTest, BoneMatricesAreTheBonesWorldMatrices) {
+    Scene scene;
+    scene.CreateObject("Camera")->AddComponent<Camera>();
+    SceneObject* crowd = scene.CreateObject("Crowd");
+    crowd->transform.SetPosition({1, 0, 4});
+    SceneObject* o = scene.CreateObject("Person", crowd);
+    o->transform.SetLocalEuler({0, 30, 0});
+    o->transform.SetLocalScale(Vec3(0.55f));
+    o->AddComponent<HumanoidRig>()->rig = "rigs/person.json";
+    o->AddComponent<CharacterMesh>();
+    HumanoidRig* rig = o->GetComponent<HumanoidRig>();
+    ASSERT_TRUE(rig->HasAllBones());
+    rig->Bone(HumanBone::LeftUpperArm)->transform.SetLocalEuler({40, 0, 10});
+    rig->Bone(HumanBone::RightLowerLeg)->transform.SetLocalEuler({30, 0, 0});
+    // A part thrown loose, as a ragdoll's are, with the one that hangs from it.
+    rig->Bone(HumanBone::RightUpperArm)->SetParent(nullptr);
+    rig->Bone(HumanBone::Head)->SetActive(false);
+    RenderList list;
+    CollectRenderList(scene, {540, 960}, list);
+    ASSERT_EQ(list.boneMatrices.size(), static_cast<size_t>(kHumanBoneCount));
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        SceneObject* bone = rig->Bone(static_cast<HumanBone>(b));
+        Mat4 expected = bone->ActiveInHierarchy() ? bone->transform.WorldMatrix() : Mat4(0);
+        EXPECT_EQ(list.boneMatrices[b], expected) << HumanBoneName(static_cast<HumanBone>(b));
+    }
+}
+
 TEST_F(RenderListTest, SkipsInactiveAndDisabledAndFollowsTints) {
     Scene scene;
     scene.CreateObject("Camera")->AddComponent<Camera>();

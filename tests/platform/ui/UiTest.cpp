@@ -486,4 +486,33 @@ TEST_F(UiTest, DropdownStepsThroughOptionsAndShowsTheCaption) {
     EXPECT_EQ(dropdown->Caption(), "");
 }
 
+TEST_F(UiTest, SliderAndDropdownDoNothingUnderANonInteractableGroup) {
+    SceneObject* panel = Widget("Settings", nullptr, {0, 0}, {0, 0});
+    panel->GetComponent<UiRect>()->anchorMax = {1, 1};
+    auto* group = panel->AddComponent<UiGroup>();
+    group->interactable = false;
+    SceneObject* track = Widget("Volume", panel, {0.5f, 0.5f}, {800, 60}, {0, 200});
+    track->AddComponent<UiImage>();
+    auto* slider = track->AddComponent<UiSlider>();
+    SceneObject* box = Widget("Country", panel, {0.5f, 0.5f}, {400, 100});
+    box->AddComponent<UiImage>();
+    auto* dropdown = box->AddComponent<UiDropdown>();
+    dropdown->options = {"TR", "DE"};
+
+    Press(Pixel({540 + 300, 1160}));
+    Release(Pixel({540 + 300, 1160}));
+    Press(Pixel({540, 960}));
+    Release(Pixel({540, 960}));
+    EXPECT_FLOAT_EQ(slider->value, 0);
+    EXPECT_EQ(dropdown->value, 0);
+
+    group->interactable = true;
+    Press(Pixel({540 + 300, 1160}));
+    Release(Pixel({540 + 300, 1160}));
+    Press(Pixel({540, 960}));
+    Release(Pixel({540, 960}));
+    EXPECT_NEAR(slider->value, 0.875f, 1e-4);
+    EXPECT_EQ(dropdown->value, 1);
+}
+
 }  // namespace
