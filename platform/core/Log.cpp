@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <regex>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -56,9 +56,39 @@ bool Log::SetFile(const char* path) {
 
 void Log::SetTerminal(bool on) { State().terminal = on; }
 
+namespace {
+
+// The length of the markup tag at `at` (<b>, </color>, <color=#5fe769>,
+// <size=40> and the like: b, i, color or size, with an optional value), or 0.
+size_t MarkupTagLength(const std::string& line, size_t at) {
+    size_t i = at + 1;
+    if (i < line.size() && line[i] == '/') ++i;
+    for (std::string_view name : {"color", "b", "i", "size"}) {
+        if (line.compare(i, name.size(), name) != 0) continue;
+        size_t end = i + name.size();
+        if (end < line.size() && line[end] == '>') return end + 1 - at;
+        if (end < line.size() && line[end] == '=') {
+            size_t close = line.find('>', end);
+            if (close != std::string::npos) return close + 1 - at;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 std::string Log::StripMarkup(const std::string& line) {
-    static const std::regex tag("</?(color|b|i|size)(=[^>]*)?>");
-    return std::regex_replace(line, tag, "");
+    std::string out;
+    out.reserve(line.size());
+    for (size_t i = 0; i < line.size();) {
+        size_t tag = line[i] == '<' ? MarkupTagLength(line, i) : 0;
+        if (tag) {
+            i += tag;
+        } else {
+            out += line[i++];
+        }
+    }
+    return out;
 }
 
 }  // namespace platform

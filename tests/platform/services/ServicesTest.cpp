@@ -139,6 +139,18 @@ TEST(LogTest, KeepsEveryLineInTheFileAndOnlyTheRecentOnesInMemory) {
     Log::Clear();
 }
 
+TEST(LogTest, TerminalLinesLoseTheColourMarkupAndNothingElse) {
+    struct Case {
+        const char* line;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"<color=#5fe769><b>Game is started!</b> </color>", "Game is started! "},
+                          Case{"<size=40>big</size> <i>slanted</i>", "big slanted"},
+                          Case{"a < b and <big> stays, <color= and <b", "a < b and <big> stays, <color= and <b"},
+                          Case{"<color=white>unclosed <b", "unclosed <b"}})
+        EXPECT_EQ(Log::StripMarkup(c.line), c.shown) << c.line;
+}
+
 TEST(FollowCameraRigTest, FollowsTargetAndTurnsOnlyWithTurnSpeed) {
     Scene scene;
     SceneObject* leader = scene.CreateObject("Leader");
