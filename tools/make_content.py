@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the game's generated content: the gate, crowd-group, finish, weapon
 and bullet templates, and the levels with their roads laid along their
-tracks. Hand-tuned numbers live here as named constants; run it again after
+tracks, their waiting enemies, lizards and enemy waves. Hand-tuned numbers live here as named constants; run it again after
 changing them:  python3 tools/make_content.py
 """
 import json
@@ -270,8 +270,45 @@ def road(track, extra):
     return {"name": "Road", "children": segments}
 
 
-def level(name, points, first, second, groups, gates, min_delay=5, max_delay=8):
+# Enemy waves per level: (enemies per wave, shortest and longest pause before
+# a wave). The tutorial brings none, the first levels small late waves, the
+# later ones press harder. The pause also paces the leader's crowd scaling,
+# so a level without waves keeps an ordinary pause.
+WAVES = {
+    "tutorial": (0, 5, 8),
+    "level1": (2, 9, 12),
+    "level2": (3, 8, 11),
+    "level3": (4, 7, 9),
+    "level4": (5, 6, 8),
+}
+# A waiting enemy wakes when the leader is this near and level with it.
+WAITING_DETECT_DISTANCE = 20
+
+
+def waiting_enemy(track, index, distance, side, brute):
+    """An enemy standing beside the road, facing the runner, until the leader
+    comes by; it then chases like a wave enemy."""
+    position, heading = track.place(distance, side)
+    h = math.radians(heading)
+    along_x = abs(math.sin(h)) > abs(math.cos(h))  # level with it along the track's own axis
+    return {"template": "templates/enemy_brute" if brute else "templates/enemy_runner",
+            "name": "WaitingEnemy%d" % index, "position": r(position), "euler": [0, round(heading + 180, 2), 0],
+            "overrides": [{"type": "EnemyDisplay", "fields": {
+                "distanceAttack": True, "detectDistance": WAITING_DETECT_DISTANCE, "directionX": along_x}}]}
+
+
+def lizard(track, index, distance, mark_side):
+    """A lizard with its landing mark on the road `mark_side` units right of
+    the middle; the template hides it below the road a little further on,
+    facing back at the runners it springs out against."""
+    position, heading = track.place(distance, mark_side)
+    return {"template": "templates/lizard", "name": "Lizard%d" % index, "position": r(position),
+            "euler": [0, round(heading, 2), 0]}
+
+
+def level(name, points, first, second, groups, gates, waiting=(), lizards=()):
     track = Track(points)
+    count, min_delay, max_delay = WAVES[name.lower()]
     children = [
         {"name": "Track", "components": [{"type": "SplinePath", "fields": {"points": [r(p) for p in points]}}]},
         road(track, 14),
@@ -293,11 +330,17 @@ def level(name, points, first, second, groups, gates, min_delay=5, max_delay=8):
     finish = [end[0] + math.sin(h) * 3, 0, end[2] + math.cos(h) * 3]
     children.append({"template": "templates/finish_platform", "name": "Finish",
                      "position": r(finish), "euler": [0, round(end_heading, 2), 0]})
+    # Enemies come after the fixed parts, so those keep their places in the file.
+    for i, (distance, side, brute) in enumerate(waiting):
+        children.append(waiting_enemy(track, i, distance, side, brute))
+    for i, (distance, mark_side) in enumerate(lizards):
+        children.append(lizard(track, i, distance, mark_side))
     return {
         "name": name,
         "components": [{"type": "LevelDisplay", "fields": {
             "firstOpenIndex": first, "secondOpenIndex": second,
-            "enemySpawnMinDelay": min_delay, "enemySpawnMaxDelay": max_delay, "_spline": "Track"}}],
+            "enemySpawnMinDelay": min_delay, "enemySpawnMaxDelay": max_delay, "_spline": "Track",
+            "openEnemyCount": count}}],
         "children": children}, track
 
 
@@ -316,27 +359,37 @@ def main():
     write("templates/ball_bullet.json", ball_bullet_template())
 
     levels = {
-        # name: (points, first weapon, second weapon, groups (distance, side, size), gates (distance, health))
+        # name: (points, first weapon, second weapon, groups (distance, side, size), gates (distance, health),
+        #        waiting enemies (distance, side, brute), lizards (distance, mark side))
+        # A lizard lurks a few units before a gate: it lands among the crowd
+        # bunched up behind the punching leader.
         "tutorial": (straight(160), 0, 2,
                      [(25, 0, 3), (50, -2, 6), (75, 2, 6)],
-                     [(105, 6)]),
+                     [(105, 6)], [], []),
         "level1": (straight(190), 0, 1,
                    [(22, -2, 6), (45, 2, 6), (70, 0, 9), (115, -2, 6)],
-                   [(95, 10), (150, 14)]),
+                   [(95, 10), (150, 14)],
+                   [], [(143, 1.5)]),
         "level2": ([[0, 0, 0], [0, 0, 50], [14, 0, 95], [40, 0, 130], [48, 0, 175], [48, 0, 220]], 2, 3,
                    [(20, 0, 6), (45, -2, 9), (75, 2, 6), (125, 0, 9), (160, -2, 6)],
-                   [(100, 12), (185, 18)]),
+                   [(100, 12), (185, 18)],
+                   [(140, -3.5, False), (142, 3.5, False)], [(94, -1.5)]),
         "level3": ([[0, 0, 0], [0, 0, 45], [-18, 0, 90], [-18, 0, 140], [6, 0, 185], [10, 0, 240]], 1, 3,
                    [(20, 2, 9), (40, -2, 6), (70, 0, 12), (120, 2, 9), (175, -2, 6)],
-                   [(95, 14), (150, 20), (210, 24)]),
+                   [(95, 14), (150, 20), (210, 24)],
+                   [(165, -3.5, False), (166, 3.5, True), (190, 3.5, False)],
+                   [(89, 1.5), (144, -1.5)]),
         "level4": (straight(270, 6), 0, 3,
                    [(20, -2, 6), (40, 2, 9), (65, 0, 12), (110, -2, 9), (135, 2, 6), (185, 0, 12)],
-                   [(90, 14), (160, 20), (230, 28)]),
+                   [(90, 14), (160, 20), (230, 28)],
+                   [(145, -3.5, True), (146, 3.5, True), (210, -3.5, False), (212, 3.5, False)],
+                   [(55, 0), (84, -1.5), (224, 1.5)]),
     }
-    for name, (points, first, second, groups, gates) in levels.items():
-        data, track = level(name.capitalize(), points, first, second, groups, gates)
+    for name, (points, first, second, groups, gates, waiting, lizards) in levels.items():
+        data, track = level(name.capitalize(), points, first, second, groups, gates, waiting, lizards)
         write("levels/%s.json" % name, data)
-        print("%s: track %.0f units, %d groups, %d gates" % (name, track.length(), len(groups), len(gates)))
+        print("%s: track %.0f units, %d groups, %d gates, %d enemies a wave, %d waiting enemies, %d lizards" %
+              (name, track.length(), len(groups), len(gates), WAVES[name][0], len(waiting), len(lizards)))
 
 
 if __name__ == "__main__":
