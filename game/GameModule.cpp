@@ -19,7 +19,14 @@
 #include "game/track/FinishPlatform.h"
 #include "game/track/GateDisplay.h"
 #include "game/track/TrapDisplay.h"
+#include "game/enemies/LizzardDisplay.h"
 #include "game/weapons/ButtonDisplay.h"
+#include "game/weapons/Destroy.h"
+#include "game/weapons/Fire.h"
+#include "game/weapons/FireSpeed.h"
+#include "game/weapons/HitDisplay.h"
+#include "game/weapons/ObjectHit.h"
+#include "game/weapons/SoldierDisplay.h"
 #include "game/weapons/WeaponDisplay.h"
 #include "game/weapons/WeaponManager.h"
 #include "platform/anim/StateBehaviours.h"
@@ -54,6 +61,8 @@ void RegisterOperations() {
     Bind<ButtonDisplay>("ClickAction", &ButtonDisplay::ClickAction);
     Bind<ButtonDisplay>("WriteText", &ButtonDisplay::WriteText);
     Bind<PlayerDisplay>("HitGate", &PlayerDisplay::HitGate);
+    Bind<SoldierDisplay>("SendBullet", &SoldierDisplay::SendBullet);
+    Bind<Fire>("FireBullet", &Fire::FireBullet);
     Bind<PlayerDisplay>("FingerDown", &PlayerDisplay::FingerDown);
     Bind<PlayerDisplay>("FingerUp", &PlayerDisplay::FingerUp);
     Bind<DeadChecker>("Dead", &DeadChecker::Dead);
@@ -87,7 +96,14 @@ void RegisterGameComponents() {
     ComponentRegistry::Add<WeaponManager>();
     ComponentRegistry::Add<WeaponDisplay>();
     ComponentRegistry::Add<ButtonDisplay>();
+    ComponentRegistry::Add<SoldierDisplay>();
+    ComponentRegistry::Add<FireSpeed>();
+    ComponentRegistry::Add<HitDisplay>();
+    ComponentRegistry::Add<ObjectHit>();
+    ComponentRegistry::Add<Destroy>();
+    ComponentRegistry::Add<Fire>();
     ComponentRegistry::Add<EnemyDisplay>();
+    ComponentRegistry::Add<LizzardDisplay>();
     ComponentRegistry::Add<CanvasManager>();
     ComponentRegistry::Add<ConfettiManager>();
     ComponentRegistry::Add<CameraDisplay>();

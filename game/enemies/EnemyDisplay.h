@@ -17,6 +17,7 @@ public:
         v("dead", dead);
         v("distanceAttack", distanceAttack);
     }
+    void Dead() { dead = true; }
 };
 
 }  // namespace game
