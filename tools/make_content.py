@@ -292,6 +292,46 @@ def ball_bullet_template():
                            {"type": "HitDisplay", "fields": {"bullet": True}}]}
 
 
+def gun_bullet_template():
+    # Dropped from the test gun's muzzle: it falls into the catcher below.
+    return {"name": "GunBullet", "tag": "Bullet", "scale": [0.3, 0.3, 0.3],
+            "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": [1, 0.85, 0.2, 1]}},
+                           {"type": "SphereCollider", "fields": {"radius": 0.5}},
+                           {"type": "Rigidbody", "fields": {"mass": 0.2}},
+                           {"type": "Destroy", "fields": {"timer": 3}}],
+            "children": [{"name": "Line", "components": [
+                {"type": "ParticleEffect", "fields": {"effect": "bullet_trail", "playOnStart": True}}]}]}
+
+
+def effect_template(name, effect, seconds):
+    return {"name": name, "components": [
+        {"type": "ParticleEffect", "fields": {"effect": effect, "playOnStart": True}},
+        {"type": "Destroy", "fields": {"timer": seconds}}]}
+
+
+def gun_test_scene():
+    """The keyboard test gun on its own: F drops a bullet from the muzzle into
+    a catcher that turns it into a blast."""
+    return {"name": "GunTest", "children": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 6, -9], "euler": [22, 0, 0],
+         "components": [{"type": "Camera", "fields": {"fieldOfView": 60}}]},
+        {"name": "Sun", "euler": [50, -30, 0], "components": [{"type": "DirectionalLight", "fields": {}}]},
+        box("Floor", [0, -0.1, 0], [14, 0.2, 14], [0.55, 0.68, 0.55, 1]),
+        {"name": "Gun", "position": [0, 5, 0], "components": [
+            {"type": "Fire", "fields": {"bulletParticleLine": {"template": "templates/gun_bullet"},
+                                        "blastParticleLine": {"template": "templates/gun_blast"},
+                                        "gunBulletObject": "Muzzle", "shotDelay": 0.5}}],
+         "children": [box("Body", [0, 0.6, 0], [1.2, 1.2, 1.2], [0.3, 0.34, 0.42, 1]),
+                      box("Barrel", [0, -0.3, 0], [0.4, 0.6, 0.4], [0.12, 0.12, 0.14, 1], None, "cylinder"),
+                      {"name": "Muzzle", "position": [0, -0.8, 0]}]},
+        {"name": "Catcher", "position": [0, 0.4, 0], "components": [
+            {"type": "ObjectHit", "fields": {"hitBlast": {"template": "templates/hit_blast"}, "hitArea": "Center"}},
+            {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [2.4, 0.8, 2.4]}}],
+         "children": [box("Pad", [0, -0.3, 0], [2.4, 0.2, 2.4], [0.85, 0.25, 0.3, 1]),
+                      {"name": "Center", "position": [0, 0, 0]}]},
+    ]}
+
+
 # --------------------------------------------------------------- levels
 
 def catmull_rom(points, samples_per_segment=24):
@@ -410,6 +450,10 @@ def main():
     write("templates/weapons/soldiers.json", soldiers_template())
     write("templates/bullet.json", bullet_template())
     write("templates/ball_bullet.json", ball_bullet_template())
+    write("templates/gun_bullet.json", gun_bullet_template())
+    write("templates/gun_blast.json", effect_template("GunBlast", "muzzle_flash", 0.5))
+    write("templates/hit_blast.json", effect_template("HitBlast", "death_puff", 1.0))
+    write("scenes/gun_test.json", gun_test_scene())
 
     levels = {
         # name: (points, first weapon, second weapon, groups (distance, side, size), gates (distance, health))
