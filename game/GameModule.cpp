@@ -2,6 +2,7 @@
 
 #include "game/GameChecks.h"
 #include "game/enemies/EnemyDisplay.h"
+#include "game/enemies/LizzardDisplay.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelDisplay.h"
 #include "game/flow/LevelManager.h"
@@ -19,7 +20,6 @@
 #include "game/track/FinishPlatform.h"
 #include "game/track/GateDisplay.h"
 #include "game/track/TrapDisplay.h"
-#include "game/enemies/LizzardDisplay.h"
 #include "game/weapons/ButtonDisplay.h"
 #include "game/weapons/Destroy.h"
 #include "game/weapons/Fire.h"

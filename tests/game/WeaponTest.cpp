@@ -91,16 +91,21 @@ protected:
         return std::find(pool.begin(), pool.end(), Ref<SceneObject>(&unit.Owner())) != pool.end();
     }
 
-    // A bare enemy: tagged, with its flags and a volume weapons can touch.
+    // A bare enemy standing still at full size: tagged, with its flags and
+    // a volume weapons can touch (its own appearing and chasing stopped).
     SceneObject& MakeEnemy(Vec3 at, bool listed = true) {
         SceneObject* enemy = S().CreateObject("TestEnemy");
         enemy->SetTag("Enemy");
-        enemy->AddComponent<EnemyDisplay>();
         enemy->AddComponent<DeadChecker>();
         auto* volume = enemy->AddComponent<CapsuleCollider>();
         volume->isTrigger = true;
         volume->center = {0, 0.9f, 0};
         enemy->transform.SetPosition(at);
+        auto* display = enemy->AddComponent<EnemyDisplay>();
+        session->StepFrame(InputFrame{});
+        StopAllRoutines(*display);
+        enemy->transform.SetLocalScale({1, 1, 1});
+        volume->SetEnabled(true);
         if (listed) Levels().sceneEnemyList.push_back(enemy);
         return *enemy;
     }
