@@ -10,6 +10,7 @@
 #include "app/BotSettings.h"
 #include "app/Modules.h"
 #include "app/RunReport.h"
+#include "platform/audio/Audio.h"
 #include "platform/content/SceneDump.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
@@ -52,6 +53,7 @@ Session::~Session() {
     // The scene goes before the GL context its renderer drew with.
     tracker_.reset();
     scene_.reset();
+    Audio::Shutdown();
     library_.reset();
     renderer_.reset();
     window_.reset();
@@ -93,6 +95,7 @@ bool Session::Start(std::vector<std::string>& errors) {
         bot_ = std::make_unique<game::Autopilot>(settings);
     }
 
+    if (!StartAudio(errors)) return false;
     scene_ = std::make_unique<Scene>();
     scene_->MakeCurrent();
     library_ = std::make_unique<ContentLibrary>();
@@ -104,6 +107,26 @@ bool Session::Start(std::vector<std::string>& errors) {
     }
     tracker_ = std::make_unique<game::RunTracker>(*scene_);
     return true;
+}
+
+// Sim mixes into nothing unless a WAV file is asked for; play uses the
+// speakers. Content without a sound bank plays silent.
+bool Session::StartAudio(std::vector<std::string>& errors) {
+    AudioOutput output;
+    if (!options_.audioOut.empty()) {
+        output.kind = AudioOutput::Kind::WaveFile;
+        output.waveFile = options_.audioOut;
+    } else if (options_.command == Options::Command::Sim) {
+        output.kind = AudioOutput::Kind::Silent;
+    }
+    if (!Assets::Resolve(SoundBank::kDefaultFile)) {
+        Audio::Shutdown();
+        return true;
+    }
+    std::vector<ContentFault> faults;
+    if (Audio::Start(output, SoundBank::kDefaultFile, faults)) return true;
+    for (const ContentFault& f : faults) errors.push_back(f.Line());
+    return false;
 }
 
 InputFrame Session::NextInput(double frameTime) {
@@ -223,6 +246,7 @@ void Session::StepFrame(const InputFrame& input) {
     scene_->BeginFrame(frameTime);
     Deliver(input);
     scene_->RunFrame();
+    Audio::Update(frameTime);
     AfterFrame();
 }
 
@@ -280,6 +304,7 @@ int Session::RunWindowed() {
         scene_->BeginFrame(dt);
         Deliver(frame);
         scene_->RunFrame();
+        Audio::Update(dt);
         Render();
         AfterFrame();
         window_->SwapBuffers();

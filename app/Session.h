@@ -39,6 +39,7 @@ public:
     const game::RunTracker& Tracker() const { return *tracker_; }
 
 private:
+    bool StartAudio(std::vector<std::string>& errors);
     platform::InputFrame NextInput(double frameTime);
     void Deliver(const platform::InputFrame& frame);
     bool WindowedRunOver() const;
