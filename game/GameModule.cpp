@@ -14,6 +14,8 @@
 #include "game/presentation/AnimatorDisplay.h"
 #include "game/presentation/CameraDisplay.h"
 #include "game/presentation/CanvasManager.h"
+#include "game/presentation/GameSettings.h"
+#include "game/presentation/PauseMenu.h"
 #include "game/presentation/ConfettiManager.h"
 #include "game/presentation/DeadChecker.h"
 #include "game/presentation/TriggerCleaner.h"
@@ -45,6 +47,12 @@ void RegisterOperations() {
     Bind<CanvasManager>("TapToPlayButtonClick", &CanvasManager::TapToPlayButtonClick);
     Bind<CanvasManager>("NextLevel", &CanvasManager::NextLevel);
     Bind<CanvasManager>("RestartGame", &CanvasManager::RestartGame);
+    Bind<PauseMenu>("Pause", &PauseMenu::Pause);
+    Bind<PauseMenu>("Resume", &PauseMenu::Resume);
+    Bind<PauseMenu>("Retry", &PauseMenu::Retry);
+    Bind<GameSettings>("ToggleSound", &GameSettings::ToggleSound);
+    Bind<GameSettings>("ToggleMusic", &GameSettings::ToggleMusic);
+    Bind<GameSettings>("ToggleVibration", &GameSettings::ToggleVibration);
     Bind<ConfettiManager>("Play", &ConfettiManager::Play);
     Bind<ConfettiManager>("Stop", &ConfettiManager::Stop);
     Bind<ConfettiManager>("Toggle", &ConfettiManager::Toggle);
@@ -91,6 +99,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Add<EnemyDisplay>();
     ComponentRegistry::Add<LizzardDisplay>();
     ComponentRegistry::Add<CanvasManager>();
+    ComponentRegistry::Add<PauseMenu>();
+    ComponentRegistry::Add<GameSettings>();
     ComponentRegistry::Add<ConfettiManager>();
     ComponentRegistry::Add<CameraDisplay>();
     ComponentRegistry::Add<DeadChecker>();
