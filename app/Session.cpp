@@ -112,16 +112,36 @@ InputFrame Session::NextInput(double frameTime) {
     return liveFrame_;
 }
 
-void Session::Deliver(const InputFrame& frame) {
-    Input::SetFrame(frame);
-    auto& ui = scene_->GetSystem<UiSystem>();
+// Headless frames are of a fixed length; a window's follow the clock, kept
+// between a tenth of a millisecond and a tenth of a second.
+double Session::NextFrameSeconds() {
+    if (!windowed_) return scene_->Settings().frameTime;
+    double now = Window::Now();
+    double seconds = std::clamp(now - lastClock_, 1e-4, 0.1);
+    lastClock_ = now;
+    return seconds;
+}
+
+void Session::SampleWindow() {
+    if (!windowed_) return;
+    window_->PollEvents();
+    const PointerSample& p = window_->Pointer();
+    liveFrame_ = InputFrame{};
+    liveFrame_.pointerPressed = p.pressedThisFrame;
+    liveFrame_.pointerHeld = p.held;
+    liveFrame_.pointerReleased = p.releasedThisFrame;
+    liveFrame_.pointerPosition = p.position;
+    liveFrame_.keys = window_->KeysPressed();
+}
+
+void Session::DeliverInput(const InputFrame& frame) {
     Vec2 screen(static_cast<float>(options_.width), static_cast<float>(options_.height));
-    if (window_) screen = Vec2(static_cast<float>(window_->Width()), static_cast<float>(window_->Height()));
-    bool taken = ui.SetPointer(frame.pointerPressed, frame.pointerHeld, frame.pointerReleased, frame.pointerPosition,
-                               screen);
-    Input::SetPointerTaken(taken);
-    for (const std::string& name : frame.buttons)
-        if (!ui.ClickButtonByName(name)) Log::Warning("button " + name + " is not there to press");
+    float pixelRatio = 1;
+    if (window_) {
+        screen = Vec2(static_cast<float>(window_->Width()), static_cast<float>(window_->Height()));
+        pixelRatio = window_->PixelRatio();
+    }
+    scene_->GetSystem<UiSystem>().DeliverInput(frame, screen, pixelRatio);
 }
 
 void Session::AfterFrame() {
@@ -217,18 +237,39 @@ void Session::RecordInput(double at, const InputFrame& input) {
     if (!options_.record.empty()) recorder_.Record(at, input);
 }
 
-void Session::StepFrame(const InputFrame& input) {
-    const double frameTime = scene_->Settings().frameTime;
-    RecordInput(scene_->Time() + frameTime, input);
-    scene_->BeginFrame(frameTime);
-    Deliver(input);
-    scene_->RunFrame();
-    AfterFrame();
+void Session::Frame() {
+    SampleWindow();
+    double seconds = NextFrameSeconds();
+    Frame(seconds, NextInput(scene_->Time() + seconds));
 }
+
+void Session::Frame(double seconds, const InputFrame& input) {
+    RecordInput(scene_->Time() + seconds, input);
+    scene_->BeginFrame(seconds);
+    DeliverInput(input);
+    scene_->RunFrame();
+    if (windowed_) Render();
+    AfterFrame();
+    if (windowed_) {
+        window_->SwapBuffers();
+        window_->SetVsync(DeviceSettings::TargetFrameRate() < DeviceSettings::kUncapped);
+    }
+}
+
+bool Session::Over() const {
+    if (windowed_) return window_->CloseRequested() || WindowedRunOver();
+    if (RunsDone()) return true;
+    double limit = options_.maxSeconds > 0 ? options_.maxSeconds : kDefaultSecondsPerRun * options_.runs;
+    return scene_->Time() + scene_->Settings().frameTime > limit + 1e-9;
+}
+
+int Session::End() { return Finish() ? exitCode_ : 1; }
+
+void Session::StepFrame(const InputFrame& input) { Frame(scene_->Settings().frameTime, input); }
 
 void Session::RunFor(double seconds) {
     double end = scene_->Time() + seconds - 1e-9;
-    while (scene_->Time() < end) StepFrame(NextInput(scene_->Time() + scene_->Settings().frameTime));
+    while (scene_->Time() < end) Frame();
 }
 
 void Session::Press(const std::string& button) {
@@ -238,17 +279,11 @@ void Session::Press(const std::string& button) {
 }
 
 int Session::RunHeadless() {
-    double limit = options_.maxSeconds > 0 ? options_.maxSeconds : kDefaultSecondsPerRun * options_.runs;
-    const double frameTime = scene_->Settings().frameTime;
-    while (scene_->Time() + frameTime <= limit + 1e-9) {
-        StepFrame(NextInput(scene_->Time() + frameTime));
-        if (RunsDone()) break;
-    }
-    return Finish() ? exitCode_ : 1;
+    while (!Over()) Frame();
+    return End();
 }
 
-int Session::RunWindowed() {
-    windowed_ = true;
+bool Session::OpenWindow() {
     window_ = std::make_unique<Window>();
     WindowOptions w;
     w.width = options_.width;
@@ -258,34 +293,19 @@ int Session::RunWindowed() {
     std::string why;
     if (!window_->Open(w, &why)) {
         std::cerr << "throng: cannot open a window: " << why << "\n";
-        return 1;
+        window_.reset();
+        return false;
     }
-    if (!EnsureRenderer()) return 1;
-    double last = Window::Now();
-    while (!window_->CloseRequested() && !WindowedRunOver()) {
-        window_->PollEvents();
-        const PointerSample& p = window_->Pointer();
-        liveFrame_ = InputFrame{};
-        liveFrame_.pointerPressed = p.pressedThisFrame;
-        liveFrame_.pointerHeld = p.held;
-        liveFrame_.pointerReleased = p.releasedThisFrame;
-        liveFrame_.pointerPosition = p.position;
-        liveFrame_.keys = window_->KeysPressed();
-        double now = Window::Now();
-        double dt = std::clamp(now - last, 1e-4, 0.1);
-        last = now;
-        double frameAt = scene_->Time() + dt;
-        InputFrame frame = NextInput(frameAt);
-        RecordInput(frameAt, frame);
-        scene_->BeginFrame(dt);
-        Deliver(frame);
-        scene_->RunFrame();
-        Render();
-        AfterFrame();
-        window_->SwapBuffers();
-        window_->SetVsync(DeviceSettings::TargetFrameRate() < DeviceSettings::kUncapped);
-    }
-    return Finish() ? exitCode_ : 1;
+    if (!EnsureRenderer()) return false;
+    windowed_ = true;
+    lastClock_ = Window::Now();
+    return true;
+}
+
+int Session::RunWindowed() {
+    if (!OpenWindow()) return 1;
+    while (!Over()) Frame();
+    return End();
 }
 
 }  // namespace app

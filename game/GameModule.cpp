@@ -2,6 +2,7 @@
 
 #include "game/GameChecks.h"
 #include "game/enemies/EnemyDisplay.h"
+#include "game/enemies/LizzardDisplay.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelDisplay.h"
 #include "game/flow/LevelManager.h"
@@ -98,6 +99,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Add<WeaponDisplay>();
     ComponentRegistry::Add<ButtonDisplay>();
     ComponentRegistry::Add<EnemyDisplay>();
+    ComponentRegistry::Add<LizzardDisplay>();
     ComponentRegistry::Add<CanvasManager>();
     ComponentRegistry::Add<ConfettiManager>();
     ComponentRegistry::Add<CameraDisplay>();
