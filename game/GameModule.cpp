@@ -22,10 +22,13 @@
 #include "game/track/FinishPlatform.h"
 #include "game/track/GateDisplay.h"
 #include "game/track/TrapDisplay.h"
+#include "game/track/TrackBuilder.h"
+#include "game/track/TrackKit.h"
 #include "game/weapons/ButtonDisplay.h"
 #include "game/weapons/WeaponDisplay.h"
 #include "game/weapons/WeaponManager.h"
 #include "platform/anim/StateBehaviours.h"
+#include "platform/content/FieldRanges.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Operations.h"
 
@@ -93,6 +96,13 @@ void RegisterGameComponents() {
     ComponentRegistry::Add<GateDisplay>();
     ComponentRegistry::Add<FinishPlatform>();
     ComponentRegistry::Add<TrapDisplay>();
+    ComponentRegistry::Add<TrackKit>();
+    ComponentRegistry::Add<TrackBuilder>();
+    FieldRanges::Add(TrackBuilder::kTypeName, "width", 1, 100);
+    FieldRanges::Add(TrackKit::kTypeName, "segmentLength", 0.5, 100);
+    FieldRanges::Add("TrackBuilder.placements", "distance", 0, 1e6);
+    FieldRanges::Add("TrackBuilder.placements", "size", 0, 1000);
+    FieldRanges::Add("TrackBuilder.placements", "health", 0, 1e6);
     ComponentRegistry::Add<WeaponManager>();
     ComponentRegistry::Add<WeaponDisplay>();
     ComponentRegistry::Add<ButtonDisplay>();
