@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/TrackChecks.h"
+
 #include "game/enemies/EnemyDisplay.h"
 #include "game/enemies/LizzardDisplay.h"
 #include "game/flow/LevelDisplay.h"
@@ -12,6 +14,7 @@
 #include "game/player/PlayerDisplay.h"
 #include "game/track/FinishPlatform.h"
 #include "game/track/GateDisplay.h"
+#include "game/track/TrackBuilder.h"
 #include "game/weapons/ButtonDisplay.h"
 #include "game/weapons/WeaponDisplay.h"
 #include "game/weapons/WeaponManager.h"
@@ -75,6 +78,7 @@ void CheckLevel(const ContentLibrary& library, const SceneObject& level,
                                                             " is not a position in the weapon catalogue of " +
                                                             std::to_string(catalogue)));
     }
+    if (level.GetComponent<TrackBuilder>()) return;  // its finish is laid out, and checked, with the track
     std::vector<FinishPlatform*> finishes;
     level.GetComponentsInChildren(finishes, true);
     if (finishes.empty())
@@ -210,6 +214,7 @@ void RegisterGameChecks() {
     ContentChecks::Add("game.canvas", CheckCanvas);
     ContentChecks::Add("game.enemy_speed", CheckEnemySpeed);
     ContentChecks::Add("game.enemies", CheckEnemies);
+    RegisterTrackChecks();
 }
 
 }  // namespace game
