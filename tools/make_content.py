@@ -1,25 +1,20 @@
 #!/usr/bin/env python3
-"""Writes the game's generated content: the gate, crowd-group, finish, weapon
-and bullet templates, and the levels with their roads laid along their
-tracks. Hand-tuned numbers live here as named constants; run it again after
-changing them:  python3 tools/make_content.py
+"""Writes the game's generated templates: the gate, crowd-group, finish,
+weapon and bullet templates. Hand-tuned numbers live here as named constants;
+run it again after changing them:  python3 tools/make_content.py
+
+Levels are written by hand (content/levels/*.json: a track and placements
+along it, laid out by the TrackBuilder when a level loads; see docs/content.md).
 """
 import json
-import math
 import os
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 
 ROAD_WIDTH = 9.0
-ROAD_COLOR = [0.93, 0.91, 0.86, 1]
-ROAD_EDGE_COLOR = [0.78, 0.74, 0.66, 1]
 GATE_COLORS = [[0.98, 0.45, 0.25, 1], [0.99, 0.62, 0.2, 1]]
 GATE_BOARD_COLOR = [0.93, 0.3, 0.42, 1]
-# Neighbouring road segments overlap; every other one lies this much higher
-# so that the overlaps never flicker between the two.
-ROAD_STEP = 0.01
 IDLE_GREY_HINT = [0.12, 0.42, 1.0, 1]   # persons take their own colour back on joining
-SEGMENT_LENGTH = 6.0
 # Collision layers (the main scene's PhysicsLayers says which ignore which):
 # crowd members (1) never pair with one another nor with gates (2).
 GATE_LAYER = 2
@@ -198,113 +193,6 @@ def ball_bullet_template():
                            {"type": "Rigidbody", "fields": {"mass": 2}}]}
 
 
-# --------------------------------------------------------------- levels
-
-def catmull_rom(points, samples_per_segment=24):
-    """Uniform Catmull-Rom samples through the points, ends repeated: good
-    enough to lay road segments under the engine's own spline."""
-    pts = [points[0]] + points + [points[-1]]
-    out = []
-    for i in range(1, len(pts) - 2):
-        p0, p1, p2, p3 = pts[i - 1], pts[i], pts[i + 1], pts[i + 2]
-        for s in range(samples_per_segment):
-            t = s / samples_per_segment
-            out.append([0.5 * ((2 * p1[k]) + (-p0[k] + p2[k]) * t + (2 * p0[k] - 5 * p1[k] + 4 * p2[k] - p3[k]) * t * t +
-                               (-p0[k] + 3 * p1[k] - 3 * p2[k] + p3[k]) * t * t * t) for k in range(3)])
-    out.append(points[-1])
-    return out
-
-
-class Track:
-    def __init__(self, points):
-        self.points = points
-        self.samples = catmull_rom(points)
-        self.lengths = [0.0]
-        for a, b in zip(self.samples, self.samples[1:]):
-            self.lengths.append(self.lengths[-1] + math.dist(a, b))
-
-    def length(self):
-        return self.lengths[-1]
-
-    def at(self, distance):
-        distance = max(0.0, min(distance, self.length()))
-        for i in range(1, len(self.lengths)):
-            if self.lengths[i] >= distance:
-                a, b = self.samples[i - 1], self.samples[i]
-                span = self.lengths[i] - self.lengths[i - 1]
-                t = 0 if span == 0 else (distance - self.lengths[i - 1]) / span
-                point = [a[k] + (b[k] - a[k]) * t for k in range(3)]
-                heading = math.degrees(math.atan2(b[0] - a[0], b[2] - a[2]))
-                return point, heading
-        return self.samples[-1], 0.0
-
-    def place(self, distance, side=0.0):
-        """World position `side` units to the right of the track at `distance`."""
-        point, heading = self.at(distance)
-        h = math.radians(heading)
-        return [point[0] + math.cos(h) * side, 0, point[2] - math.sin(h) * side], heading
-
-
-def road(track, extra):
-    segments = []
-    total = track.length() + extra
-    count = int(math.ceil(total / SEGMENT_LENGTH))
-    for i in range(count):
-        d = min((i + 0.5) * SEGMENT_LENGTH, track.length())
-        (x, _, z), heading = track.place(d)
-        if (i + 0.5) * SEGMENT_LENGTH > track.length():  # straight on past the end
-            (x, _, z), heading = track.place(track.length())
-            h = math.radians(heading)
-            over = (i + 0.5) * SEGMENT_LENGTH - track.length()
-            x, z = x + math.sin(h) * over, z + math.cos(h) * over
-        # Segments overlap a little so that turns leave no gaps.
-        # A unit box scaled to the segment: its top face is the ground at y = 0.
-        segments.append({
-            "name": "Segment%d" % i, "position": r([x, -0.2 + (ROAD_STEP if i % 2 else 0), z]), "euler": [0, round(heading, 2), 0],
-            "scale": [ROAD_WIDTH, 0.4, SEGMENT_LENGTH + 1.2],
-            "components": [
-                {"type": "MeshRenderer", "fields": {"mesh": "box", "color": ROAD_COLOR if i % 2 else ROAD_EDGE_COLOR}},
-                {"type": "BoxCollider", "fields": {"size": [1, 1, 1]}},
-                {"type": "NavSurface", "fields": {"center": [0, 0.5, 0],
-                                                  "size": [round((ROAD_WIDTH - 0.4) / ROAD_WIDTH, 4), 0, 1]}}]})
-    return {"name": "Road", "children": segments}
-
-
-def level(name, points, first, second, groups, gates, min_delay=5, max_delay=8):
-    track = Track(points)
-    children = [
-        {"name": "Track", "components": [{"type": "SplinePath", "fields": {"points": [r(p) for p in points]}}]},
-        road(track, 14),
-    ]
-    for i, (distance, side, size) in enumerate(groups):
-        position, heading = track.place(distance, side)
-        children.append({"template": "templates/crowd_%d" % size, "name": "Group%d" % i,
-                         "position": r(position), "euler": [0, round(heading, 2), 0]})
-    for i, (distance, health) in enumerate(gates):
-        position, heading = track.place(distance)
-        children.append({"template": "templates/gate", "name": "Gate%d" % i,
-                         "position": r(position), "euler": [0, round(heading, 2), 0],
-                         "overrides": [{"path": "Gate", "type": "GateDisplay", "fields": {"myHealth": health}},
-                                       {"path": "Gate/HealthText", "type": "WorldText",
-                                        "fields": {"text": "%g" % health}}]})
-    position, heading = track.place(track.length() + 3)
-    end, end_heading = track.at(track.length())
-    h = math.radians(end_heading)
-    finish = [end[0] + math.sin(h) * 3, 0, end[2] + math.cos(h) * 3]
-    children.append({"template": "templates/finish_platform", "name": "Finish",
-                     "position": r(finish), "euler": [0, round(end_heading, 2), 0]})
-    return {
-        "name": name,
-        "components": [{"type": "LevelDisplay", "fields": {
-            "firstOpenIndex": first, "secondOpenIndex": second,
-            "enemySpawnMinDelay": min_delay, "enemySpawnMaxDelay": max_delay, "_spline": "Track"}}],
-        "children": children}, track
-
-
-def straight(length, steps=4):
-    return [[0, 0, length * i / steps] for i in range(steps + 1)]
-
-
 def main():
     write("templates/gate.json", gate_template())
     for size in (3, 6, 9, 12):
@@ -314,29 +202,6 @@ def main():
         write("templates/weapons/%s.json" % spec[0], weapon_template(*spec))
     write("templates/bullet.json", bullet_template())
     write("templates/ball_bullet.json", ball_bullet_template())
-
-    levels = {
-        # name: (points, first weapon, second weapon, groups (distance, side, size), gates (distance, health))
-        "tutorial": (straight(160), 0, 2,
-                     [(25, 0, 3), (50, -2, 6), (75, 2, 6)],
-                     [(105, 6)]),
-        "level1": (straight(190), 0, 1,
-                   [(22, -2, 6), (45, 2, 6), (70, 0, 9), (115, -2, 6)],
-                   [(95, 10), (150, 14)]),
-        "level2": ([[0, 0, 0], [0, 0, 50], [14, 0, 95], [40, 0, 130], [48, 0, 175], [48, 0, 220]], 2, 3,
-                   [(20, 0, 6), (45, -2, 9), (75, 2, 6), (125, 0, 9), (160, -2, 6)],
-                   [(100, 12), (185, 18)]),
-        "level3": ([[0, 0, 0], [0, 0, 45], [-18, 0, 90], [-18, 0, 140], [6, 0, 185], [10, 0, 240]], 1, 3,
-                   [(20, 2, 9), (40, -2, 6), (70, 0, 12), (120, 2, 9), (175, -2, 6)],
-                   [(95, 14), (150, 20), (210, 24)]),
-        "level4": (straight(270, 6), 0, 3,
-                   [(20, -2, 6), (40, 2, 9), (65, 0, 12), (110, -2, 9), (135, 2, 6), (185, 0, 12)],
-                   [(90, 14), (160, 20), (230, 28)]),
-    }
-    for name, (points, first, second, groups, gates) in levels.items():
-        data, track = level(name.capitalize(), points, first, second, groups, gates)
-        write("levels/%s.json" % name, data)
-        print("%s: track %.0f units, %d groups, %d gates" % (name, track.length(), len(groups), len(gates)))
 
 
 if __name__ == "__main__":

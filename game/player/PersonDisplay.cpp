@@ -12,6 +12,7 @@
 #include "game/weapons/WeaponManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/CharacterMesh.h"
+#include "platform/audio/Audio.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/physics/Collider.h"
 #include "platform/tween/Tween.h"
@@ -101,6 +102,8 @@ void PersonDisplay::Open() {
     if (myMesh && !IsStarted()) tempColor = myMesh->GetTint();
     if (myMesh) myMesh->SetTint(tempColor);
     LevelManager::instance->personList.push_back(&Owner());
+    // Higher the bigger the crowd grows, so that growth is heard.
+    Audio::PlayCounted("join", static_cast<int>(LevelManager::instance->personList.size()));
     StartRoutine(*this, OpenMovement());
 }
 
@@ -127,6 +130,7 @@ void PersonDisplay::Dead() {
     if (isDead) return;
     deadCheck = true;
     ++RunStats::personsKilled;
+    Audio::Play("death");
     FindPlayer();
     if (_player) {
         auto& crowd = _player->myPersonList;

@@ -9,9 +9,11 @@
 namespace platform {
 namespace {
 int impacts = 0;
+bool enabled = true;
 }
 
 void Haptics::HeavyImpact() {
+    if (!enabled) return;
     ++impacts;
 #ifdef __EMSCRIPTEN__
     // The browser's vibration call; it does nothing where there is no motor.
@@ -22,5 +24,7 @@ void Haptics::HeavyImpact() {
 }
 
 int Haptics::ImpactCount() { return impacts; }
+void Haptics::SetEnabled(bool on) { enabled = on; }
+bool Haptics::Enabled() { return enabled; }
 
 }  // namespace platform
