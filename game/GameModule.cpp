@@ -25,6 +25,12 @@
 #include "game/track/TrackBuilder.h"
 #include "game/track/TrackKit.h"
 #include "game/weapons/ButtonDisplay.h"
+#include "game/weapons/Destroy.h"
+#include "game/weapons/Fire.h"
+#include "game/weapons/FireSpeed.h"
+#include "game/weapons/HitDisplay.h"
+#include "game/weapons/ObjectHit.h"
+#include "game/weapons/SoldierDisplay.h"
 #include "game/weapons/WeaponDisplay.h"
 #include "game/weapons/WeaponManager.h"
 #include "platform/anim/StateBehaviours.h"
@@ -66,6 +72,8 @@ void RegisterOperations() {
     Bind<ButtonDisplay>("ClickAction", &ButtonDisplay::ClickAction);
     Bind<ButtonDisplay>("WriteText", &ButtonDisplay::WriteText);
     Bind<PlayerDisplay>("HitGate", &PlayerDisplay::HitGate);
+    Bind<SoldierDisplay>("SendBullet", &SoldierDisplay::SendBullet);
+    Bind<Fire>("FireBullet", &Fire::FireBullet);
     Bind<PlayerDisplay>("FingerDown", &PlayerDisplay::FingerDown);
     Bind<PlayerDisplay>("FingerUp", &PlayerDisplay::FingerUp);
     Bind<DeadChecker>("Dead", &DeadChecker::Dead);
@@ -106,6 +114,12 @@ void RegisterGameComponents() {
     ComponentRegistry::Add<WeaponManager>();
     ComponentRegistry::Add<WeaponDisplay>();
     ComponentRegistry::Add<ButtonDisplay>();
+    ComponentRegistry::Add<SoldierDisplay>();
+    ComponentRegistry::Add<FireSpeed>();
+    ComponentRegistry::Add<HitDisplay>();
+    ComponentRegistry::Add<ObjectHit>();
+    ComponentRegistry::Add<Destroy>();
+    ComponentRegistry::Add<Fire>();
     ComponentRegistry::Add<EnemyDisplay>();
     ComponentRegistry::Add<LizzardDisplay>();
     ComponentRegistry::Add<CanvasManager>();
