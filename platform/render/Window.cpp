@@ -145,6 +145,10 @@ void Window::SetVsync(bool on) {
 }
 
 bool Window::CloseRequested() const { return impl_->closeRequested; }
+bool Window::Focused() const {
+    if (!impl_->window) return false;
+    return glfwGetWindowAttrib(impl_->window, GLFW_FOCUSED) && !glfwGetWindowAttrib(impl_->window, GLFW_ICONIFIED);
+}
 int Window::Width() const { return impl_->width; }
 int Window::Height() const { return impl_->height; }
 float Window::PixelRatio() const { return impl_->pixelRatio; }

@@ -45,6 +45,8 @@ public:
     void SetVsync(bool on);
 
     bool CloseRequested() const;
+    // The player is looking at it: focused and not iconified (the page shown).
+    bool Focused() const;
     int Width() const;   // framebuffer pixels
     int Height() const;
     float PixelRatio() const;  // framebuffer pixels per window unit
