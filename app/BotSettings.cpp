@@ -65,6 +65,7 @@ bool LoadBotSettings(const std::string& file, game::Autopilot::Settings& setting
     reader.Point("fingerHome", read.fingerHome);
     reader.Number("fingerMargin", read.fingerMargin);
     reader.Number("callEvery", read.callEvery);
+    reader.Number("markClearance", read.markClearance);
     if (!reader.why.empty()) {
         faults.push_back({file, reader.path, reader.why});
         return false;

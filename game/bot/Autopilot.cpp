@@ -1,7 +1,9 @@
 #include "game/bot/Autopilot.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "game/enemies/LizzardDisplay.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/player/CrowdDisplay.h"
@@ -47,12 +49,14 @@ void Autopilot::PressWhenReady(const char* button, double time) {
 
 void Autopilot::GatherTargets(Scene& scene) {
     targets_.clear();
+    lizards_.clear();
     targetsLevel_ = LevelManager::instance->currentLevel;
     targetsGathered_ = true;
     scene.ForEachObject([&](SceneObject& o) {
         auto* group = o.GetComponent<CrowdDisplay>();
         auto* gate = o.GetComponent<GateDisplay>();
         if (group || gate) targets_.push_back({&o, group, gate});
+        if (auto* lizard = o.GetComponent<LizzardDisplay>()) lizards_.push_back(lizard);
     });
 }
 
@@ -81,6 +85,25 @@ float Autopilot::TargetOffset() {
             target = local.x;
             haveGroup = haveGroup || group;
         }
+    }
+    return AroundLandingMarks(*rider, target, std::min(best, settings_.lookAhead));
+}
+
+// A living lizard's landing mark on the way to the target is passed at
+// markClearance to the side nearer the target, where the road has room.
+float Autopilot::AroundLandingMarks(const SceneObject& rider, float target, float targetAhead) const {
+    auto* leader = LevelManager::instance->player ? LevelManager::instance->player->GetComponent<PlayerDisplay>() : nullptr;
+    float room = leader ? leader->xClamp : 0.0f;
+    float clearance = settings_.markClearance;
+    for (const Ref<LizzardDisplay>& lizard : lizards_) {
+        if (!lizard || lizard->dead || !lizard->targetPos) continue;
+        Vec3 mark = rider.transform.InverseTransformPoint(lizard->targetPos->transform.Position());
+        if (mark.z < 0 || mark.z > targetAhead || std::abs(mark.x - target) >= clearance) continue;
+        float left = mark.x - clearance, right = mark.x + clearance;
+        bool leftFits = left >= -room, rightFits = right <= room;
+        bool goLeft = leftFits && rightFits ? target - left < right - target
+                                            : leftFits || (!rightFits && -room - left < right - room);
+        target = goLeft ? left : right;
     }
     return target;
 }

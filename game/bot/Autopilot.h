@@ -14,6 +14,7 @@ namespace game {
 using namespace platform;
 class CrowdDisplay;
 class GateDisplay;
+class LizzardDisplay;
 
 class Autopilot {
 public:
@@ -25,6 +26,7 @@ public:
         Vec2 fingerHome{270, 760};      // where it puts its finger down
         float fingerMargin = 40;        // pixels from the screen's sides where it lifts and re-centres
         double callEvery = 1.5;         // seconds between weapon calls
+        float markClearance = 2.8f;     // units it keeps sideways from a lizard's landing mark it passes
     };
 
     Autopilot() = default;
@@ -38,6 +40,7 @@ private:
     void Steer();
     bool LeaderBusy() const;
     float TargetOffset();
+    float AroundLandingMarks(const SceneObject& rider, float target, float targetAhead) const;
     void GatherTargets(Scene& scene);
 
     // An object with a crowd group or a gate on it, in scene order.
@@ -51,6 +54,7 @@ private:
     // Groups and gates come with a level's copy: gathered once per level
     // rather than found by scanning the scene every frame.
     std::vector<Target> targets_;
+    std::vector<Ref<LizzardDisplay>> lizards_;
     Ref<SceneObject> targetsLevel_;
     bool targetsGathered_ = false;
     InputFrame frame_;

@@ -37,7 +37,7 @@ TEST_F(BotSettingsTest, MissingFileKeepsTheBuiltInSettings) {
 }
 
 TEST_F(BotSettingsTest, ReadsEveryKeyItGetsAndKeepsTheRest) {
-    Write(R"({"thinkDelay": 2, "fingerHome": [100, 500], "fingerMargin": 12})");
+    Write(R"({"thinkDelay": 2, "fingerHome": [100, 500], "fingerMargin": 12, "markClearance": 3.5})");
     game::Autopilot::Settings settings;
     std::vector<platform::ContentFault> faults;
     ASSERT_TRUE(app::LoadBotSettings(app::kBotSettingsFile, settings, faults));
@@ -45,6 +45,7 @@ TEST_F(BotSettingsTest, ReadsEveryKeyItGetsAndKeepsTheRest) {
     EXPECT_EQ(settings.fingerHome.x, 100);
     EXPECT_EQ(settings.fingerHome.y, 500);
     EXPECT_EQ(settings.fingerMargin, 12);
+    EXPECT_EQ(settings.markClearance, 3.5f);
     EXPECT_EQ(settings.callEvery, game::Autopilot::Settings{}.callEvery);
 }
 
