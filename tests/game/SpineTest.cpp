@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "templates/player.json", "/children/0/children/0", "enemySpawnPosition needs an object with a PathFollower"},
         BrokenContent{"gate_tagged_collider_without_gate_display", "levels/level1.json",
                       R"([{"op": "test", "path": "/children/8/name", "value": "Finish"},
-                          {"op": "add", "path": "/children/-", "value":
+                          {"op": "add", "path": "/children/9", "value":
                             {"name": "FakeGate", "tag": "Gate", "position": [0, 0, 60],
                              "components": [{"type": "BoxCollider", "fields": {"isTrigger": true, "size": [6, 3, 1]}}]}}])",
                       "levels/level1.json", "/children/9", "GateDisplay"}),
