@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "game/enemies/EnemyDisplay.h"
 #include "game/flow/LevelDisplay.h"
 #include "game/track/GateDisplay.h"
 #include "game/track/TrackKit.h"
@@ -93,7 +94,9 @@ void TrackBuilder::Build() {
         copy->SetName(PlacementName(i));
         ApplyValues(p, *copy);
         if (auto* turn = copy->GetComponent<TurnDisplay>()) turn->nextPlatform = SegmentAfter(k, p.distance);
-        Place(*copy, At(p.distance, p.side));
+        Spot spot = At(p.distance, p.side);
+        Place(*copy, spot);
+        AlignWaitingEnemies(*copy, spot.heading);
     }
     if (finish) {
         SceneObject* copy = scene.Copy(*finish, holder);
@@ -152,6 +155,17 @@ SceneObject* TrackBuilder::SegmentAfter(const TrackKit& k, float distance) const
     if (!road || road->transform.ChildCount() == 0 || k.segmentLength <= 0) return nullptr;
     size_t index = static_cast<size_t>(std::max(0.0f, distance / k.segmentLength)) + 1;
     return road->transform.Child(std::min(index, road->transform.ChildCount() - 1));
+}
+
+// A waiting enemy wakes once the leader is level with it along the road:
+// measured along x where the road runs more across than along z.
+void TrackBuilder::AlignWaitingEnemies(SceneObject& copy, float heading) {
+    float h = glm::radians(heading);
+    bool alongX = std::abs(std::sin(h)) > std::abs(std::cos(h));
+    std::vector<EnemyDisplay*> enemies;
+    copy.GetComponentsInChildren(enemies, true);
+    for (EnemyDisplay* enemy : enemies)
+        if (enemy->distanceAttack) enemy->directionX = alongX;
 }
 
 void TrackBuilder::ApplyValues(const TrackPlacement& p, SceneObject& copy) {

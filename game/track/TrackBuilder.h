@@ -58,6 +58,7 @@ private:
     static void Place(SceneObject& copy, Spot spot);
     static void ApplyValues(const TrackPlacement& p, SceneObject& copy);
     SceneObject* SegmentAfter(const TrackKit& k, float distance) const;
+    static void AlignWaitingEnemies(SceneObject& copy, float heading);
 };
 
 }  // namespace game
