@@ -1,8 +1,9 @@
-// throng: play in a window, run headless, or check content.
+// throng: play in a window, run headless, check content, or sum up the levels.
 #include <filesystem>
 #include <iostream>
 
 #include "app/CommandLine.h"
+#include "app/LevelsCommand.h"
 #include "app/Modules.h"
 #include "app/Session.h"
 #include "platform/content/CheckContent.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.command == app::Options::Command::Check) return Check(options);
+    if (options.command == app::Options::Command::Levels) return app::RunLevelsCommand(options);
 
     app::Session session(options);
     std::vector<std::string> errors;
