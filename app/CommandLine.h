@@ -37,6 +37,7 @@ struct Options {
     std::string mapDir;      // levels --map: where the maps go
     bool botSteersToGroups = true;  // --bot-no-groups: a handicapped autopilot
     bool logToTerminal = true;  // tests keep the log in memory only
+    std::string audioOut;    // "" = speakers in play, mixed and discarded in sim; else a WAV file
 };
 
 // Parses argv; on a fault returns false with one line in `error`.

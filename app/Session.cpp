@@ -10,12 +10,15 @@
 #include "app/BotSettings.h"
 #include "app/Modules.h"
 #include "app/RunReport.h"
+#include "game/presentation/PauseMenu.h"
+#include "platform/audio/Audio.h"
 #include "platform/content/SceneDump.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/BrowserStorage.h"
 #include "platform/services/AtomicFile.h"
 #include "platform/services/DeviceSettings.h"
 #include "platform/services/PrefsStore.h"
@@ -40,10 +43,14 @@ std::string ReadFile(const std::string& path, bool& ok) {
 }  // namespace
 
 std::string DefaultPrefsPath() {
+#ifdef __EMSCRIPTEN__
+    return std::string(BrowserStorage::Folder()) + "/prefs.json";
+#else
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     fs::path base = data && *data ? fs::path(data) : fs::path(home ? home : ".") / ".local" / "share";
     return (base / "throng" / "prefs.json").string();
+#endif
 }
 
 Session::Session(Options options) : options_(std::move(options)) {}
@@ -52,6 +59,7 @@ Session::~Session() {
     // The scene goes before the GL context its renderer drew with.
     tracker_.reset();
     scene_.reset();
+    Audio::Shutdown();
     library_.reset();
     renderer_.reset();
     window_.reset();
@@ -67,6 +75,7 @@ bool Session::Start(std::vector<std::string>& errors) {
     std::error_code ec;
     if (options_.prefs.empty()) fs::create_directories(fs::path(prefs).parent_path(), ec);
     PrefsStore::Open(prefs);
+    PrefsStore::SetFlush(BrowserStorage::Flush);
     Analytics::Clear();
     Analytics::SetLogFile(options_.analytics);
 
@@ -94,6 +103,7 @@ bool Session::Start(std::vector<std::string>& errors) {
         bot_ = std::make_unique<game::Autopilot>(settings);
     }
 
+    if (!StartAudio(errors)) return false;
     scene_ = std::make_unique<Scene>();
     scene_->MakeCurrent();
     library_ = std::make_unique<ContentLibrary>();
@@ -105,6 +115,26 @@ bool Session::Start(std::vector<std::string>& errors) {
     }
     tracker_ = std::make_unique<game::RunTracker>(*scene_);
     return true;
+}
+
+// Sim mixes into nothing unless a WAV file is asked for; play uses the
+// speakers. Content without a sound bank plays silent.
+bool Session::StartAudio(std::vector<std::string>& errors) {
+    AudioOutput output;
+    if (!options_.audioOut.empty()) {
+        output.kind = AudioOutput::Kind::WaveFile;
+        output.waveFile = options_.audioOut;
+    } else if (options_.command == Options::Command::Sim) {
+        output.kind = AudioOutput::Kind::Silent;
+    }
+    if (!Assets::Resolve(SoundBank::kDefaultFile)) {
+        Audio::Shutdown();
+        return true;
+    }
+    std::vector<ContentFault> faults;
+    if (Audio::Start(output, SoundBank::kDefaultFile, faults)) return true;
+    for (const ContentFault& f : faults) errors.push_back(f.Line());
+    return false;
 }
 
 InputFrame Session::NextInput(double frameTime) {
@@ -133,6 +163,20 @@ void Session::SampleWindow() {
     liveFrame_.pointerReleased = p.releasedThisFrame;
     liveFrame_.pointerPosition = p.position;
     liveFrame_.keys = window_->KeysPressed();
+    bool focused = window_->Focused();
+    if (focused != focused_) FocusChanged(focused);
+}
+
+// Only a window that has had the focus pauses on losing it: a window
+// manager that never gives it (a bare X server) must not pause the game.
+void Session::FocusChanged(bool focused) {
+    focused_ = focused;
+    if (focused) {
+        hadFocus_ = true;
+        game::PauseMenu::FocusGained();
+    } else if (hadFocus_ || !windowed_) {
+        game::PauseMenu::FocusLost();
+    }
 }
 
 void Session::DeliverInput(const InputFrame& frame) {
@@ -147,7 +191,7 @@ void Session::DeliverInput(const InputFrame& frame) {
 
 void Session::AfterFrame() {
     tracker_->AfterFrame();
-    double now = scene_->Time();
+    double now = clock_;
     while (nextDump_ < options_.dumps.size() && options_.dumps[nextDump_].time <= now + 1e-9) {
         std::string why;
         if (!WriteSceneDump(*scene_, options_.dumps[nextDump_].file, &why)) {
@@ -179,7 +223,7 @@ bool Session::RunsDone() const {
 // A window plays until it is closed, unless a time bound or a number of bot
 // runs was asked for (watching the autopilot, or taking screenshots).
 bool Session::WindowedRunOver() const {
-    if (options_.maxSeconds > 0 && scene_->Time() >= options_.maxSeconds) return true;
+    if (options_.maxSeconds > 0 && clock_ >= options_.maxSeconds) return true;
     return options_.bot && options_.runs > 1 && RunsDone();
 }
 
@@ -241,14 +285,22 @@ void Session::RecordInput(double at, const InputFrame& input) {
 void Session::Frame() {
     SampleWindow();
     double seconds = NextFrameSeconds();
-    Frame(seconds, NextInput(scene_->Time() + seconds));
+    Frame(seconds, NextInput(clock_ + seconds));
 }
 
 void Session::Frame(double seconds, const InputFrame& input) {
-    RecordInput(scene_->Time() + seconds, input);
-    scene_->BeginFrame(seconds);
+    RecordInput(clock_ + seconds, input);
+    clock_ += std::min(seconds, scene_->Settings().fixedStep * scene_->Settings().maxFixedSteps);
+    // Paused for the whole frame or not at all: a click that pauses or
+    // resumes takes effect from the next frame on.
+    const bool paused = scene_->Paused();
+    Audio::SetPaused(paused);
+    if (!paused) scene_->BeginFrame(seconds);
     DeliverInput(input);
-    scene_->RunFrame();
+    if (!paused) {
+        scene_->RunFrame();
+        Audio::Update(seconds);
+    }
     if (windowed_) Render();
     AfterFrame();
     if (windowed_) {
@@ -261,7 +313,7 @@ bool Session::Over() const {
     if (windowed_) return window_->CloseRequested() || WindowedRunOver();
     if (RunsDone()) return true;
     double limit = options_.maxSeconds > 0 ? options_.maxSeconds : kDefaultSecondsPerRun * options_.runs;
-    return scene_->Time() + scene_->Settings().frameTime > limit + 1e-9;
+    return clock_ + scene_->Settings().frameTime > limit + 1e-9;
 }
 
 int Session::End() { return Finish() ? exitCode_ : 1; }
@@ -269,8 +321,8 @@ int Session::End() { return Finish() ? exitCode_ : 1; }
 void Session::StepFrame(const InputFrame& input) { Frame(scene_->Settings().frameTime, input); }
 
 void Session::RunFor(double seconds) {
-    double end = scene_->Time() + seconds - 1e-9;
-    while (scene_->Time() < end) Frame();
+    double end = clock_ + seconds - 1e-9;
+    while (clock_ < end) Frame();
 }
 
 void Session::Press(const std::string& button) {

@@ -57,11 +57,18 @@ public:
     void StepFrame(const platform::InputFrame& input);
     void RunFor(double seconds);
     void Press(const std::string& button);
+    // The window (or page) went out of or came back into the player's view.
+    void FocusChanged(bool focused);
+    // Seconds of frames run, paused ones included: input scripts, dumps,
+    // screenshots and the time bound follow it. Equals the scene's clock
+    // until the game is first paused.
+    double Clock() const { return clock_; }
 
     platform::Scene& GetScene() { return *scene_; }
     const game::RunTracker& Tracker() const { return *tracker_; }
 
 private:
+    bool StartAudio(std::vector<std::string>& errors);
     platform::InputFrame NextInput(double frameTime);
     double NextFrameSeconds();
     void SampleWindow();
@@ -85,6 +92,9 @@ private:
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::Renderer> renderer_;
     double lastClock_ = 0;
+    double clock_ = 0;
+    bool hadFocus_ = false;
+    bool focused_ = false;
     size_t nextDump_ = 0;
     size_t nextShot_ = 0;
     bool windowed_ = false;

@@ -14,6 +14,8 @@
 #include "game/presentation/AnimatorDisplay.h"
 #include "game/presentation/CameraDisplay.h"
 #include "game/presentation/CanvasManager.h"
+#include "game/presentation/GameSettings.h"
+#include "game/presentation/PauseMenu.h"
 #include "game/presentation/ConfettiManager.h"
 #include "game/presentation/DeadChecker.h"
 #include "game/presentation/TriggerCleaner.h"
@@ -23,6 +25,12 @@
 #include "game/track/TrackBuilder.h"
 #include "game/track/TrackKit.h"
 #include "game/weapons/ButtonDisplay.h"
+#include "game/weapons/Destroy.h"
+#include "game/weapons/Fire.h"
+#include "game/weapons/FireSpeed.h"
+#include "game/weapons/HitDisplay.h"
+#include "game/weapons/ObjectHit.h"
+#include "game/weapons/SoldierDisplay.h"
 #include "game/weapons/WeaponDisplay.h"
 #include "game/weapons/WeaponManager.h"
 #include "platform/anim/StateBehaviours.h"
@@ -48,6 +56,12 @@ void RegisterOperations() {
     Bind<CanvasManager>("TapToPlayButtonClick", &CanvasManager::TapToPlayButtonClick);
     Bind<CanvasManager>("NextLevel", &CanvasManager::NextLevel);
     Bind<CanvasManager>("RestartGame", &CanvasManager::RestartGame);
+    Bind<PauseMenu>("Pause", &PauseMenu::Pause);
+    Bind<PauseMenu>("Resume", &PauseMenu::Resume);
+    Bind<PauseMenu>("Retry", &PauseMenu::Retry);
+    Bind<GameSettings>("ToggleSound", &GameSettings::ToggleSound);
+    Bind<GameSettings>("ToggleMusic", &GameSettings::ToggleMusic);
+    Bind<GameSettings>("ToggleVibration", &GameSettings::ToggleVibration);
     Bind<ConfettiManager>("Play", &ConfettiManager::Play);
     Bind<ConfettiManager>("Stop", &ConfettiManager::Stop);
     Bind<ConfettiManager>("Toggle", &ConfettiManager::Toggle);
@@ -58,6 +72,8 @@ void RegisterOperations() {
     Bind<ButtonDisplay>("ClickAction", &ButtonDisplay::ClickAction);
     Bind<ButtonDisplay>("WriteText", &ButtonDisplay::WriteText);
     Bind<PlayerDisplay>("HitGate", &PlayerDisplay::HitGate);
+    Bind<SoldierDisplay>("SendBullet", &SoldierDisplay::SendBullet);
+    Bind<Fire>("FireBullet", &Fire::FireBullet);
     Bind<PlayerDisplay>("FingerDown", &PlayerDisplay::FingerDown);
     Bind<PlayerDisplay>("FingerUp", &PlayerDisplay::FingerUp);
     Bind<DeadChecker>("Dead", &DeadChecker::Dead);
@@ -98,9 +114,17 @@ void RegisterGameComponents() {
     ComponentRegistry::Add<WeaponManager>();
     ComponentRegistry::Add<WeaponDisplay>();
     ComponentRegistry::Add<ButtonDisplay>();
+    ComponentRegistry::Add<SoldierDisplay>();
+    ComponentRegistry::Add<FireSpeed>();
+    ComponentRegistry::Add<HitDisplay>();
+    ComponentRegistry::Add<ObjectHit>();
+    ComponentRegistry::Add<Destroy>();
+    ComponentRegistry::Add<Fire>();
     ComponentRegistry::Add<EnemyDisplay>();
     ComponentRegistry::Add<LizzardDisplay>();
     ComponentRegistry::Add<CanvasManager>();
+    ComponentRegistry::Add<PauseMenu>();
+    ComponentRegistry::Add<GameSettings>();
     ComponentRegistry::Add<ConfettiManager>();
     ComponentRegistry::Add<CameraDisplay>();
     ComponentRegistry::Add<DeadChecker>();

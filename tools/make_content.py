@@ -143,54 +143,188 @@ def finish_template():
         ]}
 
 
-WEAPONS = [
-    # file, kind (myIndex), seats, picture, colour
-    ("launcher", 0, 10, "ui/pictures/volley_launcher.png", [0.3, 0.35, 0.45, 1]),
-    ("slam", 1, 12, "ui/pictures/slam_contraption.png", [0.55, 0.4, 0.3, 1]),
-    ("truck", 3, 8, "ui/pictures/truck.png", [0.9, 0.3, 0.25, 1]),
-    ("soldiers", 2, 6, "ui/pictures/soldier_squad.png", [0.3, 0.5, 0.3, 1]),
-]
+# Weapons. Each unit faces back along the track when called (local +z
+# points at the chasing enemies). Its crew is its seats / decreaseValue (2).
+WEAPON_CREW_COLOR = {
+    "launcher": [0.95, 0.55, 0.15, 1],
+    "slam": [0.85, 0.25, 0.3, 1],
+    "truck": [0.95, 0.8, 0.15, 1],
+    "soldiers": [0.25, 0.6, 0.3, 1],
+}
+LAUNCHER_BULLET_FORCE = 44        # impulse on a ball of mass 2: 22 units/s
+LAUNCHER_SHOOT_DELAY = 0.35
+TRUCK_SPEED = 0.32                # units per fixed step (16 units/s)
+SOLDIER_DETECT_DISTANCE = 30
+BALL_MASS = 2
 
 
-def weapon_template(name, kind, seats, picture, color):
-    seat_objects = []
-    seat_names = []
-    for i in range(seats):
-        row, col = divmod(i, 4)
-        seat = "Seats/Seat%d" % i
-        seat_names.append(seat)
-        seat_objects.append({"name": "Seat%d" % i, "position": [-1.35 + 0.9 * col, 1.2, -1 + 0.9 * row],
-                             "children": [{"name": "Figure", "components": [
-                                 {"type": "HumanoidRig", "fields": {"rig": "rigs/person.json"}},
-                                 {"type": "CharacterMesh", "fields": {"color": [0.12, 0.42, 1.0, 1]}}]}]})
-    muzzles = [{"name": "Muzzle%d" % i, "position": [-1 + 2 * i, 2, 2]} for i in range(2)] if kind == 0 else []
+def box(name, position, scale, color, euler=None, mesh="box"):
+    o = {"name": name, "position": r(position), "scale": r(scale),
+         "components": [{"type": "MeshRenderer", "fields": {"mesh": mesh, "color": color}}]}
+    if euler:
+        o["euler"] = euler
+    return o
+
+
+def seats(count, color, columns, spacing, origin):
+    objects, names = [], []
+    for i in range(count):
+        row, col = divmod(i, columns)
+        x = origin[0] + (col - (columns - 1) / 2) * spacing
+        objects.append({"name": "Seat%d" % i, "position": r([x, origin[1], origin[2] - row * spacing]),
+                        "children": [{"name": "Figure", "components": [
+                            {"type": "HumanoidRig", "fields": {"rig": "rigs/person.json"}},
+                            {"type": "CharacterMesh", "fields": {"color": color}}]}]})
+        names.append("Seats/Seat%d" % i)
+    return {"name": "Seats", "children": objects}, names
+
+
+def weapon(name, kind, picture, seat_group, seat_names, parts, volume, extra_fields=None, extra_children=()):
+    fields = {"myIndex": kind, "pieceList": seat_names, "myImage": picture, "imageRect": [190, 190]}
+    fields.update(extra_fields or {})
     return {
-        "name": name.capitalize(),
+        "name": name,
         "components": [
-            {"type": "WeaponDisplay", "fields": {
-                "myIndex": kind, "pieceList": seat_names, "myImage": picture, "imageRect": [190, 190],
-                "truckMovementSpeed": 0.5, "bulletForce": 18, "shootDelay": 0.6,
-                "bulletPosList": ["Muzzles/" + m["name"] for m in muzzles]}},
-            {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [4, 3, 5], "center": [0, 1.5, 0]}}],
-        "children": [
-            {"name": "Body", "position": [0, 0.6, 0], "scale": [3.6, 1.2, 4.6],
-             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": color}}]},
-            {"name": "Seats", "children": seat_objects},
-            {"name": "Muzzles", "children": muzzles},
-        ]}
+            {"type": "WeaponDisplay", "fields": fields},
+            # What the unit kills by touching it.
+            {"type": "BoxCollider", "fields": {"isTrigger": True, "size": volume[0], "center": volume[1]}}],
+        "children": [{"name": "Body", "children": parts}, seat_group] + list(extra_children)}
+
+
+def launcher_template():
+    color = WEAPON_CREW_COLOR["launcher"]
+    seat_group, names = seats(10, color, 5, 0.8, [0, 1.0, -0.6])
+    parts = [box("Deck", [0, 0.5, 0], [4.2, 0.6, 3.6], [0.3, 0.34, 0.42, 1]),
+             box("WheelLeft", [-2.2, 0.45, 0], [0.9, 0.3, 0.9], [0.15, 0.15, 0.18, 1], [0, 0, 90], "cylinder"),
+             box("WheelRight", [2.2, 0.45, 0], [0.9, 0.3, 0.9], [0.15, 0.15, 0.18, 1], [0, 0, 90], "cylinder"),
+             box("Rack", [0, 1.4, 1.2], [3.6, 0.9, 1.2], [0.22, 0.25, 0.3, 1])]
+    muzzles = []
+    for i, x in enumerate([-1.2, -0.4, 0.4, 1.2]):
+        parts.append(box("Barrel%d" % i, [x, 1.75, 1.9], [0.5, 1.4, 0.5], [0.12, 0.12, 0.14, 1], [78, 0, 0], "cylinder"))
+        muzzles.append({"name": "Muzzle%d" % i, "position": [x, 1.9, 2.6], "euler": [-12, 0, 0]})
+    return weapon("Launcher", 0, "ui/pictures/volley_launcher.png", seat_group, names, parts,
+                  ([4.6, 3, 4.4], [0, 1.5, 0]),
+                  {"bulletForce": LAUNCHER_BULLET_FORCE, "shootDelay": LAUNCHER_SHOOT_DELAY,
+                   "bulletPosList": ["Muzzles/" + m["name"] for m in muzzles]},
+                  [{"name": "Muzzles", "children": muzzles}])
+
+
+def slam_template():
+    color = WEAPON_CREW_COLOR["slam"]
+    seat_group, names = seats(12, color, 6, 0.8, [0, 2.0, 0.4])
+    parts = [box("Block", [0, 0.9, 0], [7.6, 1.8, 3.2], [0.45, 0.33, 0.28, 1]),
+             box("Plate", [0, 0.1, 0], [8.2, 0.2, 3.8], [0.2, 0.2, 0.22, 1]),
+             box("Spike0", [-2.6, 0.9, 1.8], [0.6, 0.6, 0.6], [0.2, 0.2, 0.22, 1], [45, 0, 0]),
+             box("Spike1", [0, 0.9, 1.8], [0.6, 0.6, 0.6], [0.2, 0.2, 0.22, 1], [45, 0, 0]),
+             box("Spike2", [2.6, 0.9, 1.8], [0.6, 0.6, 0.6], [0.2, 0.2, 0.22, 1], [45, 0, 0])]
+    # Shown at every slam: dust, and a blast that kills what stands around.
+    blast = {"name": "Blast", "active": False, "position": [0, 0.2, 0], "components": [
+        {"type": "ParticleEffect", "fields": {"effect": "slam_dust"}},
+        {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [10, 2, 6], "center": [0, 0.8, 0]}},
+        {"type": "HitDisplay", "fields": {"bullet": False}}]}
+    return weapon("Slam", 1, "ui/pictures/slam_contraption.png", seat_group, names, parts,
+                  ([8.4, 2.4, 4], [0, 1.2, 0]), {"fistVfx": "Blast"}, [blast])
+
+
+def truck_template():
+    color = WEAPON_CREW_COLOR["truck"]
+    seat_group, names = seats(8, color, 4, 0.85, [0, 1.6, -0.2])
+    parts = [box("Bed", [0, 1.0, -0.6], [3.4, 0.8, 4.4], [0.85, 0.22, 0.2, 1]),
+             box("Cab", [0, 1.5, 2.4], [3.2, 1.8, 1.6], [0.9, 0.28, 0.22, 1]),
+             box("Windshield", [0, 1.9, 3.21], [2.6, 0.7, 0.05], [0.55, 0.8, 0.95, 1]),
+             box("Bumper", [0, 0.6, 3.3], [3.8, 0.5, 0.4], [0.3, 0.3, 0.32, 1])]
+    for i, (x, z) in enumerate([(-1.8, -1.8), (1.8, -1.8), (-1.8, 2.2), (1.8, 2.2)]):
+        parts.append(box("Wheel%d" % i, [x, 0.5, z], [1.0, 0.35, 1.0], [0.12, 0.12, 0.14, 1], [0, 0, 90], "cylinder"))
+    return weapon("Truck", 3, "ui/pictures/truck.png", seat_group, names, parts,
+                  ([4.4, 3, 6.4], [0, 1.5, 0.4]), {"truckMovementSpeed": TRUCK_SPEED})
+
+
+def soldier(i, x):
+    return {"name": "Soldier%d" % i, "active": False, "position": [x, 0.5, 1.6], "children": [
+        {"name": "Gun", "position": [0.22, 1.1, 0.5], "scale": [0.14, 0.16, 0.8],
+         "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": [0.1, 0.1, 0.1, 1]}}]},
+        {"name": "Muzzle", "position": [0.22, 1.1, 0.95]},
+        {"name": "Flash", "active": False, "position": [0.22, 1.1, 1.0], "components": [
+            {"type": "ParticleEffect", "fields": {"effect": "muzzle_flash", "playOnStart": True}}]}],
+        "components": [
+            {"type": "HumanoidRig", "fields": {"rig": "rigs/humanoid.json"}},
+            {"type": "CharacterMesh", "fields": {"color": [0.2, 0.45, 0.22, 1]}},
+            {"type": "Animator", "fields": {"controller": "soldier"}},
+            {"type": "SoldierDisplay", "fields": {
+                "bulletPos": "Muzzle", "_myMesh": ".", "gunEffect": "Flash",
+                "detectDistance": SOLDIER_DETECT_DISTANCE, "lookAtOffset": [0, 0, 0]}}]}
+
+
+def soldiers_template():
+    color = WEAPON_CREW_COLOR["soldiers"]
+    seat_group, names = seats(8, color, 4, 0.85, [0, 1.0, -0.4])
+    parts = [box("Bunker", [0, 0.25, 0], [5.2, 0.5, 3.6], [0.45, 0.42, 0.3, 1]),
+             box("Sandbags", [0, 0.7, 1.0], [5.0, 0.5, 0.6], [0.7, 0.63, 0.45, 1]),
+             box("Flag", [2.3, 2.4, -1.4], [0.08, 3.2, 0.08], [0.3, 0.3, 0.3, 1]),
+             box("Cloth", [2.75, 3.6, -1.4], [0.9, 0.6, 0.05], [0.25, 0.6, 0.3, 1])]
+    squad = [soldier(i, x) for i, x in enumerate([-1.8, -0.6, 0.6, 1.8])]
+    return weapon("Soldiers", 2, "ui/pictures/soldier_squad.png", seat_group, names, parts,
+                  ([5.4, 2.5, 4], [0, 1.25, 0]), {"soldierList": ["Squad/" + q["name"] for q in squad]},
+                  [{"name": "Squad", "children": squad}])
 
 
 def bullet_template():
-    return {"name": "Bullet", "tag": "Bullet", "scale": [0.25, 0.25, 0.25],
+    return {"name": "Bullet", "tag": "Bullet", "scale": [0.3, 0.3, 0.3],
             "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": [1, 0.85, 0.2, 1]}},
-                           {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.5}}]}
+                           {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.5}},
+                           {"type": "FireSpeed", "fields": {"fireSpeed": 5}}],
+            "children": [{"name": "Trail", "components": [
+                {"type": "ParticleEffect", "fields": {"effect": "bullet_trail", "playOnStart": True}}]}]}
 
 
 def ball_bullet_template():
-    return {"name": "BallBullet", "tag": "Bullet", "scale": [0.6, 0.6, 0.6],
+    return {"name": "BallBullet", "tag": "Bullet", "scale": [0.7, 0.7, 0.7],
             "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": [0.2, 0.2, 0.25, 1]}},
                            {"type": "SphereCollider", "fields": {"radius": 0.5}},
-                           {"type": "Rigidbody", "fields": {"mass": 2}}]}
+                           # A little wider than the ball: what it brushes dies too.
+                           {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.8}},
+                           {"type": "Rigidbody", "fields": {"mass": BALL_MASS}},
+                           {"type": "HitDisplay", "fields": {"bullet": True}}]}
+
+
+def gun_bullet_template():
+    # Dropped from the test gun's muzzle: it falls into the catcher below.
+    return {"name": "GunBullet", "tag": "Bullet", "scale": [0.3, 0.3, 0.3],
+            "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": [1, 0.85, 0.2, 1]}},
+                           {"type": "SphereCollider", "fields": {"radius": 0.5}},
+                           {"type": "Rigidbody", "fields": {"mass": 0.2}},
+                           {"type": "Destroy", "fields": {"timer": 3}}],
+            "children": [{"name": "Line", "components": [
+                {"type": "ParticleEffect", "fields": {"effect": "bullet_trail", "playOnStart": True}}]}]}
+
+
+def effect_template(name, effect, seconds):
+    return {"name": name, "components": [
+        {"type": "ParticleEffect", "fields": {"effect": effect, "playOnStart": True}},
+        {"type": "Destroy", "fields": {"timer": seconds}}]}
+
+
+def gun_test_scene():
+    """The keyboard test gun on its own: F drops a bullet from the muzzle into
+    a catcher that turns it into a blast."""
+    return {"name": "GunTest", "children": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 6, -9], "euler": [22, 0, 0],
+         "components": [{"type": "Camera", "fields": {"fieldOfView": 60}}]},
+        {"name": "Sun", "euler": [50, -30, 0], "components": [{"type": "DirectionalLight", "fields": {}}]},
+        box("Floor", [0, -0.1, 0], [14, 0.2, 14], [0.55, 0.68, 0.55, 1]),
+        {"name": "Gun", "position": [0, 5, 0], "components": [
+            {"type": "Fire", "fields": {"bulletParticleLine": {"template": "templates/gun_bullet"},
+                                        "blastParticleLine": {"template": "templates/gun_blast"},
+                                        "gunBulletObject": "Muzzle", "shotDelay": 0.5}}],
+         "children": [box("Body", [0, 0.6, 0], [1.2, 1.2, 1.2], [0.3, 0.34, 0.42, 1]),
+                      box("Barrel", [0, -0.3, 0], [0.4, 0.6, 0.4], [0.12, 0.12, 0.14, 1], None, "cylinder"),
+                      {"name": "Muzzle", "position": [0, -0.8, 0]}]},
+        {"name": "Catcher", "position": [0, 0.4, 0], "components": [
+            {"type": "ObjectHit", "fields": {"hitBlast": {"template": "templates/hit_blast"}, "hitArea": "Center"}},
+            {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [2.4, 0.8, 2.4]}}],
+         "children": [box("Pad", [0, -0.3, 0], [2.4, 0.2, 2.4], [0.85, 0.25, 0.3, 1]),
+                      {"name": "Center", "position": [0, 0, 0]}]},
+    ]}
 
 
 def main():
@@ -198,10 +332,16 @@ def main():
     for size in (3, 6, 9, 12):
         write("templates/crowd_%d.json" % size, crowd_template(size))
     write("templates/finish_platform.json", finish_template())
-    for spec in WEAPONS:
-        write("templates/weapons/%s.json" % spec[0], weapon_template(*spec))
+    write("templates/weapons/launcher.json", launcher_template())
+    write("templates/weapons/slam.json", slam_template())
+    write("templates/weapons/truck.json", truck_template())
+    write("templates/weapons/soldiers.json", soldiers_template())
     write("templates/bullet.json", bullet_template())
     write("templates/ball_bullet.json", ball_bullet_template())
+    write("templates/gun_bullet.json", gun_bullet_template())
+    write("templates/gun_blast.json", effect_template("GunBlast", "muzzle_flash", 0.5))
+    write("templates/hit_blast.json", effect_template("HitBlast", "death_puff", 1.0))
+    write("scenes/gun_test.json", gun_test_scene())
 
 
 if __name__ == "__main__":

@@ -9,15 +9,9 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/input/PointerLatch.h"
 
 namespace platform {
-
-struct PointerSample {
-    Vec2 position{0, 0};
-    bool pressedThisFrame = false;
-    bool held = false;
-    bool releasedThisFrame = false;
-};
 
 struct WindowOptions {
     int width = 540;
@@ -45,6 +39,8 @@ public:
     void SetVsync(bool on);
 
     bool CloseRequested() const;
+    // The player is looking at it: focused and not iconified (the page shown).
+    bool Focused() const;
     int Width() const;   // framebuffer pixels
     int Height() const;
     float PixelRatio() const;  // framebuffer pixels per window unit
