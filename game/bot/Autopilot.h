@@ -31,8 +31,9 @@ public:
         float fingerMargin = 40;        // pixels from the screen's sides where it lifts and re-centres
         double callEvery = 1.5;         // seconds between weapon calls
         float avoidAhead = 22.0f;       // units ahead within which it steers around hazards and trap pads
-        float avoidBehind = 4.0f;       // units behind the leader it still keeps clear, for the crowd
+        float avoidBehind = 6.0f;       // units behind the leader it still keeps clear, for the crowd
         float avoidMargin = 1.3f;       // sideways room it leaves beside a hazard for the crowd
+        bool steerToGroups = true;      // false: a handicapped player who only aims at gates
     };
 
     Autopilot() = default;
