@@ -10,6 +10,7 @@
 #include "app/BotSettings.h"
 #include "app/Modules.h"
 #include "app/RunReport.h"
+#include "platform/content/CheckContent.h"
 #include "platform/content/SceneDump.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
@@ -92,6 +93,12 @@ bool Session::Start(std::vector<std::string>& errors) {
         }
         bot_ = std::make_unique<game::Autopilot>(settings);
     }
+
+    // The game plays only content that `throng check` passes, and refuses the
+    // rest in check's own words: a fault in a file the first scene does not
+    // load yet would otherwise surface mid-game.
+    for (const ContentFault& f : CheckContent(options_.content, {})) errors.push_back(f.Line());
+    if (!errors.empty()) return false;
 
     scene_ = std::make_unique<Scene>();
     scene_->MakeCurrent();

@@ -531,9 +531,11 @@ TEST_F(ContentTest, CheckContentSendsFilesToValidatorsOrTheLoader) {
     outside.Write("loose.json", R"({"children": [{"template": "templates/post"}, {"template": "templates/none"}]})");
     std::string loose = outside.Path() + "/loose.json";
 
-    // The whole folder: the fixtures are clean but for the validator's fault.
+    // The whole folder: the fixtures are clean but for the validator's fault,
+    // and they have no main scene, which a whole folder needs.
     auto all = CheckContent(FixtureRoot(), {});
-    EXPECT_EQ(Lines(all), "rigs/small.json: /bones: rig fault\n");
+    EXPECT_EQ(Lines(all), "scenes/main.json: /: missing: a content folder needs its main scene\n"
+                          "rigs/small.json: /bones: rig fault\n");
     EXPECT_EQ(validated, (std::vector<std::string>{"rigs/small.json"}));
 
     // Given paths: a folder inside (relative to the content folder), a file
