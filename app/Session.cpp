@@ -67,7 +67,11 @@ bool Session::Start(std::vector<std::string>& errors) {
     std::string prefs = options_.prefs.empty() ? DefaultPrefsPath() : options_.prefs;
     std::error_code ec;
     if (options_.prefs.empty()) fs::create_directories(fs::path(prefs).parent_path(), ec);
-    PrefsStore::Open(prefs);
+    std::string why;
+    if (!PrefsStore::Open(prefs, &why)) {
+        errors.push_back(why);
+        return false;
+    }
     Analytics::Clear();
     Analytics::SetLogFile(options_.analytics);
 
