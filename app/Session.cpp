@@ -30,14 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 // A sim that nothing ends stops here (seconds per run).
 constexpr double kDefaultSecondsPerRun = 600;
-
-std::string ReadFile(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 }  // namespace
 
 std::string DefaultPrefsPath() {
@@ -76,10 +68,9 @@ bool Session::Start(std::vector<std::string>& errors) {
     Analytics::SetLogFile(options_.analytics);
 
     if (!options_.input.empty()) {
-        bool ok = false;
-        std::string text = ReadFile(options_.input, ok);
-        if (!ok) {
-            errors.push_back("cannot read the input script " + options_.input);
+        std::string text, why;
+        if (!InputScript::ReadFile(options_.input, text, why)) {
+            errors.push_back(why);
             return false;
         }
         std::vector<std::string> scriptErrors;
