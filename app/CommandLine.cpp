@@ -46,7 +46,8 @@ const char* Usage() {
            "  --dump T:FILE          at sim time T, write every object and its fields as JSON; repeatable\n"
            "  --screenshot T:FILE    at sim time T, write a PNG of the frame; repeatable\n"
            "  --size WxH             window or offscreen size (default 540x960)\n"
-           "  --scene NAME           the scene to run (default scenes/main)\n";
+           "  --scene NAME           the scene to run (default scenes/main)\n"
+           "  --audio-out FILE       write the mixed sound to a WAV file as it plays (in real time)\n";
 }
 
 bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
@@ -93,6 +94,7 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         else if (arg == "--record") { if (!value(o.record)) return false; }
         else if (arg == "--report") { if (!value(o.report)) return false; }
         else if (arg == "--scene") { if (!value(o.scene)) return false; }
+        else if (arg == "--audio-out") { if (!value(o.audioOut)) return false; }
         else if (arg == "--input") {
             if (!value(o.input)) return false;
             if (!Readable(o.input)) { error = "cannot read the input script " + o.input; return false; }

@@ -34,6 +34,7 @@ struct Options {
     std::string scene = "scenes/main";
     std::vector<std::string> checkPaths;
     bool logToTerminal = true;  // tests keep the log in memory only
+    std::string audioOut;    // "" = speakers in play, mixed and discarded in sim; else a WAV file
 };
 
 // Parses argv; on a fault returns false with one line in `error`.

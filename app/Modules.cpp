@@ -4,6 +4,7 @@
 
 #include "game/GameModule.h"
 #include "platform/anim/AnimModule.h"
+#include "platform/audio/AudioModule.h"
 #include "platform/content/ContentModule.h"
 #include "platform/nav/NavModule.h"
 #include "platform/path/PathModule.h"
@@ -23,6 +24,7 @@ void RegisterEverything() {
     platform::RegisterTweenComponents();
     platform::RegisterPathComponents();
     platform::RegisterServicesComponents();
+    platform::RegisterAudioComponents();
     platform::RegisterAnimComponents();
     platform::RegisterPhysicsComponents();
     platform::RegisterNavComponents();

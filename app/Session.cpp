@@ -10,6 +10,8 @@
 #include "app/BotSettings.h"
 #include "app/Modules.h"
 #include "app/RunReport.h"
+#include "game/presentation/PauseMenu.h"
+#include "platform/audio/Audio.h"
 #include "platform/content/CheckContent.h"
 #include "platform/content/SceneDump.h"
 #include "platform/core/Assets.h"
@@ -45,6 +47,7 @@ Session::~Session() {
     // The scene goes before the GL context its renderer drew with.
     tracker_.reset();
     scene_.reset();
+    Audio::Shutdown();
     library_.reset();
     renderer_.reset();
     window_.reset();
@@ -95,6 +98,7 @@ bool Session::Start(std::vector<std::string>& errors) {
     for (const ContentFault& f : CheckContent(options_.content, {})) errors.push_back(f.Line());
     if (!errors.empty()) return false;
 
+    if (!StartAudio(errors)) return false;
     scene_ = std::make_unique<Scene>();
     scene_->MakeCurrent();
     library_ = std::make_unique<ContentLibrary>();
@@ -108,27 +112,81 @@ bool Session::Start(std::vector<std::string>& errors) {
     return true;
 }
 
+// Sim mixes into nothing unless a WAV file is asked for; play uses the
+// speakers. Content without a sound bank plays silent.
+bool Session::StartAudio(std::vector<std::string>& errors) {
+    AudioOutput output;
+    if (!options_.audioOut.empty()) {
+        output.kind = AudioOutput::Kind::WaveFile;
+        output.waveFile = options_.audioOut;
+    } else if (options_.command == Options::Command::Sim) {
+        output.kind = AudioOutput::Kind::Silent;
+    }
+    if (!Assets::Resolve(SoundBank::kDefaultFile)) {
+        Audio::Shutdown();
+        return true;
+    }
+    std::vector<ContentFault> faults;
+    if (Audio::Start(output, SoundBank::kDefaultFile, faults)) return true;
+    for (const ContentFault& f : faults) errors.push_back(f.Line());
+    return false;
+}
+
 InputFrame Session::NextInput(double frameTime) {
     if (script_) return script_->FrameAt(frameTime);
     if (bot_) return bot_->FrameAt(frameTime);
     return liveFrame_;
 }
 
-void Session::Deliver(const InputFrame& frame) {
-    Input::SetFrame(frame);
-    auto& ui = scene_->GetSystem<UiSystem>();
+// Headless frames are of a fixed length; a window's follow the clock, kept
+// between a tenth of a millisecond and a tenth of a second.
+double Session::NextFrameSeconds() {
+    if (!windowed_) return scene_->Settings().frameTime;
+    double now = Window::Now();
+    double seconds = std::clamp(now - lastClock_, 1e-4, 0.1);
+    lastClock_ = now;
+    return seconds;
+}
+
+void Session::SampleWindow() {
+    if (!windowed_) return;
+    window_->PollEvents();
+    const PointerSample& p = window_->Pointer();
+    liveFrame_ = InputFrame{};
+    liveFrame_.pointerPressed = p.pressedThisFrame;
+    liveFrame_.pointerHeld = p.held;
+    liveFrame_.pointerReleased = p.releasedThisFrame;
+    liveFrame_.pointerPosition = p.position;
+    liveFrame_.keys = window_->KeysPressed();
+    bool focused = window_->Focused();
+    if (focused != focused_) FocusChanged(focused);
+}
+
+// Only a window that has had the focus pauses on losing it: a window
+// manager that never gives it (a bare X server) must not pause the game.
+void Session::FocusChanged(bool focused) {
+    focused_ = focused;
+    if (focused) {
+        hadFocus_ = true;
+        game::PauseMenu::FocusGained();
+    } else if (hadFocus_ || !windowed_) {
+        game::PauseMenu::FocusLost();
+    }
+}
+
+void Session::DeliverInput(const InputFrame& frame) {
     Vec2 screen(static_cast<float>(options_.width), static_cast<float>(options_.height));
-    if (window_) screen = Vec2(static_cast<float>(window_->Width()), static_cast<float>(window_->Height()));
-    bool taken = ui.SetPointer(frame.pointerPressed, frame.pointerHeld, frame.pointerReleased, frame.pointerPosition,
-                               screen);
-    Input::SetPointerTaken(taken);
-    for (const std::string& name : frame.buttons)
-        if (!ui.ClickButtonByName(name)) Log::Warning("button " + name + " is not there to press");
+    float pixelRatio = 1;
+    if (window_) {
+        screen = Vec2(static_cast<float>(window_->Width()), static_cast<float>(window_->Height()));
+        pixelRatio = window_->PixelRatio();
+    }
+    scene_->GetSystem<UiSystem>().DeliverInput(frame, screen, pixelRatio);
 }
 
 void Session::AfterFrame() {
     tracker_->AfterFrame();
-    double now = scene_->Time();
+    double now = clock_;
     while (nextDump_ < options_.dumps.size() && options_.dumps[nextDump_].time <= now + 1e-9) {
         std::string why;
         if (!WriteSceneDump(*scene_, options_.dumps[nextDump_].file, &why)) {
@@ -160,7 +218,7 @@ bool Session::RunsDone() const {
 // A window plays until it is closed, unless a time bound or a number of bot
 // runs was asked for (watching the autopilot, or taking screenshots).
 bool Session::WindowedRunOver() const {
-    if (options_.maxSeconds > 0 && scene_->Time() >= options_.maxSeconds) return true;
+    if (options_.maxSeconds > 0 && clock_ >= options_.maxSeconds) return true;
     return options_.bot && options_.runs > 1 && RunsDone();
 }
 
@@ -219,18 +277,47 @@ void Session::RecordInput(double at, const InputFrame& input) {
     if (!options_.record.empty()) recorder_.Record(at, input);
 }
 
-void Session::StepFrame(const InputFrame& input) {
-    const double frameTime = scene_->Settings().frameTime;
-    RecordInput(scene_->Time() + frameTime, input);
-    scene_->BeginFrame(frameTime);
-    Deliver(input);
-    scene_->RunFrame();
-    AfterFrame();
+void Session::Frame() {
+    SampleWindow();
+    double seconds = NextFrameSeconds();
+    Frame(seconds, NextInput(clock_ + seconds));
 }
 
+void Session::Frame(double seconds, const InputFrame& input) {
+    RecordInput(clock_ + seconds, input);
+    clock_ += std::min(seconds, scene_->Settings().fixedStep * scene_->Settings().maxFixedSteps);
+    // Paused for the whole frame or not at all: a click that pauses or
+    // resumes takes effect from the next frame on.
+    const bool paused = scene_->Paused();
+    Audio::SetPaused(paused);
+    if (!paused) scene_->BeginFrame(seconds);
+    DeliverInput(input);
+    if (!paused) {
+        scene_->RunFrame();
+        Audio::Update(seconds);
+    }
+    if (windowed_) Render();
+    AfterFrame();
+    if (windowed_) {
+        window_->SwapBuffers();
+        window_->SetVsync(DeviceSettings::TargetFrameRate() < DeviceSettings::kUncapped);
+    }
+}
+
+bool Session::Over() const {
+    if (windowed_) return window_->CloseRequested() || WindowedRunOver();
+    if (RunsDone()) return true;
+    double limit = options_.maxSeconds > 0 ? options_.maxSeconds : kDefaultSecondsPerRun * options_.runs;
+    return clock_ + scene_->Settings().frameTime > limit + 1e-9;
+}
+
+int Session::End() { return Finish() ? exitCode_ : 1; }
+
+void Session::StepFrame(const InputFrame& input) { Frame(scene_->Settings().frameTime, input); }
+
 void Session::RunFor(double seconds) {
-    double end = scene_->Time() + seconds - 1e-9;
-    while (scene_->Time() < end) StepFrame(NextInput(scene_->Time() + scene_->Settings().frameTime));
+    double end = clock_ + seconds - 1e-9;
+    while (clock_ < end) Frame();
 }
 
 void Session::Press(const std::string& button) {
@@ -240,17 +327,11 @@ void Session::Press(const std::string& button) {
 }
 
 int Session::RunHeadless() {
-    double limit = options_.maxSeconds > 0 ? options_.maxSeconds : kDefaultSecondsPerRun * options_.runs;
-    const double frameTime = scene_->Settings().frameTime;
-    while (scene_->Time() + frameTime <= limit + 1e-9) {
-        StepFrame(NextInput(scene_->Time() + frameTime));
-        if (RunsDone()) break;
-    }
-    return Finish() ? exitCode_ : 1;
+    while (!Over()) Frame();
+    return End();
 }
 
-int Session::RunWindowed() {
-    windowed_ = true;
+bool Session::OpenWindow() {
     window_ = std::make_unique<Window>();
     WindowOptions w;
     w.width = options_.width;
@@ -260,34 +341,19 @@ int Session::RunWindowed() {
     std::string why;
     if (!window_->Open(w, &why)) {
         std::cerr << "throng: cannot open a window: " << why << "\n";
-        return 1;
+        window_.reset();
+        return false;
     }
-    if (!EnsureRenderer()) return 1;
-    double last = Window::Now();
-    while (!window_->CloseRequested() && !WindowedRunOver()) {
-        window_->PollEvents();
-        const PointerSample& p = window_->Pointer();
-        liveFrame_ = InputFrame{};
-        liveFrame_.pointerPressed = p.pressedThisFrame;
-        liveFrame_.pointerHeld = p.held;
-        liveFrame_.pointerReleased = p.releasedThisFrame;
-        liveFrame_.pointerPosition = p.position;
-        liveFrame_.keys = window_->KeysPressed();
-        double now = Window::Now();
-        double dt = std::clamp(now - last, 1e-4, 0.1);
-        last = now;
-        double frameAt = scene_->Time() + dt;
-        InputFrame frame = NextInput(frameAt);
-        RecordInput(frameAt, frame);
-        scene_->BeginFrame(dt);
-        Deliver(frame);
-        scene_->RunFrame();
-        Render();
-        AfterFrame();
-        window_->SwapBuffers();
-        window_->SetVsync(DeviceSettings::TargetFrameRate() < DeviceSettings::kUncapped);
-    }
-    return Finish() ? exitCode_ : 1;
+    if (!EnsureRenderer()) return false;
+    windowed_ = true;
+    lastClock_ = Window::Now();
+    return true;
+}
+
+int Session::RunWindowed() {
+    if (!OpenWindow()) return 1;
+    while (!Over()) Frame();
+    return End();
 }
 
 }  // namespace app

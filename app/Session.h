@@ -3,6 +3,15 @@
 // loaded from content, and the frame loop, headless (sim) or in a window
 // (play). Input comes from a script, the autopilot or the window, and can be
 // recorded; dumps, screenshots and the run report come out.
+//
+// Every loop (headless, the native window, the browser's frame callback)
+// runs the same frame, Frame():
+//   1. input: this frame's input is sampled (window, script or autopilot),
+//      recorded, and delivered: the overlay takes its pointer first
+//   2-6. the scene's frame (starts, fixed steps, frame, late frame,
+//      destruction)
+//   7. render (windowed), after-frame work (run tracking, dumps,
+//      screenshots), present
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,17 +39,40 @@ public:
     // Frames in a window until it closes. Returns the exit code.
     int RunWindowed();
 
+    // Opens the window (and its renderer) for a windowed run; false when it
+    // cannot be had, with the reason printed.
+    bool OpenWindow();
+    // One frame with input sampled from the window, script or autopilot,
+    // at the frame time of the mode (fixed headless, the clock in a window).
+    void Frame();
+    // One frame of `seconds` with this input: the one frame every loop runs.
+    void Frame(double seconds, const platform::InputFrame& input);
+    // Whether the loop should stop: the runs asked for are done, the time
+    // bound is reached, or the window is closing.
+    bool Over() const;
+    // Writes the report and the recording; returns the exit code.
+    int End();
+
     // One headless frame with this input (tests drive the game with these).
     void StepFrame(const platform::InputFrame& input);
     void RunFor(double seconds);
     void Press(const std::string& button);
+    // The window (or page) went out of or came back into the player's view.
+    void FocusChanged(bool focused);
+    // Seconds of frames run, paused ones included: input scripts, dumps,
+    // screenshots and the time bound follow it. Equals the scene's clock
+    // until the game is first paused.
+    double Clock() const { return clock_; }
 
     platform::Scene& GetScene() { return *scene_; }
     const game::RunTracker& Tracker() const { return *tracker_; }
 
 private:
+    bool StartAudio(std::vector<std::string>& errors);
     platform::InputFrame NextInput(double frameTime);
-    void Deliver(const platform::InputFrame& frame);
+    double NextFrameSeconds();
+    void SampleWindow();
+    void DeliverInput(const platform::InputFrame& frame);
     bool WindowedRunOver() const;
     void RecordInput(double at, const platform::InputFrame& input);
     void AfterFrame();
@@ -59,6 +91,10 @@ private:
     platform::InputFrame liveFrame_;
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::Renderer> renderer_;
+    double lastClock_ = 0;
+    double clock_ = 0;
+    bool hadFocus_ = false;
+    bool focused_ = false;
     size_t nextDump_ = 0;
     size_t nextShot_ = 0;
     bool windowed_ = false;

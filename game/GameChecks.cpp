@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/TrackChecks.h"
+
 #include "game/flow/LevelDisplay.h"
 #include "game/flow/LevelManager.h"
 #include "game/player/CrowdDisplay.h"
@@ -10,6 +12,7 @@
 #include "game/player/PlayerDisplay.h"
 #include "game/track/FinishPlatform.h"
 #include "game/track/GateDisplay.h"
+#include "game/track/TrackBuilder.h"
 #include "game/weapons/ButtonDisplay.h"
 #include "game/weapons/WeaponDisplay.h"
 #include "game/weapons/WeaponManager.h"
@@ -70,6 +73,7 @@ void CheckLevel(const ContentLibrary& library, const SceneObject& level,
                                                             " is not a position in the weapon catalogue of " +
                                                             std::to_string(catalogue)));
     }
+    if (level.GetComponent<TrackBuilder>()) return;  // its finish is laid out, and checked, with the track
     std::vector<FinishPlatform*> finishes;
     level.GetComponentsInChildren(finishes, true);
     if (finishes.empty())
@@ -171,6 +175,7 @@ void RegisterGameChecks() {
     ContentChecks::Add("game.crowds", CheckCrowds);
     ContentChecks::Add("game.finish", CheckFinishes);
     ContentChecks::Add("game.canvas", CheckCanvas);
+    RegisterTrackChecks();
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "game/GameChecks.h"
 #include "game/enemies/EnemyDisplay.h"
+#include "game/enemies/LizzardDisplay.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelDisplay.h"
 #include "game/flow/LevelManager.h"
@@ -13,16 +14,27 @@
 #include "game/presentation/AnimatorDisplay.h"
 #include "game/presentation/CameraDisplay.h"
 #include "game/presentation/CanvasManager.h"
+#include "game/presentation/GameSettings.h"
+#include "game/presentation/PauseMenu.h"
 #include "game/presentation/ConfettiManager.h"
 #include "game/presentation/DeadChecker.h"
 #include "game/presentation/TriggerCleaner.h"
 #include "game/track/FinishPlatform.h"
 #include "game/track/GateDisplay.h"
 #include "game/track/TrapDisplay.h"
+#include "game/track/TrackBuilder.h"
+#include "game/track/TrackKit.h"
 #include "game/weapons/ButtonDisplay.h"
+#include "game/weapons/Destroy.h"
+#include "game/weapons/Fire.h"
+#include "game/weapons/FireSpeed.h"
+#include "game/weapons/HitDisplay.h"
+#include "game/weapons/ObjectHit.h"
+#include "game/weapons/SoldierDisplay.h"
 #include "game/weapons/WeaponDisplay.h"
 #include "game/weapons/WeaponManager.h"
 #include "platform/anim/StateBehaviours.h"
+#include "platform/content/FieldRanges.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Operations.h"
 
@@ -44,6 +56,12 @@ void RegisterOperations() {
     Bind<CanvasManager>("TapToPlayButtonClick", &CanvasManager::TapToPlayButtonClick);
     Bind<CanvasManager>("NextLevel", &CanvasManager::NextLevel);
     Bind<CanvasManager>("RestartGame", &CanvasManager::RestartGame);
+    Bind<PauseMenu>("Pause", &PauseMenu::Pause);
+    Bind<PauseMenu>("Resume", &PauseMenu::Resume);
+    Bind<PauseMenu>("Retry", &PauseMenu::Retry);
+    Bind<GameSettings>("ToggleSound", &GameSettings::ToggleSound);
+    Bind<GameSettings>("ToggleMusic", &GameSettings::ToggleMusic);
+    Bind<GameSettings>("ToggleVibration", &GameSettings::ToggleVibration);
     Bind<ConfettiManager>("Play", &ConfettiManager::Play);
     Bind<ConfettiManager>("Stop", &ConfettiManager::Stop);
     Bind<ConfettiManager>("Toggle", &ConfettiManager::Toggle);
@@ -54,6 +72,8 @@ void RegisterOperations() {
     Bind<ButtonDisplay>("ClickAction", &ButtonDisplay::ClickAction);
     Bind<ButtonDisplay>("WriteText", &ButtonDisplay::WriteText);
     Bind<PlayerDisplay>("HitGate", &PlayerDisplay::HitGate);
+    Bind<SoldierDisplay>("SendBullet", &SoldierDisplay::SendBullet);
+    Bind<Fire>("FireBullet", &Fire::FireBullet);
     Bind<PlayerDisplay>("FingerDown", &PlayerDisplay::FingerDown);
     Bind<PlayerDisplay>("FingerUp", &PlayerDisplay::FingerUp);
     Bind<DeadChecker>("Dead", &DeadChecker::Dead);
@@ -84,11 +104,27 @@ void RegisterGameComponents() {
     ComponentRegistry::Add<GateDisplay>();
     ComponentRegistry::Add<FinishPlatform>();
     ComponentRegistry::Add<TrapDisplay>();
+    ComponentRegistry::Add<TrackKit>();
+    ComponentRegistry::Add<TrackBuilder>();
+    FieldRanges::Add(TrackBuilder::kTypeName, "width", 1, 100);
+    FieldRanges::Add(TrackKit::kTypeName, "segmentLength", 0.5, 100);
+    FieldRanges::Add("TrackBuilder.placements", "distance", 0, 1e6);
+    FieldRanges::Add("TrackBuilder.placements", "size", 0, 1000);
+    FieldRanges::Add("TrackBuilder.placements", "health", 0, 1e6);
     ComponentRegistry::Add<WeaponManager>();
     ComponentRegistry::Add<WeaponDisplay>();
     ComponentRegistry::Add<ButtonDisplay>();
+    ComponentRegistry::Add<SoldierDisplay>();
+    ComponentRegistry::Add<FireSpeed>();
+    ComponentRegistry::Add<HitDisplay>();
+    ComponentRegistry::Add<ObjectHit>();
+    ComponentRegistry::Add<Destroy>();
+    ComponentRegistry::Add<Fire>();
     ComponentRegistry::Add<EnemyDisplay>();
+    ComponentRegistry::Add<LizzardDisplay>();
     ComponentRegistry::Add<CanvasManager>();
+    ComponentRegistry::Add<PauseMenu>();
+    ComponentRegistry::Add<GameSettings>();
     ComponentRegistry::Add<ConfettiManager>();
     ComponentRegistry::Add<CameraDisplay>();
     ComponentRegistry::Add<DeadChecker>();

@@ -1,25 +1,20 @@
 #!/usr/bin/env python3
-"""Writes the game's generated content: the gate, crowd-group, finish, weapon
-and bullet templates, and the levels with their roads laid along their
-tracks. Hand-tuned numbers live here as named constants; run it again after
-changing them:  python3 tools/make_content.py
+"""Writes the game's generated templates: the gate, crowd-group, finish,
+weapon and bullet templates. Hand-tuned numbers live here as named constants;
+run it again after changing them:  python3 tools/make_content.py
+
+Levels are written by hand (content/levels/*.json: a track and placements
+along it, laid out by the TrackBuilder when a level loads; see docs/content.md).
 """
 import json
-import math
 import os
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 
 ROAD_WIDTH = 9.0
-ROAD_COLOR = [0.93, 0.91, 0.86, 1]
-ROAD_EDGE_COLOR = [0.78, 0.74, 0.66, 1]
 GATE_COLORS = [[0.98, 0.45, 0.25, 1], [0.99, 0.62, 0.2, 1]]
 GATE_BOARD_COLOR = [0.93, 0.3, 0.42, 1]
-# Neighbouring road segments overlap; every other one lies this much higher
-# so that the overlaps never flicker between the two.
-ROAD_STEP = 0.01
 IDLE_GREY_HINT = [0.12, 0.42, 1.0, 1]   # persons take their own colour back on joining
-SEGMENT_LENGTH = 6.0
 # Collision layers (the main scene's PhysicsLayers says which ignore which):
 # crowd members (1) never pair with one another nor with gates (2).
 GATE_LAYER = 2
@@ -148,161 +143,188 @@ def finish_template():
         ]}
 
 
-WEAPONS = [
-    # file, kind (myIndex), seats, picture, colour
-    ("launcher", 0, 10, "ui/pictures/volley_launcher.png", [0.3, 0.35, 0.45, 1]),
-    ("slam", 1, 12, "ui/pictures/slam_contraption.png", [0.55, 0.4, 0.3, 1]),
-    ("truck", 3, 8, "ui/pictures/truck.png", [0.9, 0.3, 0.25, 1]),
-    ("soldiers", 2, 6, "ui/pictures/soldier_squad.png", [0.3, 0.5, 0.3, 1]),
-]
+# Weapons. Each unit faces back along the track when called (local +z
+# points at the chasing enemies). Its crew is its seats / decreaseValue (2).
+WEAPON_CREW_COLOR = {
+    "launcher": [0.95, 0.55, 0.15, 1],
+    "slam": [0.85, 0.25, 0.3, 1],
+    "truck": [0.95, 0.8, 0.15, 1],
+    "soldiers": [0.25, 0.6, 0.3, 1],
+}
+LAUNCHER_BULLET_FORCE = 44        # impulse on a ball of mass 2: 22 units/s
+LAUNCHER_SHOOT_DELAY = 0.35
+TRUCK_SPEED = 0.32                # units per fixed step (16 units/s)
+SOLDIER_DETECT_DISTANCE = 30
+BALL_MASS = 2
 
 
-def weapon_template(name, kind, seats, picture, color):
-    seat_objects = []
-    seat_names = []
-    for i in range(seats):
-        row, col = divmod(i, 4)
-        seat = "Seats/Seat%d" % i
-        seat_names.append(seat)
-        seat_objects.append({"name": "Seat%d" % i, "position": [-1.35 + 0.9 * col, 1.2, -1 + 0.9 * row],
-                             "children": [{"name": "Figure", "components": [
-                                 {"type": "HumanoidRig", "fields": {"rig": "rigs/person.json"}},
-                                 {"type": "CharacterMesh", "fields": {"color": [0.12, 0.42, 1.0, 1]}}]}]})
-    muzzles = [{"name": "Muzzle%d" % i, "position": [-1 + 2 * i, 2, 2]} for i in range(2)] if kind == 0 else []
+def box(name, position, scale, color, euler=None, mesh="box"):
+    o = {"name": name, "position": r(position), "scale": r(scale),
+         "components": [{"type": "MeshRenderer", "fields": {"mesh": mesh, "color": color}}]}
+    if euler:
+        o["euler"] = euler
+    return o
+
+
+def seats(count, color, columns, spacing, origin):
+    objects, names = [], []
+    for i in range(count):
+        row, col = divmod(i, columns)
+        x = origin[0] + (col - (columns - 1) / 2) * spacing
+        objects.append({"name": "Seat%d" % i, "position": r([x, origin[1], origin[2] - row * spacing]),
+                        "children": [{"name": "Figure", "components": [
+                            {"type": "HumanoidRig", "fields": {"rig": "rigs/person.json"}},
+                            {"type": "CharacterMesh", "fields": {"color": color}}]}]})
+        names.append("Seats/Seat%d" % i)
+    return {"name": "Seats", "children": objects}, names
+
+
+def weapon(name, kind, picture, seat_group, seat_names, parts, volume, extra_fields=None, extra_children=()):
+    fields = {"myIndex": kind, "pieceList": seat_names, "myImage": picture, "imageRect": [190, 190]}
+    fields.update(extra_fields or {})
     return {
-        "name": name.capitalize(),
+        "name": name,
         "components": [
-            {"type": "WeaponDisplay", "fields": {
-                "myIndex": kind, "pieceList": seat_names, "myImage": picture, "imageRect": [190, 190],
-                "truckMovementSpeed": 0.5, "bulletForce": 18, "shootDelay": 0.6,
-                "bulletPosList": ["Muzzles/" + m["name"] for m in muzzles]}},
-            {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [4, 3, 5], "center": [0, 1.5, 0]}}],
-        "children": [
-            {"name": "Body", "position": [0, 0.6, 0], "scale": [3.6, 1.2, 4.6],
-             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": color}}]},
-            {"name": "Seats", "children": seat_objects},
-            {"name": "Muzzles", "children": muzzles},
-        ]}
+            {"type": "WeaponDisplay", "fields": fields},
+            # What the unit kills by touching it.
+            {"type": "BoxCollider", "fields": {"isTrigger": True, "size": volume[0], "center": volume[1]}}],
+        "children": [{"name": "Body", "children": parts}, seat_group] + list(extra_children)}
+
+
+def launcher_template():
+    color = WEAPON_CREW_COLOR["launcher"]
+    seat_group, names = seats(10, color, 5, 0.8, [0, 1.0, -0.6])
+    parts = [box("Deck", [0, 0.5, 0], [4.2, 0.6, 3.6], [0.3, 0.34, 0.42, 1]),
+             box("WheelLeft", [-2.2, 0.45, 0], [0.9, 0.3, 0.9], [0.15, 0.15, 0.18, 1], [0, 0, 90], "cylinder"),
+             box("WheelRight", [2.2, 0.45, 0], [0.9, 0.3, 0.9], [0.15, 0.15, 0.18, 1], [0, 0, 90], "cylinder"),
+             box("Rack", [0, 1.4, 1.2], [3.6, 0.9, 1.2], [0.22, 0.25, 0.3, 1])]
+    muzzles = []
+    for i, x in enumerate([-1.2, -0.4, 0.4, 1.2]):
+        parts.append(box("Barrel%d" % i, [x, 1.75, 1.9], [0.5, 1.4, 0.5], [0.12, 0.12, 0.14, 1], [78, 0, 0], "cylinder"))
+        muzzles.append({"name": "Muzzle%d" % i, "position": [x, 1.9, 2.6], "euler": [-12, 0, 0]})
+    return weapon("Launcher", 0, "ui/pictures/volley_launcher.png", seat_group, names, parts,
+                  ([4.6, 3, 4.4], [0, 1.5, 0]),
+                  {"bulletForce": LAUNCHER_BULLET_FORCE, "shootDelay": LAUNCHER_SHOOT_DELAY,
+                   "bulletPosList": ["Muzzles/" + m["name"] for m in muzzles]},
+                  [{"name": "Muzzles", "children": muzzles}])
+
+
+def slam_template():
+    color = WEAPON_CREW_COLOR["slam"]
+    seat_group, names = seats(12, color, 6, 0.8, [0, 2.0, 0.4])
+    parts = [box("Block", [0, 0.9, 0], [7.6, 1.8, 3.2], [0.45, 0.33, 0.28, 1]),
+             box("Plate", [0, 0.1, 0], [8.2, 0.2, 3.8], [0.2, 0.2, 0.22, 1]),
+             box("Spike0", [-2.6, 0.9, 1.8], [0.6, 0.6, 0.6], [0.2, 0.2, 0.22, 1], [45, 0, 0]),
+             box("Spike1", [0, 0.9, 1.8], [0.6, 0.6, 0.6], [0.2, 0.2, 0.22, 1], [45, 0, 0]),
+             box("Spike2", [2.6, 0.9, 1.8], [0.6, 0.6, 0.6], [0.2, 0.2, 0.22, 1], [45, 0, 0])]
+    # Shown at every slam: dust, and a blast that kills what stands around.
+    blast = {"name": "Blast", "active": False, "position": [0, 0.2, 0], "components": [
+        {"type": "ParticleEffect", "fields": {"effect": "slam_dust"}},
+        {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [10, 2, 6], "center": [0, 0.8, 0]}},
+        {"type": "HitDisplay", "fields": {"bullet": False}}]}
+    return weapon("Slam", 1, "ui/pictures/slam_contraption.png", seat_group, names, parts,
+                  ([8.4, 2.4, 4], [0, 1.2, 0]), {"fistVfx": "Blast"}, [blast])
+
+
+def truck_template():
+    color = WEAPON_CREW_COLOR["truck"]
+    seat_group, names = seats(8, color, 4, 0.85, [0, 1.6, -0.2])
+    parts = [box("Bed", [0, 1.0, -0.6], [3.4, 0.8, 4.4], [0.85, 0.22, 0.2, 1]),
+             box("Cab", [0, 1.5, 2.4], [3.2, 1.8, 1.6], [0.9, 0.28, 0.22, 1]),
+             box("Windshield", [0, 1.9, 3.21], [2.6, 0.7, 0.05], [0.55, 0.8, 0.95, 1]),
+             box("Bumper", [0, 0.6, 3.3], [3.8, 0.5, 0.4], [0.3, 0.3, 0.32, 1])]
+    for i, (x, z) in enumerate([(-1.8, -1.8), (1.8, -1.8), (-1.8, 2.2), (1.8, 2.2)]):
+        parts.append(box("Wheel%d" % i, [x, 0.5, z], [1.0, 0.35, 1.0], [0.12, 0.12, 0.14, 1], [0, 0, 90], "cylinder"))
+    return weapon("Truck", 3, "ui/pictures/truck.png", seat_group, names, parts,
+                  ([4.4, 3, 6.4], [0, 1.5, 0.4]), {"truckMovementSpeed": TRUCK_SPEED})
+
+
+def soldier(i, x):
+    return {"name": "Soldier%d" % i, "active": False, "position": [x, 0.5, 1.6], "children": [
+        {"name": "Gun", "position": [0.22, 1.1, 0.5], "scale": [0.14, 0.16, 0.8],
+         "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": [0.1, 0.1, 0.1, 1]}}]},
+        {"name": "Muzzle", "position": [0.22, 1.1, 0.95]},
+        {"name": "Flash", "active": False, "position": [0.22, 1.1, 1.0], "components": [
+            {"type": "ParticleEffect", "fields": {"effect": "muzzle_flash", "playOnStart": True}}]}],
+        "components": [
+            {"type": "HumanoidRig", "fields": {"rig": "rigs/humanoid.json"}},
+            {"type": "CharacterMesh", "fields": {"color": [0.2, 0.45, 0.22, 1]}},
+            {"type": "Animator", "fields": {"controller": "soldier"}},
+            {"type": "SoldierDisplay", "fields": {
+                "bulletPos": "Muzzle", "_myMesh": ".", "gunEffect": "Flash",
+                "detectDistance": SOLDIER_DETECT_DISTANCE, "lookAtOffset": [0, 0, 0]}}]}
+
+
+def soldiers_template():
+    color = WEAPON_CREW_COLOR["soldiers"]
+    seat_group, names = seats(8, color, 4, 0.85, [0, 1.0, -0.4])
+    parts = [box("Bunker", [0, 0.25, 0], [5.2, 0.5, 3.6], [0.45, 0.42, 0.3, 1]),
+             box("Sandbags", [0, 0.7, 1.0], [5.0, 0.5, 0.6], [0.7, 0.63, 0.45, 1]),
+             box("Flag", [2.3, 2.4, -1.4], [0.08, 3.2, 0.08], [0.3, 0.3, 0.3, 1]),
+             box("Cloth", [2.75, 3.6, -1.4], [0.9, 0.6, 0.05], [0.25, 0.6, 0.3, 1])]
+    squad = [soldier(i, x) for i, x in enumerate([-1.8, -0.6, 0.6, 1.8])]
+    return weapon("Soldiers", 2, "ui/pictures/soldier_squad.png", seat_group, names, parts,
+                  ([5.4, 2.5, 4], [0, 1.25, 0]), {"soldierList": ["Squad/" + q["name"] for q in squad]},
+                  [{"name": "Squad", "children": squad}])
 
 
 def bullet_template():
-    return {"name": "Bullet", "tag": "Bullet", "scale": [0.25, 0.25, 0.25],
+    return {"name": "Bullet", "tag": "Bullet", "scale": [0.3, 0.3, 0.3],
             "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": [1, 0.85, 0.2, 1]}},
-                           {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.5}}]}
+                           {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.5}},
+                           {"type": "FireSpeed", "fields": {"fireSpeed": 5}}],
+            "children": [{"name": "Trail", "components": [
+                {"type": "ParticleEffect", "fields": {"effect": "bullet_trail", "playOnStart": True}}]}]}
 
 
 def ball_bullet_template():
-    return {"name": "BallBullet", "tag": "Bullet", "scale": [0.6, 0.6, 0.6],
+    return {"name": "BallBullet", "tag": "Bullet", "scale": [0.7, 0.7, 0.7],
             "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": [0.2, 0.2, 0.25, 1]}},
                            {"type": "SphereCollider", "fields": {"radius": 0.5}},
-                           {"type": "Rigidbody", "fields": {"mass": 2}}]}
+                           # A little wider than the ball: what it brushes dies too.
+                           {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.8}},
+                           {"type": "Rigidbody", "fields": {"mass": BALL_MASS}},
+                           {"type": "HitDisplay", "fields": {"bullet": True}}]}
 
 
-# --------------------------------------------------------------- levels
-
-def catmull_rom(points, samples_per_segment=24):
-    """Uniform Catmull-Rom samples through the points, ends repeated: good
-    enough to lay road segments under the engine's own spline."""
-    pts = [points[0]] + points + [points[-1]]
-    out = []
-    for i in range(1, len(pts) - 2):
-        p0, p1, p2, p3 = pts[i - 1], pts[i], pts[i + 1], pts[i + 2]
-        for s in range(samples_per_segment):
-            t = s / samples_per_segment
-            out.append([0.5 * ((2 * p1[k]) + (-p0[k] + p2[k]) * t + (2 * p0[k] - 5 * p1[k] + 4 * p2[k] - p3[k]) * t * t +
-                               (-p0[k] + 3 * p1[k] - 3 * p2[k] + p3[k]) * t * t * t) for k in range(3)])
-    out.append(points[-1])
-    return out
+def gun_bullet_template():
+    # Dropped from the test gun's muzzle: it falls into the catcher below.
+    return {"name": "GunBullet", "tag": "Bullet", "scale": [0.3, 0.3, 0.3],
+            "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": [1, 0.85, 0.2, 1]}},
+                           {"type": "SphereCollider", "fields": {"radius": 0.5}},
+                           {"type": "Rigidbody", "fields": {"mass": 0.2}},
+                           {"type": "Destroy", "fields": {"timer": 3}}],
+            "children": [{"name": "Line", "components": [
+                {"type": "ParticleEffect", "fields": {"effect": "bullet_trail", "playOnStart": True}}]}]}
 
 
-class Track:
-    def __init__(self, points):
-        self.points = points
-        self.samples = catmull_rom(points)
-        self.lengths = [0.0]
-        for a, b in zip(self.samples, self.samples[1:]):
-            self.lengths.append(self.lengths[-1] + math.dist(a, b))
-
-    def length(self):
-        return self.lengths[-1]
-
-    def at(self, distance):
-        distance = max(0.0, min(distance, self.length()))
-        for i in range(1, len(self.lengths)):
-            if self.lengths[i] >= distance:
-                a, b = self.samples[i - 1], self.samples[i]
-                span = self.lengths[i] - self.lengths[i - 1]
-                t = 0 if span == 0 else (distance - self.lengths[i - 1]) / span
-                point = [a[k] + (b[k] - a[k]) * t for k in range(3)]
-                heading = math.degrees(math.atan2(b[0] - a[0], b[2] - a[2]))
-                return point, heading
-        return self.samples[-1], 0.0
-
-    def place(self, distance, side=0.0):
-        """World position `side` units to the right of the track at `distance`."""
-        point, heading = self.at(distance)
-        h = math.radians(heading)
-        return [point[0] + math.cos(h) * side, 0, point[2] - math.sin(h) * side], heading
+def effect_template(name, effect, seconds):
+    return {"name": name, "components": [
+        {"type": "ParticleEffect", "fields": {"effect": effect, "playOnStart": True}},
+        {"type": "Destroy", "fields": {"timer": seconds}}]}
 
 
-def road(track, extra):
-    segments = []
-    total = track.length() + extra
-    count = int(math.ceil(total / SEGMENT_LENGTH))
-    for i in range(count):
-        d = min((i + 0.5) * SEGMENT_LENGTH, track.length())
-        (x, _, z), heading = track.place(d)
-        if (i + 0.5) * SEGMENT_LENGTH > track.length():  # straight on past the end
-            (x, _, z), heading = track.place(track.length())
-            h = math.radians(heading)
-            over = (i + 0.5) * SEGMENT_LENGTH - track.length()
-            x, z = x + math.sin(h) * over, z + math.cos(h) * over
-        # Segments overlap a little so that turns leave no gaps.
-        # A unit box scaled to the segment: its top face is the ground at y = 0.
-        segments.append({
-            "name": "Segment%d" % i, "position": r([x, -0.2 + (ROAD_STEP if i % 2 else 0), z]), "euler": [0, round(heading, 2), 0],
-            "scale": [ROAD_WIDTH, 0.4, SEGMENT_LENGTH + 1.2],
-            "components": [
-                {"type": "MeshRenderer", "fields": {"mesh": "box", "color": ROAD_COLOR if i % 2 else ROAD_EDGE_COLOR}},
-                {"type": "BoxCollider", "fields": {"size": [1, 1, 1]}},
-                {"type": "NavSurface", "fields": {"center": [0, 0.5, 0],
-                                                  "size": [round((ROAD_WIDTH - 0.4) / ROAD_WIDTH, 4), 0, 1]}}]})
-    return {"name": "Road", "children": segments}
-
-
-def level(name, points, first, second, groups, gates, min_delay=5, max_delay=8):
-    track = Track(points)
-    children = [
-        {"name": "Track", "components": [{"type": "SplinePath", "fields": {"points": [r(p) for p in points]}}]},
-        road(track, 14),
-    ]
-    for i, (distance, side, size) in enumerate(groups):
-        position, heading = track.place(distance, side)
-        children.append({"template": "templates/crowd_%d" % size, "name": "Group%d" % i,
-                         "position": r(position), "euler": [0, round(heading, 2), 0]})
-    for i, (distance, health) in enumerate(gates):
-        position, heading = track.place(distance)
-        children.append({"template": "templates/gate", "name": "Gate%d" % i,
-                         "position": r(position), "euler": [0, round(heading, 2), 0],
-                         "overrides": [{"path": "Gate", "type": "GateDisplay", "fields": {"myHealth": health}},
-                                       {"path": "Gate/HealthText", "type": "WorldText",
-                                        "fields": {"text": "%g" % health}}]})
-    position, heading = track.place(track.length() + 3)
-    end, end_heading = track.at(track.length())
-    h = math.radians(end_heading)
-    finish = [end[0] + math.sin(h) * 3, 0, end[2] + math.cos(h) * 3]
-    children.append({"template": "templates/finish_platform", "name": "Finish",
-                     "position": r(finish), "euler": [0, round(end_heading, 2), 0]})
-    return {
-        "name": name,
-        "components": [{"type": "LevelDisplay", "fields": {
-            "firstOpenIndex": first, "secondOpenIndex": second,
-            "enemySpawnMinDelay": min_delay, "enemySpawnMaxDelay": max_delay, "_spline": "Track"}}],
-        "children": children}, track
-
-
-def straight(length, steps=4):
-    return [[0, 0, length * i / steps] for i in range(steps + 1)]
+def gun_test_scene():
+    """The keyboard test gun on its own: F drops a bullet from the muzzle into
+    a catcher that turns it into a blast."""
+    return {"name": "GunTest", "children": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 6, -9], "euler": [22, 0, 0],
+         "components": [{"type": "Camera", "fields": {"fieldOfView": 60}}]},
+        {"name": "Sun", "euler": [50, -30, 0], "components": [{"type": "DirectionalLight", "fields": {}}]},
+        box("Floor", [0, -0.1, 0], [14, 0.2, 14], [0.55, 0.68, 0.55, 1]),
+        {"name": "Gun", "position": [0, 5, 0], "components": [
+            {"type": "Fire", "fields": {"bulletParticleLine": {"template": "templates/gun_bullet"},
+                                        "blastParticleLine": {"template": "templates/gun_blast"},
+                                        "gunBulletObject": "Muzzle", "shotDelay": 0.5}}],
+         "children": [box("Body", [0, 0.6, 0], [1.2, 1.2, 1.2], [0.3, 0.34, 0.42, 1]),
+                      box("Barrel", [0, -0.3, 0], [0.4, 0.6, 0.4], [0.12, 0.12, 0.14, 1], None, "cylinder"),
+                      {"name": "Muzzle", "position": [0, -0.8, 0]}]},
+        {"name": "Catcher", "position": [0, 0.4, 0], "components": [
+            {"type": "ObjectHit", "fields": {"hitBlast": {"template": "templates/hit_blast"}, "hitArea": "Center"}},
+            {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [2.4, 0.8, 2.4]}}],
+         "children": [box("Pad", [0, -0.3, 0], [2.4, 0.2, 2.4], [0.85, 0.25, 0.3, 1]),
+                      {"name": "Center", "position": [0, 0, 0]}]},
+    ]}
 
 
 def main():
@@ -310,33 +332,16 @@ def main():
     for size in (3, 6, 9, 12):
         write("templates/crowd_%d.json" % size, crowd_template(size))
     write("templates/finish_platform.json", finish_template())
-    for spec in WEAPONS:
-        write("templates/weapons/%s.json" % spec[0], weapon_template(*spec))
+    write("templates/weapons/launcher.json", launcher_template())
+    write("templates/weapons/slam.json", slam_template())
+    write("templates/weapons/truck.json", truck_template())
+    write("templates/weapons/soldiers.json", soldiers_template())
     write("templates/bullet.json", bullet_template())
     write("templates/ball_bullet.json", ball_bullet_template())
-
-    levels = {
-        # name: (points, first weapon, second weapon, groups (distance, side, size), gates (distance, health))
-        "tutorial": (straight(160), 0, 2,
-                     [(25, 0, 3), (50, -2, 6), (75, 2, 6)],
-                     [(105, 6)]),
-        "level1": (straight(190), 0, 1,
-                   [(22, -2, 6), (45, 2, 6), (70, 0, 9), (115, -2, 6)],
-                   [(95, 10), (150, 14)]),
-        "level2": ([[0, 0, 0], [0, 0, 50], [14, 0, 95], [40, 0, 130], [48, 0, 175], [48, 0, 220]], 2, 3,
-                   [(20, 0, 6), (45, -2, 9), (75, 2, 6), (125, 0, 9), (160, -2, 6)],
-                   [(100, 12), (185, 18)]),
-        "level3": ([[0, 0, 0], [0, 0, 45], [-18, 0, 90], [-18, 0, 140], [6, 0, 185], [10, 0, 240]], 1, 3,
-                   [(20, 2, 9), (40, -2, 6), (70, 0, 12), (120, 2, 9), (175, -2, 6)],
-                   [(95, 14), (150, 20), (210, 24)]),
-        "level4": (straight(270, 6), 0, 3,
-                   [(20, -2, 6), (40, 2, 9), (65, 0, 12), (110, -2, 9), (135, 2, 6), (185, 0, 12)],
-                   [(90, 14), (160, 20), (230, 28)]),
-    }
-    for name, (points, first, second, groups, gates) in levels.items():
-        data, track = level(name.capitalize(), points, first, second, groups, gates)
-        write("levels/%s.json" % name, data)
-        print("%s: track %.0f units, %d groups, %d gates" % (name, track.length(), len(groups), len(gates)))
+    write("templates/gun_bullet.json", gun_bullet_template())
+    write("templates/gun_blast.json", effect_template("GunBlast", "muzzle_flash", 0.5))
+    write("templates/hit_blast.json", effect_template("HitBlast", "death_puff", 1.0))
+    write("scenes/gun_test.json", gun_test_scene())
 
 
 if __name__ == "__main__":

@@ -1,9 +1,14 @@
-// The animation step of a crowd: 500 characters running (and some punching),
-// each with a full rig. The time column is the cost of one frame; the counter
-// allocs_per_frame is the heap allocations of a steady-state frame (expected 0).
-#include <benchmark/benchmark.h>
+// The animation step of a crowd: 500 characters, each with a full rig, all
+// animating (most running, every seventh attacking then running again, on a
+// controller the engine layer loads by itself). The time column is the cost
+// of one frame. The census counts the characters whose controller loaded and
+// the bones that moved in the last frame; the case fails when a controller
+// did not load or a character stands still.
+#include <cstdio>
+#include <vector>
 
 #include "bench/common/AllocationCounter.h"
+#include "bench/common/BenchMain.h"
 #include "platform/anim/AnimModule.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorSystem.h"
@@ -12,35 +17,99 @@
 
 using namespace platform;
 
-static void BM_AnimateCrowd(benchmark::State& state) {
+namespace {
+
+struct Character {
+    Animator* animator = nullptr;
+    HumanoidRig* rig = nullptr;
+};
+
+// Bones whose local placement changed since `before` was read.
+int MovedBones(const std::vector<Character>& crowd, const std::vector<Quat>& before) {
+    int moved = 0;
+    size_t k = 0;
+    for (const Character& c : crowd)
+        for (int b = 0; b < kHumanBoneCount; ++b, ++k)
+            if (SceneObject* bone = c.rig->Bone(static_cast<HumanBone>(b)))
+                if (bone->transform.LocalRotation() != before[k]) ++moved;
+    return moved;
+}
+
+void ReadBones(const std::vector<Character>& crowd, std::vector<Quat>& out) {
+    out.clear();
+    for (const Character& c : crowd)
+        for (int b = 0; b < kHumanBoneCount; ++b) {
+            SceneObject* bone = c.rig->Bone(static_cast<HumanBone>(b));
+            out.push_back(bone ? bone->transform.LocalRotation() : Quat(0, 0, 0, 0));
+        }
+}
+
+void BM_AnimateCrowd(benchmark::State& state) {
     RegisterAnimComponents();
     Assets::SetRoot(THRONG_SOURCE_DIR "/content");
     const int count = static_cast<int>(state.range(0));
     Scene scene;
+    std::vector<Character> crowd;
     for (int i = 0; i < count; ++i) {
         // Configured while inactive, so that the hooks see the fields.
         SceneObject* o = scene.CreateObject("Person");
         o->SetActive(false);
-        o->AddComponent<HumanoidRig>()->rig = "rigs/person.json";
+        HumanoidRig* rig = o->AddComponent<HumanoidRig>();
+        rig->rig = "rigs/person.json";
         Animator* a = o->AddComponent<Animator>();
-        a->controller = i % 10 == 0 ? "enemy" : "leader";
+        a->controller = "enemy";
         o->SetActive(true);
-        a->SetTrigger(i % 7 == 0 ? "Hit" : "Run");
+        a->SetTrigger(i % 7 == 0 ? "Attack" : "Run");
+        crowd.push_back({a, rig});
+    }
+    int loaded = 0;
+    for (const Character& c : crowd)
+        if (c.animator->HasController() && c.rig->HasAllBones()) ++loaded;
+    if (loaded != count) {
+        bench::Fail(state, std::to_string(count - loaded) + " of " + std::to_string(count) +
+                               " characters have no controller or rig that loaded");
+        return;
     }
     AnimatorSystem& system = scene.GetSystem<AnimatorSystem>();
     // Warm up: states entered, fades finished, rigs bound.
     for (int f = 0; f < 60; ++f) system.Frame(1.0f / 60);
 
-    long long before = bench::allocations.load();
     long long frames = 0;
-    for (auto _ : state) {
-        system.Frame(1.0f / 60);
-        ++frames;
+    bench::AllocationCounts made;
+    {
+        bench::AllocationWindow window;
+        for (auto _ : state) {
+            system.Frame(1.0f / 60);
+            ++frames;
+        }
+        made = window.Made();
     }
-    long long made = bench::allocations.load() - before;
-    state.counters["characters"] = count;
-    state.counters["allocs_per_frame"] = frames ? static_cast<double>(made) / frames : 0;
+    // One more frame, watched: every character must have moved some bones.
+    std::vector<Quat> before;
+    ReadBones(crowd, before);
+    system.Frame(1.0f / 60);
+    const int moved = MovedBones(crowd, before);
+    int still = 0;
+    size_t k = 0;
+    for (const Character& c : crowd) {
+        bool any = false;
+        for (int b = 0; b < kHumanBoneCount; ++b, ++k)
+            if (SceneObject* bone = c.rig->Bone(static_cast<HumanBone>(b)))
+                any = any || bone->transform.LocalRotation() != before[k];
+        if (!any) ++still;
+    }
+    state.counters["allocs_per_frame"] = frames ? static_cast<double>(made.Total()) / static_cast<double>(frames) : 0;
+    if (still > 0) {
+        bench::Fail(state, std::to_string(still) + " of " + std::to_string(count) + " characters did not animate");
+        return;
+    }
+    char line[200];
+    std::snprintf(line, sizeof line, "%d characters animated, %d of %d bones moved in a frame, %lld allocations in %lld frames",
+                  loaded, moved, count * kHumanBoneCount, made.Total(), frames);
+    bench::Census(std::to_string(count) + " characters", line);
 }
 BENCHMARK(BM_AnimateCrowd)->Arg(500)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+}  // namespace
+
+THRONG_BENCH_MAIN()

@@ -1,15 +1,13 @@
 // A crowd chasing one moving leader: the cost of one navigation update and
 // the heap allocations it makes once warmed up (expected: none).
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <vector>
 
 #include "bench/common/AllocationCounter.h"
+#include "bench/common/BenchMain.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/nav/NavModule.h"
@@ -19,17 +17,6 @@
 using namespace platform;
 
 namespace {
-
-// The last (measured) run of each crowd size, printed after all runs.
-struct Figures {
-    double msPerUpdate = 0;
-    long long allocations = 0;
-    long long updates = 0;
-};
-std::map<long long, Figures>& Results() {
-    static std::map<long long, Figures> results;
-    return results;
-}
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kReaimFrames = 12;  // every agent is re-aimed each 0.2 s, on its own beat
@@ -75,32 +62,47 @@ struct Chase {
 
 void BM_CrowdChase(benchmark::State& state) {
     RegisterNavComponents();
-    Chase chase(static_cast<int>(state.range(0)));
+    const int count = static_cast<int>(state.range(0));
+    Chase chase(count);
     for (int f = 0; f < 600; ++f) chase.Update();  // ten seconds: the crowd has caught up
-    long long before = bench::allocations.load();
     long long updates = 0;
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        chase.Update();
-        ++updates;
+    bench::AllocationCounts made;
+    {
+        bench::AllocationWindow window;
+        for (auto _ : state) {
+            chase.Update();
+            ++updates;
+        }
+        made = window.Made();
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    long long allocated = bench::allocations.load() - before;
-    state.counters["allocs_per_update"] = static_cast<double>(allocated) / static_cast<double>(updates);
-    Results()[state.range(0)] = Figures{seconds * 1000 / static_cast<double>(updates), allocated, updates};
+    // One more update, watched: the crowd must still be running after the
+    // leader (its centre trails inside the leader's circle).
+    std::vector<Vec3> before;
+    for (NavAgent* a : chase.crowd) before.push_back(a->Owner().transform.Position());
+    chase.Update();
+    int moving = 0;
+    Vec3 centre(0);
+    for (size_t k = 0; k < chase.crowd.size(); ++k) {
+        Vec3 now = chase.crowd[k]->Owner().transform.Position();
+        if (glm::length(now - before[k]) > 1e-4f) ++moving;
+        centre += now;
+    }
+    centre /= static_cast<float>(count);
+    const float behind = glm::length(centre - chase.Leader());
+    state.counters["allocs_per_update"] = static_cast<double>(made.Total()) / static_cast<double>(updates);
+    if (moving < count / 2) {
+        bench::Fail(state, std::to_string(moving) + " of " + std::to_string(count) +
+                               " agents moving, their centre " + std::to_string(behind) + " units from the leader");
+        return;
+    }
+    char line[200];
+    std::snprintf(line, sizeof line, "%d agents, %d moving in a step, their centre %.1f units from the leader; %lld allocations in %lld updates",
+                  count, moving, static_cast<double>(behind), made.Total(), updates);
+    bench::Census(std::to_string(count) + " agents", line);
 }
 
 BENCHMARK(BM_CrowdChase)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const auto& [agents, f] : Results())
-        std::printf("nav: %lld agents chasing one moving leader: %.3f ms per update, %lld heap allocations in %lld steady updates\n",
-                    agents, f.msPerUpdate, f.allocations, f.updates);
-    return 0;
-}
+THRONG_BENCH_MAIN()

@@ -1,13 +1,14 @@
 // Cost of one fixed step of trigger contacts: 500 moving trigger capsules
 // among 1,500 fixed trigger boxes, laid out along a track the way a level's
 // crowd and obstacles are. Prints the time of one step (ms) and the pairs
-// touching on average.
-#include <benchmark/benchmark.h>
-
+// touching on average, and the heap allocations per step.
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
+#include "bench/common/AllocationCounter.h"
+#include "bench/common/BenchMain.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -71,18 +72,40 @@ void BM_TriggerContacts(benchmark::State& state) {
     }
     // Only the step is timed; moving the capsules is the game's work.
     size_t pairs = 0, candidates = 0;
-    for (auto _ : state) {
-        place();
-        auto start = std::chrono::steady_clock::now();
-        scene.Step();
-        auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        pairs += physics.TouchingPairCount();
-        candidates += physics.CandidatePairCount();
-        ++step;
+    long long heardBefore = 0;
+    for (SceneObject* m : movers) heardBefore += m->GetComponent<Counter>()->heard;
+    bench::AllocationCounts made;
+    {
+        bench::AllocationWindow window;
+        for (auto _ : state) {
+            place();
+            auto start = std::chrono::steady_clock::now();
+            scene.Step();
+            auto end = std::chrono::steady_clock::now();
+            state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+            pairs += physics.TouchingPairCount();
+            candidates += physics.CandidatePairCount();
+            ++step;
+        }
+        made = window.Made();
     }
-    state.counters["pairs"] = static_cast<double>(pairs) / static_cast<double>(state.iterations());
-    state.counters["candidates"] = static_cast<double>(candidates) / static_cast<double>(state.iterations());
+    long long heard = -heardBefore;
+    for (SceneObject* m : movers) heard += m->GetComponent<Counter>()->heard;
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["pairs"] = static_cast<double>(pairs) / steps;
+    state.counters["candidates"] = static_cast<double>(candidates) / steps;
+    state.counters["allocs_per_step"] = static_cast<double>(made.Total()) / steps;
+    if (pairs == 0 || heard == 0) {
+        bench::Fail(state, "no trigger pair touched: the crowd did not meet the boxes");
+        return;
+    }
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "%zu moving capsules, 1500 boxes, %.0f touching pairs and %.0f candidate pairs per step, %.0f hook "
+                  "calls per step; %lld allocations in %.0f steps",
+                  movers.size(), static_cast<double>(pairs) / steps, static_cast<double>(candidates) / steps,
+                  static_cast<double>(heard) / steps, made.Total(), steps);
+    bench::Census("sway " + std::to_string(state.range(0)) + " cm, rows " + std::to_string(state.range(1)), line);
 }
 // The time column is the cost of one fixed step (target: 0.5 ms or less).
 BENCHMARK(BM_TriggerContacts)
@@ -93,4 +116,4 @@ BENCHMARK(BM_TriggerContacts)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+THRONG_BENCH_MAIN()

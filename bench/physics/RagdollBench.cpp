@@ -3,12 +3,13 @@
 // (a dead enemy lies for two), everything awake and colliding. "settled":
 // from the twelfth second on, when they all lie still. Prints the time of
 // one step (ms).
-#include <benchmark/benchmark.h>
-
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "bench/common/AllocationCounter.h"
+#include "bench/common/BenchMain.h"
 #include "platform/anim/HumanoidRig.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Scene.h"
@@ -23,6 +24,10 @@ namespace {
 
 constexpr int kStepsPerScene = 150;  // three seconds
 constexpr int kSettledAfter = 600;  // twelve seconds: the ragdolls have come to rest
+
+constexpr size_t kExpectedBodies = 20 * 12 + 200;  // a part for each of the twelve bones
+
+size_t BodyCount(Scene& scene) { return PhysicsSystem::Of(scene).BodyCount(); }
 
 std::unique_ptr<Scene> MakeScene() {
     SceneSettings settings;
@@ -60,24 +65,50 @@ void BM_RagdollsAndBoxes(benchmark::State& state) {
     size_t awake = 0;
     if (settled)
         for (; steps < kSettledAfter; ++steps) scene->Step();
-    for (auto _ : state) {
-        if (!settled && steps == kStepsPerScene) {
-            scene.reset();
-            scene = MakeScene();
-            steps = 0;
-        }
-        auto start = std::chrono::steady_clock::now();
-        scene->Step();
-        auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        ++steps;
-        awake += PhysicsSystem::Of(*scene).AwakeBodyCount();
+    const size_t bodies = BodyCount(*scene);
+    if (bodies < kExpectedBodies) {
+        bench::Fail(state, "only " + std::to_string(bodies) + " of " + std::to_string(kExpectedBodies) +
+                               " bodies were made (a rig did not load?)");
+        return;
     }
-    state.counters["awake_bodies"] = static_cast<double>(awake) / static_cast<double>(state.iterations());
+    // Allocations are counted in the settled case only: the falling case
+    // builds a new scene every three seconds.
+    bench::AllocationCounts made;
+    {
+        bench::AllocationWindow window;
+        for (auto _ : state) {
+            if (!settled && steps == kStepsPerScene) {
+                scene.reset();
+                scene = MakeScene();
+                steps = 0;
+            }
+            auto start = std::chrono::steady_clock::now();
+            scene->Step();
+            auto end = std::chrono::steady_clock::now();
+            state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+            ++steps;
+            awake += PhysicsSystem::Of(*scene).AwakeBodyCount();
+        }
+        made = window.Made();
+    }
+    const double stepped = static_cast<double>(state.iterations());
+    state.counters["awake_bodies"] = static_cast<double>(awake) / stepped;
+    if (!settled && awake == 0) {
+        bench::Fail(state, "nothing fell: no body was awake");
+        return;
+    }
+    char line[200];
+    if (settled)
+        std::snprintf(line, sizeof line, "%zu bodies (20 ragdolls, 200 boxes), %.1f awake per step; %lld allocations in %.0f steps",
+                      bodies, static_cast<double>(awake) / stepped, made.Total(), stepped);
+    else
+        std::snprintf(line, sizeof line, "%zu bodies (20 ragdolls, 200 boxes), %.1f awake per step", bodies,
+                      static_cast<double>(awake) / stepped);
+    bench::Census(settled ? "settled" : "falling", line);
 }
 // The time column is the cost of one fixed step (target: 1 ms or less).
 BENCHMARK(BM_RagdollsAndBoxes)->Arg(0)->Arg(1)->ArgName("settled")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+THRONG_BENCH_MAIN()

@@ -1,5 +1,7 @@
 #include "game/flow/LevelManager.h"
 
+#include <algorithm>
+
 #include "game/flow/GameManager.h"
 #include "game/player/PlayerDisplay.h"
 #include "game/presentation/CanvasManager.h"
@@ -76,6 +78,12 @@ void LevelManager::ResetLevel() {
 void LevelManager::ResetList(std::vector<Ref<SceneObject>>& list) {
     for (auto& entry : list) Destroy(entry.Get());
     list.clear();
+}
+
+void LevelManager::RemoveEnemy(SceneObject& enemy) {
+    Ref<SceneObject> ref(&enemy);
+    enemyList.erase(std::remove(enemyList.begin(), enemyList.end(), ref), enemyList.end());
+    sceneEnemyList.erase(std::remove(sceneEnemyList.begin(), sceneEnemyList.end(), ref), sceneEnemyList.end());
 }
 
 void LevelManager::SpawnWeaponPool() {

@@ -50,6 +50,8 @@ public:
     void ResetList(std::vector<Ref<SceneObject>>& list);
     void IncreaseLevel();
     void ResetCamera() {}
+    // Out of the pool and off the field: a dead enemy or lizard.
+    void RemoveEnemy(SceneObject& enemy);
     Routine SpawnEnemy();
     Routine SpawnBullet();
 

@@ -12,6 +12,7 @@
 #include "game/weapons/WeaponManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/CharacterMesh.h"
+#include "platform/audio/Audio.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/physics/Collider.h"
 #include "platform/tween/Tween.h"
@@ -23,6 +24,8 @@ const Color kIdleGrey{0.5f, 0.5f, 0.5f, 1.0f};
 constexpr float kAnimateWithin = 30.0f;
 constexpr double kReaimSeconds = 0.2;
 constexpr float kFinishWalkSeconds = 2.0f;
+constexpr float kBoardTintSeconds = 0.8f;
+constexpr float kBoardFlightSeconds = 1.0f;
 }  // namespace
 
 void PersonDisplay::Fields(FieldVisitor& v) {
@@ -101,6 +104,8 @@ void PersonDisplay::Open() {
     if (myMesh && !IsStarted()) tempColor = myMesh->GetTint();
     if (myMesh) myMesh->SetTint(tempColor);
     LevelManager::instance->personList.push_back(&Owner());
+    // Higher the bigger the crowd grows, so that growth is heard.
+    Audio::PlayCounted("join", static_cast<int>(LevelManager::instance->personList.size()));
     StartRoutine(*this, OpenMovement());
 }
 
@@ -127,6 +132,7 @@ void PersonDisplay::Dead() {
     if (isDead) return;
     deadCheck = true;
     ++RunStats::personsKilled;
+    Audio::Play("death");
     FindPlayer();
     if (_player) {
         auto& crowd = _player->myPersonList;
@@ -148,6 +154,30 @@ Routine PersonDisplay::Finish(Ref<SceneObject> gate) {
         co_await walk;
     }
     Owner().SetActive(false);
+}
+
+// Flies into a weapon's seat, takes the colour of the seat's figure and
+// vanishes into it; the figure shows in its place.
+Routine PersonDisplay::GoWeapon(Ref<SceneObject> target) {
+    FindPlayer();
+    if (_player) {
+        auto& crowd = _player->myPersonList;
+        crowd.erase(std::remove(crowd.begin(), crowd.end(), Ref<SceneObject>(&Owner())), crowd.end());
+    }
+    if (isDead || !target) co_return;
+    weapon = true;
+    if (_collider) _collider->SetEnabled(false);
+    if (_navmesh) _navmesh->SetEnabled(false);
+    if (_animator) _animator->SetEnabled(false);
+    Ref<CharacterMesh> figure = target->GetComponentInChildren<CharacterMesh>(true);
+    if (myMesh && figure) Tween::Color(*myMesh, figure->GetTint(), kBoardTintSeconds);
+    RefreshButtons();
+    Owner().SetParent(target.Get(), true);
+    Tween::LocalMove(Owner(), {0, 0, 0}, kBoardFlightSeconds);
+    TweenHandle turn = Tween::LocalRotate(Owner(), {0, 0, 0}, kBoardFlightSeconds);
+    co_await turn;
+    if (figure) figure->SetEnabled(true);
+    if (myMesh) myMesh->SetEnabled(false);
 }
 
 }  // namespace game

@@ -41,6 +41,7 @@ public:
     Routine OpenMovement();
     void Dead();
     Routine Finish(Ref<SceneObject> gate);
+    Routine GoWeapon(Ref<SceneObject> target);
 
     // Every call button rewrites its count after a join or a death.
     static void RefreshButtons();

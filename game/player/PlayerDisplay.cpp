@@ -1,15 +1,19 @@
 #include "game/player/PlayerDisplay.h"
 
+#include <algorithm>
+
 #include "game/enemies/EnemyDisplay.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelDisplay.h"
 #include "game/flow/LevelManager.h"
+#include "game/flow/RunStats.h"
 #include "game/player/CrowdDisplay.h"
 #include "game/player/PersonDisplay.h"
 #include "game/presentation/DeadChecker.h"
 #include "game/track/FinishPlatform.h"
 #include "game/track/GateDisplay.h"
 #include "game/track/TrapDisplay.h"
+#include "game/weapons/WeaponDisplay.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/CharacterMesh.h"
 #include "platform/core/Log.h"
@@ -26,7 +30,11 @@ namespace game {
 
 namespace {
 constexpr size_t kRunningView = 0;
+constexpr size_t kWeaponCallView = 1;
 constexpr size_t kFinishView = 2;
+constexpr float kCameraSwingSeconds = 1.0f;
+constexpr double kCameraHoldSeconds = 3.0;
+constexpr float kRigMoveSpeed = 6.0f;
 constexpr float kCameraSettleSeconds = 2.0f;
 constexpr float kEnemySpeedShare = 0.65f;
 constexpr float kSteeringShare = 0.5f;  // closes half the gap to the target each step
@@ -94,8 +102,6 @@ void PlayerDisplay::OnStart() {
 
 void PlayerDisplay::OnFrame() {
     if (!GameManager::instance->isGameRunning || waitInput) return;
-    // A press that the overlay took (a call button) does not steer.
-    if (Input::PointerTaken()) return;
     if (Input::GetPointerDown()) firstMousePosition = Input::PointerPosition();
     if (Input::GetPointer()) FingerDrag();
 }
@@ -331,11 +337,94 @@ Routine PlayerDisplay::OpenEnemy() {
     }
 }
 
-// The crew dispatch comes with the weapon units; until then a call sends
-// nobody.
-Routine PlayerDisplay::GoWeapon(Ref<SceneObject> target) {
-    (void)target;
-    co_return;
+// ---------------------------------------------------------------- weapon calls
+
+// Places the called copy at the leader facing back along the path, switches
+// it on and sends its crew out of the crowd, one member per fixed step.
+Routine PlayerDisplay::GoWeapon(Ref<SceneObject> targetWeapon) {
+    if (actived) co_return;
+    actived = true;
+    StartRoutine(*this, CameraActionForButtons());
+
+    // A snapshot: members may join, die or leave during the waits below.
+    std::vector<Ref<SceneObject>> candidates;
+    for (auto& member : myPersonList) {
+        if (!member || !member->ActiveInHierarchy()) continue;
+        auto* person = member->GetComponent<PersonDisplay>();
+        if (person && !person->isDead && !person->weapon) candidates.push_back(member);
+    }
+
+    auto* weapon = targetWeapon ? targetWeapon->GetComponent<WeaponDisplay>() : nullptr;
+    SceneObject* rider = Owner().Parent() ? Owner().Parent() : &Owner();
+    if (targetWeapon) {
+        targetWeapon->transform.SetPosition(rider->transform.Position());
+        targetWeapon->transform.SetEuler({0, rider->transform.Euler().y - 180.0f, 0});
+    }
+    if (!weapon || static_cast<int>(candidates.size()) < weapon->openCount) {
+        actived = false;
+        co_return;
+    }
+
+    targetWeapon->SetActive(true);
+    ++RunStats::weaponsCalled;
+    StartRoutine(*this, weapon->Actived());
+
+    // The copy's seats, held here: the copy may be destroyed under the waits.
+    std::vector<Ref<SceneObject>> seats = weapon->pieceList;
+    int crew = weapon->openCount;
+    for (int i = 0; i < crew; ++i) {
+        Ref<SceneObject> member = candidates[static_cast<size_t>(i)];
+        if (member && member->ActiveInHierarchy()) {
+            auto* person = member->GetComponent<PersonDisplay>();
+            Ref<SceneObject> seat = static_cast<size_t>(i) < seats.size() ? seats[static_cast<size_t>(i)] : nullptr;
+            if (person && seat) StartRoutine(*this, person->GoWeapon(seat));
+            RemovePerson(*member);
+        } else if (member) {
+            RemovePerson(*member);
+            member->SetActive(false);
+        }
+        co_await NextFixedStep();
+    }
+    for (auto& seat : seats) {
+        if (seat)
+            if (auto* figure = seat->GetComponentInChildren<CharacterMesh>()) figure->SetEnabled(true);
+        co_await NextFixedStep();
+    }
+    actived = false;
+}
+
+void PlayerDisplay::RemovePerson(SceneObject& member) {
+    myPersonList.erase(std::remove(myPersonList.begin(), myPersonList.end(), Ref<SceneObject>(&member)),
+                       myPersonList.end());
+}
+
+// Swings the camera to the weapon-call view for a few seconds and back.
+Routine PlayerDisplay::CameraActionForButtons() {
+    LevelManager& levels = *LevelManager::instance;
+    FollowCameraRig* rig = levels._camera.Get();
+    Camera* camera = Camera::Main();
+    if (!levels.cameraEffect || !rig || !camera) co_return;
+    rig->SetMoveSpeed(0);
+    rig->SetTurnSpeed(0);
+    Ref<SceneObject> cameraObject = &camera->Owner();
+    if (SceneObject* view = rig->Anchor(kWeaponCallView)) cameraObject->SetParent(view, true);
+    Tween::LocalMove(*cameraObject, {0, 0, 0}, kCameraSwingSeconds);
+    TweenHandle turn = Tween::LocalRotate(*cameraObject, {0, 0, 0}, kCameraSwingSeconds);
+    co_await turn;
+    co_await Wait(kCameraHoldSeconds);
+    if (!cameraObject) co_return;
+    // Once the finish run has begun the camera stays on the weapon-call mount.
+    if (!waitInput)
+        if (SceneObject* view = rig->Anchor(kRunningView)) cameraObject->SetParent(view, true);
+    Tween::LocalMove(*cameraObject, {0, 0, 0}, kCameraSwingSeconds);
+    if (!_gate) {
+        if (_spline) _spline->followSpeed = movementSpeed;
+        if (_enemySpline) _enemySpline->followSpeed = movementSpeed;
+    }
+    rig->SetMoveSpeed(kRigMoveSpeed);
+    rig->SetTurnSpeed(levels.cameraTurnSpeed);
+    TweenHandle back = Tween::LocalRotate(*cameraObject, {0, 0, 0}, kCameraSwingSeconds);
+    co_await back;
 }
 
 }  // namespace game

@@ -78,10 +78,12 @@ public:
 
     // Enemy waves and weapon calls.
     Routine OpenEnemy();
-    Routine GoWeapon(Ref<SceneObject> target);
+    Routine GoWeapon(Ref<SceneObject> targetWeapon);
+    Routine CameraActionForButtons();
 
 private:
     void AttachCameraToView(size_t anchorIndex);
+    void RemovePerson(SceneObject& member);
 };
 
 }  // namespace game

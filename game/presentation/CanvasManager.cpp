@@ -49,7 +49,13 @@ void CanvasManager::OpenFinishRect(bool isSuccess) {
     retryLevelButton->SetActive(!isSuccess);
     nextLevelButton->SetActive(isSuccess);
     inGameRect->SetActive(false);
-    if (auto* group = finishRect->GetComponent<UiGroup>()) Tween::Alpha(*group, 1.0f, kFinishFadeSeconds);
+    // Every finish screen fades in from clear: a fade of the last one still
+    // running (next pressed early) would otherwise finish it at full opacity.
+    if (auto* group = finishRect->GetComponent<UiGroup>()) {
+        finishFade.Kill();
+        group->SetAlpha(0);
+        finishFade = Tween::Alpha(*group, 1.0f, kFinishFadeSeconds);
+    }
     finishRect->SetActive(true);
 }
 

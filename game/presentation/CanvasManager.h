@@ -3,6 +3,7 @@
 // bar; turns button presses into run and level operations and opens the
 // finish screen when a run ends.
 #include "platform/core/Scene.h"
+#include "platform/tween/TweenHandle.h"
 
 namespace platform {
 class UiImage;
@@ -28,6 +29,7 @@ public:
     Ref<UiText> levelText;
     Ref<UiText> coinText;
     Ref<UiText> finishInfoText;
+    TweenHandle finishFade;
 
     void Fields(FieldVisitor& v) override;
     void OnCreate() override;

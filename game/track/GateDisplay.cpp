@@ -7,9 +7,11 @@
 #include "game/flow/RunStats.h"
 #include "game/player/PersonDisplay.h"
 #include "game/player/PlayerDisplay.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Random.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/WorldText.h"
+#include "platform/services/Haptics.h"
 #include "platform/tween/Tween.h"
 
 namespace game {
@@ -104,6 +106,7 @@ void GateDisplay::DecreaseHealth(float damage) {
     if (!_player) FindPlayer();
     if (myHealth > 1) {
         hitted = true;
+        Audio::Play("punch");
         myHealth -= damage;
         if (myHealthText)
             myHealthText->SetText(myHealth > 0 ? std::to_string(static_cast<int>(std::trunc(myHealth))) : "0");
@@ -122,6 +125,8 @@ void GateDisplay::DecreaseHealth(float damage) {
 
 void GateDisplay::Break() {
     destroyed = true;
+    Audio::Play("gate_break");
+    Haptics::HeavyImpact();
     ++RunStats::gatesBroken;
     if (myHealthText) myHealthText->Owner().SetActive(false);
     for (auto& piece : myPieceList) {

@@ -6,6 +6,10 @@
 
 #include "platform/core/Scene.h"
 
+namespace platform {
+class Collider;
+}
+
 namespace game {
 
 using namespace platform;
@@ -30,8 +34,23 @@ public:
     float shootDelay = 0;
     std::vector<Ref<SceneObject>> bulletPosList;
 
+    // The kinds with a behaviour of their own; any other kind stands still.
+    static constexpr int kLauncher = 0;
+    static constexpr int kSlam = 1;
+    static constexpr int kTruck = 3;
+
     void Fields(FieldVisitor& v) override;
     void OnEnable() override;
+    void OnDestroy() override;
+    void OnTriggerEnter(Collider& other) override;
+
+    Routine Actived();
+    Routine Movement();
+
+private:
+    Routine LauncherCycle();
+    void Volley();
+    Routine SlamCycle();
 };
 
 }  // namespace game

@@ -2,7 +2,6 @@
 
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
-#include "game/flow/RunStats.h"
 #include "game/player/PersonDisplay.h"
 #include "game/player/PlayerDisplay.h"
 #include "game/weapons/ButtonDisplay.h"
@@ -123,7 +122,6 @@ void WeaponManager::CallWeaponFromButton(int buttonIndex) {
     }
     StartRoutine(*this, ButtonWait());
     if (!copy || !_player) return;
-    ++RunStats::weaponsCalled;
     StartRoutine(*this, _player->GoWeapon(copy));
 }
 

@@ -85,6 +85,10 @@ public:
     double Now() const { return inFixedStep_ ? fixedTime_ : time_; }
     long long FrameCount() const { return frameCount_; }
     long long FixedStepCount() const { return fixedStepCount_; }
+    // A paused scene is not stepped by its loop: its clock, fixed steps,
+    // routines, tweens and hooks all wait; its overlay still takes input.
+    void SetPaused(bool paused) { paused_ = paused; }
+    bool Paused() const { return paused_; }
 
     // --- systems
     template <class T>
@@ -175,6 +179,7 @@ private:
     double time_ = 0, fixedTime_ = 0, deltaTime_ = 0;
     long long frameCount_ = 0, fixedStepCount_ = 0;
     bool inFixedStep_ = false;
+    bool paused_ = false;
 };
 
 // Free helpers that act on the current scene (or the object's own).

@@ -39,6 +39,8 @@ public:
     size_t TouchingPairCount() const { return touching_.size(); }
     // Pairs whose bounds overlap, which the library tests in detail.
     size_t CandidatePairCount() const;
+    // Rigid bodies registered (enabled on active objects).
+    size_t BodyCount() const { return bodies_.size(); }
     // Dynamic bodies the library still moves (not yet resting).
     size_t AwakeBodyCount() const;
 

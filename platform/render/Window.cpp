@@ -18,6 +18,7 @@ struct Window::Impl {
     bool sawPress = false, sawRelease = false;
     bool closeRequested = false;
     int width = 0, height = 0;
+    float pixelRatio = 1;
 };
 
 namespace {
@@ -125,12 +126,13 @@ void Window::PollEvents() {
     w.pointer.held = down;
     double x, y;
     glfwGetCursorPos(w.window, &x, &y);
-    int winW, winH;
+    int winW = 0, winH = 0;
     glfwGetWindowSize(w.window, &winW, &winH);
     glfwGetFramebufferSize(w.window, &w.width, &w.height);
-    // Cursor coordinates are in screen units; the game speaks framebuffer pixels.
-    float sx = winW > 0 ? float(w.width) / winW : 1, sy = winH > 0 ? float(w.height) / winH : 1;
-    w.pointer.position = Vec2(float(x) * sx, float(y) * sy);
+    // The pointer stays in window units, so that a drag over a share of the
+    // screen steers the same at any pixel density; the overlay scales it.
+    w.pixelRatio = winW > 0 ? float(w.width) / float(winW) : 1;
+    w.pointer.position = Vec2(float(x), float(y));
     w.closeRequested = glfwWindowShouldClose(w.window);
 }
 
@@ -143,8 +145,13 @@ void Window::SetVsync(bool on) {
 }
 
 bool Window::CloseRequested() const { return impl_->closeRequested; }
+bool Window::Focused() const {
+    if (!impl_->window) return false;
+    return glfwGetWindowAttrib(impl_->window, GLFW_FOCUSED) && !glfwGetWindowAttrib(impl_->window, GLFW_ICONIFIED);
+}
 int Window::Width() const { return impl_->width; }
 int Window::Height() const { return impl_->height; }
+float Window::PixelRatio() const { return impl_->pixelRatio; }
 const PointerSample& Window::Pointer() const { return impl_->pointer; }
 const std::vector<std::string>& Window::KeysPressed() const { return impl_->keys; }
 double Window::Now() { return glfwGetTime(); }

@@ -1,8 +1,9 @@
 #pragma once
 // The game window with its OpenGL ES 3.0 context. Each PollEvents gathers the
 // input of one frame as plain data for the input module: the primary pointer
-// (mouse button 0) in framebuffer pixels, origin at the top left, and the
-// keys pressed since the last poll.
+// (mouse button 0) in the window's own units (screen coordinates; CSS pixels
+// on the web), origin at the top left, and the keys pressed since the last
+// poll. PixelRatio() framebuffer pixels make one such unit.
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +45,11 @@ public:
     void SetVsync(bool on);
 
     bool CloseRequested() const;
+    // The player is looking at it: focused and not iconified (the page shown).
+    bool Focused() const;
     int Width() const;   // framebuffer pixels
     int Height() const;
+    float PixelRatio() const;  // framebuffer pixels per window unit
     const PointerSample& Pointer() const;
     // Names of the keys pressed this frame: "A".."Z", "0".."9", "Space",
     // "Enter", "Escape", "Left", "Right", "Up", "Down", "Tab", "Backspace".

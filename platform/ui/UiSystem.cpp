@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/input/Input.h"
 #include "platform/render/Font.h"
 #include "platform/render/OverlayList.h"
 #include "platform/render/Picture.h"
@@ -162,6 +164,15 @@ bool UiSystem::SetPointer(bool pressedThisFrame, bool held, bool releasedThisFra
         }
     }
     return result;
+}
+
+void UiSystem::DeliverInput(const InputFrame& frame, Vec2 screenPixels, float pixelRatio) {
+    Input::SetFrame(frame);
+    bool taken = SetPointer(frame.pointerPressed, frame.pointerHeld, frame.pointerReleased,
+                            frame.pointerPosition * pixelRatio, screenPixels);
+    Input::SetPointerTaken(taken);
+    for (const std::string& name : frame.buttons)
+        if (!ClickButtonByName(name)) Log::Warning("button " + name + " is not there to press");
 }
 
 bool UiSystem::ClickButtonByName(const std::string& name) {

@@ -28,6 +28,7 @@ class UiDropdown;
 class UiImage;
 class UiSlider;
 class UiText;
+struct InputFrame;
 struct OverlayList;
 
 class UiSystem : public System {
@@ -36,6 +37,13 @@ public:
     int Order() const override { return order::Overlay; }
     // Keeps the layout (and the widgets' Transforms) current each frame.
     void Frame(float dt) override;
+
+    // The input stage of the frame: makes `frame` the input the game reads,
+    // hands its pointer to the overlay (marking it taken when a widget has
+    // the press) and clicks the buttons it names. The pointer is in the
+    // window's own units (CSS pixels on the web); `pixelRatio` of them make
+    // one pixel of the `screenPixels` screen the overlay is laid out on.
+    void DeliverInput(const InputFrame& frame, Vec2 screenPixels, float pixelRatio);
 
     // Feeds this frame's pointer: `pixels` from the top left of a screen of
     // `screenSize` pixels. Returns whether the UI has the current press.

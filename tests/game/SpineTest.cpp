@@ -22,6 +22,7 @@
 #include "platform/services/FollowCameraRig.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiText.h"
+#include "tests/game/ContentCopy.h"
 #include "tests/game/GameFixture.h"
 
 namespace gametest {
@@ -30,48 +31,6 @@ namespace {
 using namespace game;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-// A throwaway copy of the shipped content, named after the running test and
-// process (tests run in parallel), edited with JSON Patch operations so that
-// each broken fixture is a few lines here rather than a committed copy.
-class ContentCopy {
-public:
-    ContentCopy() {
-        root_ = fs::temp_directory_path() / TestFileStem("throng-spine");
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        fs::copy(THRONG_SOURCE_DIR "/content", root_ / "content", fs::copy_options::recursive);
-    }
-    ~ContentCopy() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    ContentCopy(const ContentCopy&) = delete;
-    ContentCopy& operator=(const ContentCopy&) = delete;
-
-    std::string Dir() const { return (root_ / "content").string(); }
-
-    // Applies a JSON Patch (RFC 6902) to one file; its "test" operations
-    // make sure the patch still points where it means to.
-    void Patch(const std::string& file, const std::string& patchText) {
-        fs::path path = root_ / "content" / file;
-        Json document;
-        {
-            std::ifstream in(path);
-            ASSERT_TRUE(in) << path;
-            document = Json::parse(in);
-        }
-        try {
-            document = document.patch(Json::parse(patchText));
-        } catch (const std::exception& e) {
-            FAIL() << file << ": the patch does not fit the shipped content: " << e.what();
-        }
-        std::ofstream(path) << document.dump(1);
-    }
-
-private:
-    fs::path root_;
-};
 
 // ---------------------------------------------------------------- content checks
 
@@ -183,13 +142,14 @@ INSTANTIATE_TEST_SUITE_P(
                           {"op": "replace", "path": "/children/0/components/1/fields/tutorialLevel", "value": null}])",
                       "scenes/main.json", "/children/0", "tutorialLevel"},
         BrokenContent{"level_without_finish_platform", "levels/level1.json",
-                      R"([{"op": "test", "path": "/children/8/name", "value": "Finish"},
-                          {"op": "remove", "path": "/children/8"}])",
-                      "levels/level1.json", "/", "finish platform"},
+                      R"([{"op": "test", "path": "/components/1/type", "value": "TrackBuilder"},
+                          {"op": "remove", "path": "/components/1/fields/finish"}])",
+                      "levels/level1.json", "/components/1/fields/finish", "a level needs a finish"},
         BrokenContent{"finish_platform_at_zero_z", "levels/level1.json",
-                      R"([{"op": "test", "path": "/children/8/name", "value": "Finish"},
-                          {"op": "replace", "path": "/children/8/position", "value": [0, 0, 0]}])",
-                      "levels/level1.json", "/children/8", "positive z"},
+                      R"([{"op": "test", "path": "/children/0/name", "value": "Track"},
+                          {"op": "replace", "path": "/children/0/components/0/fields/points",
+                           "value": [[0, 0, 0], [0, 0, -190]]}])",
+                      "levels/level1.json", "/components/1/fields/finish", "positive z"},
         BrokenContent{"leader_parent_without_follower", "templates/player.json",
                       R"([{"op": "test", "path": "/children/0/components/0/type", "value": "PathFollower"},
                           {"op": "remove", "path": "/children/0/components/0"}])",
@@ -199,11 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
                           {"op": "remove", "path": "/children/0/children/0/children/0/components/0"}])",
                       "templates/player.json", "/children/0/children/0", "enemySpawnPosition needs an object with a PathFollower"},
         BrokenContent{"gate_tagged_collider_without_gate_display", "levels/level1.json",
-                      R"([{"op": "test", "path": "/children/8/name", "value": "Finish"},
+                      R"([{"op": "test", "path": "/children/0/name", "value": "Track"},
                           {"op": "add", "path": "/children/-", "value":
                             {"name": "FakeGate", "tag": "Gate", "position": [0, 0, 60],
                              "components": [{"type": "BoxCollider", "fields": {"isTrigger": true, "size": [6, 3, 1]}}]}}])",
-                      "levels/level1.json", "/children/9", "GateDisplay"}),
+                      "levels/level1.json", "/children/1", "GateDisplay"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- an empty level list
