@@ -19,6 +19,7 @@
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/BrowserStorage.h"
 #include "platform/services/AtomicFile.h"
 #include "platform/services/DeviceSettings.h"
 #include "platform/services/PrefsStore.h"
@@ -35,10 +36,14 @@ constexpr double kDefaultSecondsPerRun = 600;
 }  // namespace
 
 std::string DefaultPrefsPath() {
+#ifdef __EMSCRIPTEN__
+    return std::string(BrowserStorage::Folder()) + "/prefs.json";
+#else
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     fs::path base = data && *data ? fs::path(data) : fs::path(home ? home : ".") / ".local" / "share";
     return (base / "throng" / "prefs.json").string();
+#endif
 }
 
 Session::Session(Options options) : options_(std::move(options)) {}
@@ -67,6 +72,7 @@ bool Session::Start(std::vector<std::string>& errors) {
         errors.push_back(why);
         return false;
     }
+    PrefsStore::SetFlush(BrowserStorage::Flush);
     Analytics::Clear();
     Analytics::SetLogFile(options_.analytics);
 
@@ -89,6 +95,7 @@ bool Session::Start(std::vector<std::string>& errors) {
             for (const ContentFault& f : faults) errors.push_back(f.Line());
             return false;
         }
+        if (!options_.botSteersToGroups) settings.steerToGroups = false;
         bot_ = std::make_unique<game::Autopilot>(settings);
     }
 

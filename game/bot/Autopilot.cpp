@@ -69,7 +69,7 @@ float Autopilot::TargetOffset() {
     bool haveGroup = false;
     for (const Target& t : targets_) {
         if (!t.object || !t.object->ActiveInHierarchy()) continue;
-        bool group = t.group && !t.group->actived;
+        bool group = settings_.steerToGroups && t.group && !t.group->actived;
         bool gate = t.gate && !t.gate->destroyed;
         if (!group && !gate) continue;
         if (haveGroup && !group) continue;

@@ -25,6 +25,7 @@ public:
         Vec2 fingerHome{270, 760};      // where it puts its finger down
         float fingerMargin = 40;        // pixels from the screen's sides where it lifts and re-centres
         double callEvery = 1.5;         // seconds between weapon calls
+        bool steerToGroups = true;      // false: a handicapped player who only aims at gates
     };
 
     Autopilot() = default;

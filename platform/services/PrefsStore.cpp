@@ -28,6 +28,11 @@ Store& TheStore() {
     return store;
 }
 
+void (*&Flush())() {
+    static void (*flush)() = nullptr;
+    return flush;
+}
+
 enum class FileState { Missing, Read, NotAFile, Unreadable };
 
 // Reads a save file without ever blocking on it: a named pipe or a device
@@ -221,7 +226,13 @@ void PrefsStore::Save() {
     nlohmann::json doc = nlohmann::json::object();
     for (auto& [key, value] : s.values) doc[key] = value;
     std::string why;
-    if (!WriteFileAtomically(s.path, doc.dump(2) + "\n", &why)) Log::Warning("progress not saved: " + why);
+    if (!WriteFileAtomically(s.path, doc.dump(2) + "\n", &why)) {
+        Log::Warning("progress not saved: " + why);
+        return;
+    }
+    if (Flush()) Flush()();
 }
+
+void PrefsStore::SetFlush(void (*flush)()) { Flush() = flush; }
 
 }  // namespace platform

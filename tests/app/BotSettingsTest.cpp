@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "value - unexpected end of input; expected '[', '{', or a literal"},
                       BadCase{"not_an_object", "[1, 2]", "bot/settings.json: /: expected a JSON object"},
                       BadCase{"string_for_number", R"({"thinkDelay": 3, "lookAhead": "far"})", "bot/settings.json: /lookAhead: expected a number"},
-                      BadCase{"short_point", R"({"fingerHome": [1]})", "bot/settings.json: /fingerHome: expected [x, y] in pixels"}),
+                      BadCase{"short_point", R"({"fingerHome": [1]})", "bot/settings.json: /fingerHome: expected [x, y] in pixels"},
+                      BadCase{"number_for_flag", R"({"steerToGroups": 0})", "bot/settings.json: /steerToGroups: expected true or false"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
