@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
             "events": [{"time": 2, "operation": "HitGate"}]})", "/events/0/time", "from 0"},
         FaultCase{"clip_event_without_operation", kClip, R"({"length": 1, "bones": {}, "events": [{"time": 0.5}]})",
                   "/events/0/operation", "missing"},
-        FaultCase{"not_json", kClip, "{", "", "valid JSON"}),
+        FaultCase{"not_json", kClip, "{", "", "malformed JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnimationContentTest, ShippedControllersAndClipsAreClean) {
