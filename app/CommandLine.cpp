@@ -38,6 +38,8 @@ const char* Usage() {
            "  --seed N               seed of every random draw\n"
            "  --input FILE           scripted input; --record FILE writes the live input in that form\n"
            "  --bot                  an autopilot that plays\n"
+           "  --bot-settings FILE    with --bot: its settings, a file inside the content folder\n"
+           "                         (default bot/settings.json; bot/no_weapons.json never calls a weapon)\n"
            "  --runs N               with --bot: play N runs back to back\n"
            "  --max-seconds S        sim time bound\n"
            "  --report FILE          a JSON summary of the run\n"
@@ -92,6 +94,7 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         else if (arg == "--record") { if (!value(o.record)) return false; }
         else if (arg == "--report") { if (!value(o.report)) return false; }
         else if (arg == "--scene") { if (!value(o.scene)) return false; }
+        else if (arg == "--bot-settings") { if (!value(o.botSettings)) return false; }
         else if (arg == "--audio-out") { if (!value(o.audioOut)) return false; }
         else if (arg == "--input") {
             if (!value(o.input)) return false;

@@ -24,6 +24,7 @@ struct Options {
     std::string input;
     std::string record;
     bool bot = false;
+    std::string botSettings = "bot/settings.json";  // the autopilot's settings, a file inside the content folder
     int runs = 1;
     double maxSeconds = 0;   // 0 = the default bound
     std::string report;

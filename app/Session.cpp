@@ -89,7 +89,13 @@ bool Session::Start(std::vector<std::string>& errors) {
     if (options_.bot) {
         game::Autopilot::Settings settings;
         std::vector<ContentFault> faults;
-        if (!LoadBotSettings(kBotSettingsFile, settings, faults)) {
+        // A settings file asked for by name must be there; the default may be missing.
+        std::string why;
+        if (options_.botSettings != kBotSettingsFile && !Assets::Resolve(options_.botSettings, &why)) {
+            errors.push_back("bot settings: " + (why.empty() ? "'" + options_.botSettings + "' cannot be read" : why));
+            return false;
+        }
+        if (!LoadBotSettings(options_.botSettings, settings, faults)) {
             for (const ContentFault& f : faults) errors.push_back(f.Line());
             return false;
         }

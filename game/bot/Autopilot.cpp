@@ -1,11 +1,13 @@
 #include "game/bot/Autopilot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/player/CrowdDisplay.h"
 #include "game/player/PlayerDisplay.h"
+#include "game/presentation/DeadChecker.h"
 #include "game/track/GateDisplay.h"
 #include "platform/ui/UiButton.h"
 
@@ -14,6 +16,8 @@ namespace game {
 namespace {
 
 enum Screen { kMenu, kRunning, kFinished, kOther };
+
+constexpr float kHiddenBelow = -0.5f;
 
 bool Shown(const char* name) {
     Scene* scene = Scene::Current();
@@ -109,6 +113,32 @@ void Autopilot::Steer() {
     frame_.pointerPosition = finger_;
 }
 
+// Nearest living enemy on its feet (lizards still hiding below the road do
+// not count), in units from the leader.
+float Autopilot::NearestEnemy() const {
+    SceneObject* leaderObject = LevelManager::instance->player.Get();
+    if (!leaderObject) return 1e9f;
+    Vec3 leader = leaderObject->transform.Position();
+    float nearest = 1e9f;
+    for (auto& enemy : LevelManager::instance->sceneEnemyList) {
+        if (!enemy || !enemy->ActiveInHierarchy()) continue;
+        auto* checker = enemy->GetComponent<DeadChecker>();
+        if ((checker && checker->dead) || enemy->transform.Position().y < kHiddenBelow) continue;
+        nearest = std::min(nearest, Distance(enemy->transform.Position(), leader));
+    }
+    return nearest;
+}
+
+// A weapon when enemies close in and a button is lit, no more often than
+// callEvery: the crowd is spent where it saves the crowd.
+void Autopilot::CallWeapon(double time) {
+    if (!settings_.callWeapons || time - lastCall_ < settings_.callEvery) return;
+    const char* call = Clickable("CallButton0") ? "CallButton0" : Clickable("CallButton1") ? "CallButton1" : nullptr;
+    if (!call || NearestEnemy() > settings_.threatDistance) return;
+    frame_.buttons.push_back(call);
+    lastCall_ = time;
+}
+
 bool Autopilot::LeaderBusy() const {
     SceneObject* leaderObject = LevelManager::instance->player.Get();
     auto* leader = leaderObject ? leaderObject->GetComponent<PlayerDisplay>() : nullptr;
@@ -137,13 +167,7 @@ const InputFrame& Autopilot::FrameAt(double time) {
     case kRunning:
         if (LeaderBusy()) break;  // the finish walk or a fallen leader: hands off
         Steer();
-        if (time - lastCall_ >= settings_.callEvery) {
-            const char* call = Clickable("CallButton0") ? "CallButton0" : Clickable("CallButton1") ? "CallButton1" : nullptr;
-            if (call) {
-                frame_.buttons.push_back(call);
-                lastCall_ = time;
-            }
-        }
+        CallWeapon(time);
         break;
     default: break;
     }

@@ -25,6 +25,8 @@ public:
         Vec2 fingerHome{270, 760};      // where it puts its finger down
         float fingerMargin = 40;        // pixels from the screen's sides where it lifts and re-centres
         double callEvery = 1.5;         // seconds between weapon calls
+        bool callWeapons = true;        // false: never calls a weapon (a handicapped player)
+        float threatDistance = 18.0f;   // calls once an enemy is this near the leader
     };
 
     Autopilot() = default;
@@ -37,6 +39,8 @@ private:
     void PressWhenReady(const char* button, double time);
     void Steer();
     bool LeaderBusy() const;
+    float NearestEnemy() const;
+    void CallWeapon(double time);
     float TargetOffset();
     void GatherTargets(Scene& scene);
 
