@@ -134,8 +134,8 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     if (o.content.empty()) {
-#ifdef THRONG_SOURCE_DIR
-        o.content = THRONG_SOURCE_DIR "/content";
+#ifdef THRONG_CONTENT_DIR
+        o.content = THRONG_CONTENT_DIR;
 #else
         o.content = "content";
 #endif

@@ -18,6 +18,7 @@
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/BrowserStorage.h"
 #include "platform/services/AtomicFile.h"
 #include "platform/services/DeviceSettings.h"
 #include "platform/services/PrefsStore.h"
@@ -42,10 +43,14 @@ std::string ReadFile(const std::string& path, bool& ok) {
 }  // namespace
 
 std::string DefaultPrefsPath() {
+#ifdef __EMSCRIPTEN__
+    return std::string(BrowserStorage::Folder()) + "/prefs.json";
+#else
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     fs::path base = data && *data ? fs::path(data) : fs::path(home ? home : ".") / ".local" / "share";
     return (base / "throng" / "prefs.json").string();
+#endif
 }
 
 Session::Session(Options options) : options_(std::move(options)) {}
@@ -70,6 +75,7 @@ bool Session::Start(std::vector<std::string>& errors) {
     std::error_code ec;
     if (options_.prefs.empty()) fs::create_directories(fs::path(prefs).parent_path(), ec);
     PrefsStore::Open(prefs);
+    PrefsStore::SetFlush(BrowserStorage::Flush);
     Analytics::Clear();
     Analytics::SetLogFile(options_.analytics);
 

@@ -1,8 +1,10 @@
 // throng: play in a window, run headless, or check content.
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "app/CommandLine.h"
+#include "app/MainLoop.h"
 #include "app/Modules.h"
 #include "app/Session.h"
 #include "platform/content/CheckContent.h"
@@ -37,11 +39,12 @@ int main(int argc, char** argv) {
     }
     if (options.command == app::Options::Command::Check) return Check(options);
 
-    app::Session session(options);
+    // On the heap: in a browser the session outlives main.
+    auto session = std::make_unique<app::Session>(options);
     std::vector<std::string> errors;
-    if (!session.Start(errors)) {
+    if (!session->Start(errors)) {
         for (const auto& e : errors) std::cerr << e << "\n";
         return 1;
     }
-    return options.command == app::Options::Command::Sim ? session.RunHeadless() : session.RunWindowed();
+    return app::RunSession(std::move(session), options.command == app::Options::Command::Sim);
 }

@@ -3,6 +3,11 @@
 #define GLFW_INCLUDE_ES3
 #include <GLFW/glfw3.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
+
+#include <cmath>
 #include <cstdio>
 
 #include "platform/core/Log.h"
@@ -11,14 +16,20 @@ namespace platform {
 
 struct Window::Impl {
     GLFWwindow* window = nullptr;
+    // Events land here as they arrive (in a browser, between frames) and
+    // each poll takes one frame's worth.
+    PointerLatch latch;
     PointerSample pointer;
+    std::vector<std::string> arrivedKeys;
     std::vector<std::string> keys;
-    // Button edges seen since the last poll (a press and release can both
-    // land in one frame).
-    bool sawPress = false, sawRelease = false;
     bool closeRequested = false;
     int width = 0, height = 0;
     float pixelRatio = 1;
+    // Browser only: the finger that is the primary pointer (-1: none), and
+    // whether fingers are in use, so that the mouse the browser makes up
+    // for them is not taken as a second pointer.
+    long primaryTouch = -1;
+    bool touchSeen = false;
 };
 
 namespace {
@@ -50,17 +61,84 @@ const char* KeyName(int key) {
 
 Window::Impl* ImplOf(GLFWwindow* w) { return static_cast<Window::Impl*>(glfwGetWindowUserPointer(w)); }
 
+// The cursor in window units. The browser port reports it in canvas
+// pixels, so it is scaled back there.
+Vec2 CursorAt(Window::Impl& impl, double x, double y) {
+#ifdef __EMSCRIPTEN__
+    return Vec2(float(x) / impl.pixelRatio, float(y) / impl.pixelRatio);
+#else
+    (void)impl;
+    return Vec2(float(x), float(y));
+#endif
+}
+
 void OnMouseButton(GLFWwindow* w, int button, int action, int) {
-    if (button != GLFW_MOUSE_BUTTON_LEFT) return;
     Window::Impl* impl = ImplOf(w);
-    if (action == GLFW_PRESS) impl->sawPress = true;
-    if (action == GLFW_RELEASE) impl->sawRelease = true;
+    if (button != GLFW_MOUSE_BUTTON_LEFT || impl->touchSeen) return;
+    double x = 0, y = 0;
+    glfwGetCursorPos(w, &x, &y);
+    if (action == GLFW_PRESS) impl->latch.Press(CursorAt(*impl, x, y));
+    if (action == GLFW_RELEASE) impl->latch.Release(CursorAt(*impl, x, y));
+}
+
+void OnCursorMove(GLFWwindow* w, double x, double y) {
+    Window::Impl* impl = ImplOf(w);
+    if (!impl->touchSeen) impl->latch.Move(CursorAt(*impl, x, y));
 }
 
 void OnKey(GLFWwindow* w, int key, int, int action, int) {
     if (action != GLFW_PRESS) return;
-    if (const char* name = KeyName(key)) ImplOf(w)->keys.push_back(name);
+    if (const char* name = KeyName(key)) ImplOf(w)->arrivedKeys.push_back(name);
 }
+
+#ifdef __EMSCRIPTEN__
+constexpr const char* kCanvas = "#canvas";
+
+// The first finger down is the primary pointer until it lifts; its place is
+// in CSS pixels from the canvas's top left.
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* user) {
+    auto& impl = *static_cast<Window::Impl*>(user);
+    impl.touchSeen = true;
+    for (int i = 0; i < event->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = event->touches[i];
+        if (!t.isChanged) continue;
+        Vec2 at(float(t.targetX), float(t.targetY));
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART && impl.primaryTouch < 0) {
+            impl.primaryTouch = t.identifier;
+            impl.latch.Press(at);
+        } else if (t.identifier != impl.primaryTouch) {
+            continue;
+        } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+            impl.latch.Move(at);
+        } else if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) {
+            impl.primaryTouch = -1;
+            impl.latch.Release(at);
+        }
+    }
+    return EM_TRUE;  // no scrolling, zooming or made-up mouse events
+}
+
+void ListenToTouches(Window::Impl& impl) {
+    emscripten_set_touchstart_callback(kCanvas, &impl, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback(kCanvas, &impl, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback(kCanvas, &impl, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback(kCanvas, &impl, EM_TRUE, OnTouch);
+}
+
+// The canvas keeps the page's size and orientation at the device's pixel
+// density: its drawing buffer follows its CSS size.
+void FollowPageSize(Window::Impl& impl) {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+    if (cssWidth < 1 || cssHeight < 1) return;
+    double ratio = emscripten_get_device_pixel_ratio();
+    int width = int(std::lround(cssWidth * ratio)), height = int(std::lround(cssHeight * ratio));
+    if (width != impl.width || height != impl.height) emscripten_set_canvas_element_size(kCanvas, width, height);
+    impl.width = width;
+    impl.height = height;
+    impl.pixelRatio = float(width / cssWidth);
+}
+#endif
 
 void OnError(int code, const char* message) { Log::Warning("window: " + std::to_string(code) + " " + message); }
 
@@ -101,13 +179,20 @@ bool Window::Open(const WindowOptions& options, std::string* why) {
     }
     glfwSetWindowUserPointer(impl_->window, impl_.get());
     glfwSetMouseButtonCallback(impl_->window, OnMouseButton);
+    glfwSetCursorPosCallback(impl_->window, OnCursorMove);
     glfwSetKeyCallback(impl_->window, OnKey);
+#ifdef __EMSCRIPTEN__
+    ListenToTouches(*impl_);
+#endif
     glfwMakeContextCurrent(impl_->window);
     SetVsync(options.vsync);
     // The window library has no call to hold off the screen saver for a
     // windowed app; keepScreenOn is honoured where the platform layer can.
     (void)options.keepScreenOn;
     glfwGetFramebufferSize(impl_->window, &impl_->width, &impl_->height);
+#ifdef __EMSCRIPTEN__
+    FollowPageSize(*impl_);
+#endif
     return true;
 }
 
@@ -115,24 +200,19 @@ bool Window::IsOpen() const { return impl_->window != nullptr; }
 
 void Window::PollEvents() {
     Impl& w = *impl_;
-    w.keys.clear();
-    w.sawPress = w.sawRelease = false;
     if (!w.window) return;
     glfwPollEvents();
-    bool wasHeld = w.pointer.held;
-    bool down = glfwGetMouseButton(w.window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
-    w.pointer.pressedThisFrame = w.sawPress || (down && !wasHeld);
-    w.pointer.releasedThisFrame = w.sawRelease && (wasHeld || w.sawPress);
-    w.pointer.held = down;
-    double x, y;
-    glfwGetCursorPos(w.window, &x, &y);
+    w.pointer = w.latch.Sample();
+    w.keys.swap(w.arrivedKeys);
+    w.arrivedKeys.clear();
+#ifdef __EMSCRIPTEN__
+    FollowPageSize(w);
+#else
     int winW = 0, winH = 0;
     glfwGetWindowSize(w.window, &winW, &winH);
     glfwGetFramebufferSize(w.window, &w.width, &w.height);
-    // The pointer stays in window units, so that a drag over a share of the
-    // screen steers the same at any pixel density; the overlay scales it.
     w.pixelRatio = winW > 0 ? float(w.width) / float(winW) : 1;
-    w.pointer.position = Vec2(float(x), float(y));
+#endif
     w.closeRequested = glfwWindowShouldClose(w.window);
 }
 
@@ -140,8 +220,14 @@ void Window::SwapBuffers() {
     if (impl_->window) glfwSwapBuffers(impl_->window);
 }
 
+// The browser presents at its own pace; its port would restart the frame
+// loop on every call.
 void Window::SetVsync(bool on) {
+#ifndef __EMSCRIPTEN__
     if (impl_->window) glfwSwapInterval(on ? 1 : 0);
+#else
+    (void)on;
+#endif
 }
 
 bool Window::CloseRequested() const { return impl_->closeRequested; }

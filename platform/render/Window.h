@@ -9,15 +9,9 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/input/PointerLatch.h"
 
 namespace platform {
-
-struct PointerSample {
-    Vec2 position{0, 0};
-    bool pressedThisFrame = false;
-    bool held = false;
-    bool releasedThisFrame = false;
-};
 
 struct WindowOptions {
     int width = 540;

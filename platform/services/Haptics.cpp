@@ -1,5 +1,9 @@
 #include "platform/services/Haptics.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
+
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -11,6 +15,11 @@ bool enabled = true;
 void Haptics::HeavyImpact() {
     if (!enabled) return;
     ++impacts;
+#ifdef __EMSCRIPTEN__
+    // The browser's vibration call; it does nothing where there is no motor.
+    constexpr int kHeavyImpactMs = 40;
+    emscripten_vibrate(kHeavyImpactMs);
+#endif
     Log::Write("Haptics: heavy impact");
 }
 

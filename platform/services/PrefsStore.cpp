@@ -23,6 +23,11 @@ Store& TheStore() {
     return store;
 }
 
+void (*&Flush())() {
+    static void (*flush)() = nullptr;
+    return flush;
+}
+
 bool ParseValues(const std::string& text, std::map<std::string, int>& out, std::string& why) {
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
@@ -101,7 +106,13 @@ void PrefsStore::Save() {
     nlohmann::json doc = nlohmann::json::object();
     for (auto& [key, value] : s.values) doc[key] = value;
     std::string why;
-    if (!WriteFileAtomically(s.path, doc.dump(2) + "\n", &why)) Log::Warning("progress not saved: " + why);
+    if (!WriteFileAtomically(s.path, doc.dump(2) + "\n", &why)) {
+        Log::Warning("progress not saved: " + why);
+        return;
+    }
+    if (Flush()) Flush()();
 }
+
+void PrefsStore::SetFlush(void (*flush)()) { Flush() = flush; }
 
 }  // namespace platform

@@ -18,6 +18,9 @@ public:
     static void SetInt(const std::string& key, int value);
     static void DeleteAll();
     static const std::string& Path();
+    // Called after every save that reached the file: in a browser the file
+    // system lives in memory and this copies it to persistent storage.
+    static void SetFlush(void (*flush)());
 
 private:
     static void Save();

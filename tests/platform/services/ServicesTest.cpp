@@ -54,6 +54,30 @@ TEST(PrefsStoreTest, WritesAndReadsBackIntegers) {
     EXPECT_FALSE(PrefsStore::HasKey("Other"));
 }
 
+// The flush copies a browser's in-memory files to its lasting storage: it
+// must follow every save that reached the file, so a reload keeps it, and
+// no failed one.
+int flushes = 0;
+void CountFlush() { ++flushes; }
+
+TEST(PrefsStoreTest, FlushFollowsEverySaveThatReachedTheFile) {
+    TempDir dir;
+    PrefsStore::SetFlush(CountFlush);
+    flushes = 0;
+    PrefsStore::Open(dir.File("prefs.json"));
+    PrefsStore::SetInt("Level", 1);
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(Read(dir.File("prefs.json")), "{\n  \"Level\": 1\n}\n");
+    PrefsStore::SetInt("Level", 2);
+    PrefsStore::DeleteAll();
+    EXPECT_EQ(flushes, 3);
+    PrefsStore::Open(dir.File("no-such-folder/prefs.json"));
+    PrefsStore::SetInt("Level", 3);
+    EXPECT_EQ(flushes, 3);
+    PrefsStore::SetFlush(nullptr);
+    PrefsStore::Open("");
+}
+
 struct BadFileCase {
     const char* name;
     const char* contents;

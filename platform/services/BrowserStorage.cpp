@@ -1,0 +1,22 @@
+#include "platform/services/BrowserStorage.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+namespace platform {
+
+// The copy runs in the background; the page counts finished copies in
+// Module.throngFlushes, so that a test can wait for one before reloading.
+void BrowserStorage::Flush() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({
+        FS.syncfs(false, function(error) {
+            if (error) console.error("progress not kept in the browser: " + error);
+            Module.throngFlushes = (Module.throngFlushes || 0) + 1;
+        });
+    });
+#endif
+}
+
+}  // namespace platform
