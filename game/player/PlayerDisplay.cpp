@@ -98,6 +98,10 @@ void PlayerDisplay::OnStart() {
     startScale = Owner().transform.LocalScale();
     tempMovementSpeed = movementSpeed;
     levels.player = &Owner();
+    // One player template serves every level; the level says how hard its
+    // waves press.
+    auto* level = levels.currentLevel ? levels.currentLevel->GetComponent<LevelDisplay>() : nullptr;
+    if (level && level->openEnemyCount >= 0) openEnemyCount = level->openEnemyCount;
     StartRoutine(*this, OpenEnemy());
 }
 

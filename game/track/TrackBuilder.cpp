@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "game/enemies/EnemyDisplay.h"
 #include "game/flow/LevelDisplay.h"
 #include "game/track/GateDisplay.h"
 #include "game/track/TrackKit.h"
@@ -90,7 +91,9 @@ void TrackBuilder::Build() {
         SceneObject* copy = scene.Copy(*kind->template_, holder);
         copy->SetName(PlacementName(i));
         ApplyValues(p, *copy);
-        Place(*copy, At(p.distance, p.side));
+        Spot spot = At(p.distance, p.side);
+        Place(*copy, spot);
+        AlignWaitingEnemies(*copy, spot.heading);
     }
     if (finish) {
         SceneObject* copy = scene.Copy(*finish, holder);
@@ -141,6 +144,17 @@ void TrackBuilder::LayRoad(const TrackKit& k) {
         }
     }
     road->SetActive(true);
+}
+
+// A waiting enemy wakes once the leader is level with it along the road:
+// measured along x where the road runs more across than along z.
+void TrackBuilder::AlignWaitingEnemies(SceneObject& copy, float heading) {
+    float h = glm::radians(heading);
+    bool alongX = std::abs(std::sin(h)) > std::abs(std::cos(h));
+    std::vector<EnemyDisplay*> enemies;
+    copy.GetComponentsInChildren(enemies, true);
+    for (EnemyDisplay* enemy : enemies)
+        if (enemy->distanceAttack) enemy->directionX = alongX;
 }
 
 void TrackBuilder::ApplyValues(const TrackPlacement& p, SceneObject& copy) {
