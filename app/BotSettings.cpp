@@ -73,6 +73,7 @@ bool LoadBotSettings(const std::string& file, game::Autopilot::Settings& setting
     reader.Number("callEvery", read.callEvery);
     reader.Flag("callWeapons", read.callWeapons);
     reader.Number("threatDistance", read.threatDistance);
+    reader.Number("keepInCrowd", read.keepInCrowd);
     if (!reader.why.empty()) {
         faults.push_back({file, reader.path, reader.why});
         return false;

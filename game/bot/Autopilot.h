@@ -27,6 +27,7 @@ public:
         double callEvery = 1.5;         // seconds between weapon calls
         bool callWeapons = true;        // false: never calls a weapon (a handicapped player)
         float threatDistance = 18.0f;   // calls once an enemy is this near the leader
+        int keepInCrowd = 3;            // members a call must leave around the leader
     };
 
     Autopilot() = default;
@@ -39,7 +40,7 @@ private:
     void PressWhenReady(const char* button, double time);
     void Steer();
     bool LeaderBusy() const;
-    float NearestEnemy() const;
+    float NearestEnemy(bool behindOnly) const;
     void CallWeapon(double time);
     float TargetOffset();
     void GatherTargets(Scene& scene);

@@ -757,7 +757,7 @@ INSTANTIATE_TEST_SUITE_P(Weapons, TestGun,
 struct BotCallCase {
     const char* name;
     bool callWeapons;
-    float enemyBehind;  // units behind the leader
+    float enemyBehind;  // units behind the leader (negative: ahead)
     bool calls;
 };
 
@@ -784,6 +784,8 @@ TEST_P(BotCallTest, CallsALitButtonOnlyWhenAnEnemyClosesIn) {
 INSTANTIATE_TEST_SUITE_P(Weapons, BotCallTest,
                          ::testing::Values(BotCallCase{"enemy_close", true, 10, true},
                                            BotCallCase{"enemy_far", true, 30, false},
+                                           // the launcher fires back along the track only
+                                           BotCallCase{"enemy_ahead_of_a_launcher", true, -10, false},
                                            BotCallCase{"enemy_close_calls_turned_off", false, 10, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
