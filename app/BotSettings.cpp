@@ -71,6 +71,10 @@ bool LoadBotSettings(const std::string& file, game::Autopilot::Settings& setting
     reader.Point("fingerHome", read.fingerHome);
     reader.Number("fingerMargin", read.fingerMargin);
     reader.Number("callEvery", read.callEvery);
+    reader.Number("avoidAhead", read.avoidAhead);
+    reader.Number("avoidBehind", read.avoidBehind);
+    reader.Number("avoidMargin", read.avoidMargin);
+    reader.Flag("steerToGroups", read.steerToGroups);
     reader.Flag("callWeapons", read.callWeapons);
     reader.Number("threatDistance", read.threatDistance);
     reader.Number("keepInCrowd", read.keepInCrowd);

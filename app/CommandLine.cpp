@@ -30,6 +30,8 @@ const char* Usage() {
            "  throng sim [options]           headless run at a fixed frame time; ends when the run completes\n"
            "                                 or fails, or at --max-seconds\n"
            "  throng check [PATH...]         validate content; exit 0 when clean, 1 with one line per fault\n"
+           "  throng levels [--map DIR]      one line per level (its make-up and the autopilot's result);\n"
+           "                                 with --map a top-down PNG of each level in DIR\n"
            "\n"
            "options of play and sim:\n"
            "  --content DIR          content folder (default: the source content/)\n"
@@ -38,8 +40,8 @@ const char* Usage() {
            "  --seed N               seed of every random draw\n"
            "  --input FILE           scripted input; --record FILE writes the live input in that form\n"
            "  --bot                  an autopilot that plays\n"
-           "  --bot-settings FILE    with --bot: its settings, a file inside the content folder\n"
-           "                         (default bot/settings.json; bot/no_weapons.json never calls a weapon)\n"
+           "  --bot-no-groups        the autopilot, never steering towards idle groups\n"
+           "  --bot-no-weapons       the autopilot, never calling a weapon\n"
            "  --runs N               with --bot: play N runs back to back\n"
            "  --max-seconds S        sim time bound\n"
            "  --report FILE          a JSON summary of the run\n"
@@ -57,6 +59,7 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         if (first == "play") { o.command = Options::Command::Play; ++i; }
         else if (first == "sim") { o.command = Options::Command::Sim; ++i; }
         else if (first == "check") { o.command = Options::Command::Check; ++i; }
+        else if (first == "levels") { o.command = Options::Command::Levels; ++i; }
         else if (first == "--help" || first == "-h" || first == "help") { o.command = Options::Command::Help; return true; }
     }
     for (; i < argc; ++i) {
@@ -78,7 +81,18 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
             error = "unknown option for check: " + arg;
             return false;
         }
+        if (o.command == Options::Command::Levels) {
+            if (arg != "--content" && arg != "--map") {
+                error = "unknown option for levels: " + arg;
+                return false;
+            }
+            if (i + 1 >= argc) { error = arg + " needs a value"; return false; }
+            (arg == "--content" ? o.content : o.mapDir) = argv[++i];
+            continue;
+        }
         if (arg == "--bot") { o.bot = true; continue; }
+        if (arg == "--bot-no-groups") { o.bot = true; o.botSteersToGroups = false; continue; }
+        if (arg == "--bot-no-weapons") { o.bot = true; o.botCallsWeapons = false; continue; }
         auto value = [&](std::string& out) {
             if (i + 1 >= argc) {
                 error = arg + " needs a value";
@@ -94,7 +108,6 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         else if (arg == "--record") { if (!value(o.record)) return false; }
         else if (arg == "--report") { if (!value(o.report)) return false; }
         else if (arg == "--scene") { if (!value(o.scene)) return false; }
-        else if (arg == "--bot-settings") { if (!value(o.botSettings)) return false; }
         else if (arg == "--audio-out") { if (!value(o.audioOut)) return false; }
         else if (arg == "--input") {
             if (!value(o.input)) return false;

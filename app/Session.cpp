@@ -95,16 +95,12 @@ bool Session::Start(std::vector<std::string>& errors) {
     if (options_.bot) {
         game::Autopilot::Settings settings;
         std::vector<ContentFault> faults;
-        // A settings file asked for by name must be there; the default may be missing.
-        std::string why;
-        if (options_.botSettings != kBotSettingsFile && !Assets::Resolve(options_.botSettings, &why)) {
-            errors.push_back("bot settings: " + (why.empty() ? "'" + options_.botSettings + "' cannot be read" : why));
-            return false;
-        }
-        if (!LoadBotSettings(options_.botSettings, settings, faults)) {
+        if (!LoadBotSettings(kBotSettingsFile, settings, faults)) {
             for (const ContentFault& f : faults) errors.push_back(f.Line());
             return false;
         }
+        if (!options_.botSteersToGroups) settings.steerToGroups = false;
+        if (!options_.botCallsWeapons) settings.callWeapons = false;
         bot_ = std::make_unique<game::Autopilot>(settings);
     }
 

@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"[1, 2]", "bot/settings.json: /: expected a JSON object"},
                       BadCase{R"({"thinkDelay": 3, "lookAhead": "far"})", "bot/settings.json: /lookAhead: expected a number"},
                       BadCase{R"({"fingerHome": [1]})", "bot/settings.json: /fingerHome: expected [x, y] in pixels"},
+                      BadCase{R"({"steerToGroups": 0})", "bot/settings.json: /steerToGroups: expected true or false"},
                       BadCase{R"({"callWeapons": 0})", "bot/settings.json: /callWeapons: expected true or false"}));
 
 }  // namespace
