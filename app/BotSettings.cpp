@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonText.h"
+
 namespace app {
 namespace {
 
@@ -58,8 +60,13 @@ bool LoadBotSettings(const std::string& file, game::Autopilot::Settings& setting
     if (!platform::Assets::Resolve(file)) return true;
     std::string text;
     platform::Assets::ReadText(file, text);  // an unreadable file stays empty and is refused below
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    json doc;
+    std::string why;
+    if (!platform::ParseJson(text, doc, why)) {
+        faults.push_back({file, "/", why});
+        return false;
+    }
+    if (!doc.is_object()) {
         faults.push_back({file, "/", "expected a JSON object"});
         return false;
     }

@@ -1,7 +1,8 @@
 #include "app/CommandLine.h"
 
+#include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <unistd.h>
 
 namespace app {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 bool ParseNumber(const std::string& text, double& out) {
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0';
+    return !text.empty() && *end == '\0' && std::isfinite(out);
 }
 
 bool ParseTimedFile(const std::string& text, TimedFile& out) {
@@ -19,7 +20,8 @@ bool ParseTimedFile(const std::string& text, TimedFile& out) {
     return ParseNumber(text.substr(0, colon), out.time) && out.time >= 0;
 }
 
-bool Readable(const std::string& file) { return std::ifstream(file).good(); }
+// Asked without opening the file: opening a named pipe would wait for a writer.
+bool Readable(const std::string& file) { return ::access(file.c_str(), R_OK) == 0; }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "app/RunReport.h"
 #include "game/presentation/PauseMenu.h"
 #include "platform/audio/Audio.h"
+#include "platform/content/CheckContent.h"
 #include "platform/content/SceneDump.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
@@ -32,14 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 // A sim that nothing ends stops here (seconds per run).
 constexpr double kDefaultSecondsPerRun = 600;
-
-std::string ReadFile(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 }  // namespace
 
 std::string DefaultPrefsPath() {
@@ -74,16 +67,19 @@ bool Session::Start(std::vector<std::string>& errors) {
     std::string prefs = options_.prefs.empty() ? DefaultPrefsPath() : options_.prefs;
     std::error_code ec;
     if (options_.prefs.empty()) fs::create_directories(fs::path(prefs).parent_path(), ec);
-    PrefsStore::Open(prefs);
+    std::string why;
+    if (!PrefsStore::Open(prefs, &why)) {
+        errors.push_back(why);
+        return false;
+    }
     PrefsStore::SetFlush(BrowserStorage::Flush);
     Analytics::Clear();
     Analytics::SetLogFile(options_.analytics);
 
     if (!options_.input.empty()) {
-        bool ok = false;
-        std::string text = ReadFile(options_.input, ok);
-        if (!ok) {
-            errors.push_back("cannot read the input script " + options_.input);
+        std::string text, why;
+        if (!InputScript::ReadFile(options_.input, text, why)) {
+            errors.push_back(why);
             return false;
         }
         std::vector<std::string> scriptErrors;
@@ -103,6 +99,12 @@ bool Session::Start(std::vector<std::string>& errors) {
         if (!options_.botCallsWeapons) settings.callWeapons = false;
         bot_ = std::make_unique<game::Autopilot>(settings);
     }
+
+    // The game plays only content that `throng check` passes, and refuses the
+    // rest in check's own words: a fault in a file the first scene does not
+    // load yet would otherwise surface mid-game.
+    for (const ContentFault& f : CheckContent(options_.content, {})) errors.push_back(f.Line());
+    if (!errors.empty()) return false;
 
     if (!StartAudio(errors)) return false;
     scene_ = std::make_unique<Scene>();

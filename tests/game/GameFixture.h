@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -59,7 +60,9 @@ protected:
         std::vector<std::string> errors;
         bool started = session->Start(errors);
         for (auto& e : errors) ADD_FAILURE() << e;
-        ASSERT_TRUE(started);
+        // Stops the whole test, not only this helper: a test that went on
+        // would read a scene that does not exist.
+        if (!started) throw std::runtime_error("the game did not start");
         session->RunFor(1.0 / 60);
     }
 

@@ -18,6 +18,7 @@
 #include "platform/nav/NavSystem.h"
 #include "platform/nav/NeighbourGrid.h"
 #include "platform/nav/WalkableRegion.h"
+#include "tests/TestFolder.h"
 
 using namespace platform;
 
@@ -154,7 +155,7 @@ class NavContentTest : public NavFixture {
 protected:
     void SetUp() override {
         NavFixture::SetUp();
-        folder = std::filesystem::path(::testing::TempDir()) / "nav_content";
+        folder = testfolder::Unique("throng-nav");
         std::filesystem::create_directories(folder / "templates");
         previousRoot = Assets::Root();
         Assets::SetRoot(folder.string());

@@ -19,6 +19,7 @@
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiText.h"
+#include "tests/TestFolder.h"
 
 using namespace platform;
 
@@ -410,7 +411,7 @@ class UiValidatorTest : public ::testing::TestWithParam<UiFileCase> {};
 TEST_P(UiValidatorTest, BadPicturesAndFontsAreFaultsNamingTheFile) {
     const UiFileCase& c = GetParam();
     RegisterUiComponents();
-    std::filesystem::path root = std::filesystem::temp_directory_path() / ("ui_validator_" + std::string(c.name));
+    std::filesystem::path root = testfolder::Unique("throng-ui-validator");
     std::filesystem::create_directories(root / "ui" / "pictures");
     std::filesystem::create_directories(root / "ui" / "fonts");
     std::ofstream(root / c.file, std::ios::binary) << c.bytes;
