@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/enemies/LizzardDisplay.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/player/CrowdDisplay.h"
@@ -67,6 +68,8 @@ void Autopilot::GatherTargets(Scene& scene) {
         if (group || gate) targets_.push_back({&o, group, gate});
         auto* trap = o.GetComponent<TrapDisplay>();
         if (trap || o.GetComponent<HazardDisplay>()) hazards_.push_back({&o, o.GetComponent<BoxCollider>(), trap});
+        if (auto* lizard = o.GetComponent<LizzardDisplay>())
+            if (lizard->targetPos) hazards_.push_back({lizard->targetPos, nullptr, nullptr, lizard});
     });
 }
 
@@ -113,8 +116,9 @@ float Autopilot::AvoidHazards(float target, float clamp, const SceneObject& ride
         for (const Hazard& h : hazards_) {
             if (count == kMost) break;
             if (!h.object || !h.object->ActiveInHierarchy() || (h.trap && h.trap->actived)) continue;
+            if (h.lizard && h.lizard->dead) continue;
             Vec3 center = h.object->transform.Position();
-            float half = 0.5f;
+            float half = h.lizard ? 0.5f * h.object->transform.LossyScale().x : 0.5f;  // a mark is a unit disc, scaled
             if (h.box) {
                 center = h.object->transform.TransformPoint(h.box->center);
                 half = 0.5f * h.box->size.x * h.object->transform.LossyScale().x;

@@ -18,6 +18,7 @@ namespace game {
 using namespace platform;
 class CrowdDisplay;
 class GateDisplay;
+class LizzardDisplay;
 class TrapDisplay;
 
 class Autopilot {
@@ -66,12 +67,14 @@ private:
     // Groups and gates come with a level's copy: gathered once per level
     // rather than found by scanning the scene every frame.
     std::vector<Target> targets_;
-    // Volumes to keep the leader and its crowd out of: hazards and the
-    // pressure pads of traps not yet sprung.
+    // Volumes to keep the leader and its crowd out of: hazards, the
+    // pressure pads of traps not yet sprung and the landing marks of living
+    // lizards.
     struct Hazard {
         Ref<SceneObject> object;
         Ref<BoxCollider> box;
         Ref<TrapDisplay> trap;
+        Ref<LizzardDisplay> lizard;  // the object is this lizard's landing mark
     };
     std::vector<Hazard> hazards_;
     Ref<SceneObject> targetsLevel_;
