@@ -68,7 +68,8 @@ def gate_template():
                  # The number stands on a board of its own so that it reads
                  # against the pale road; the board goes with the number.
                  {"name": "HealthText", "position": [0, 4.3, 0],
-                  "components": [{"type": "WorldText", "fields": {"text": "10", "size": 2.0, "color": [1, 1, 1, 1]}}],
+                  "components": [{"type": "WorldText", "fields": {"text": "10", "size": 2.0, "color": [1, 1, 1, 1],
+                                                                  "outlineColor": [0.25, 0.05, 0.1, 0.9]}}],
                   "children": [{"name": "Board", "position": [0, 0, 0.3], "scale": [4.6, 2.8, 0.25],
                                 "components": [{"type": "MeshRenderer",
                                                 "fields": {"mesh": "box", "color": GATE_BOARD_COLOR}}]}]},
@@ -154,7 +155,7 @@ WEAPON_CREW_COLOR = {
 LAUNCHER_BULLET_FORCE = 44        # impulse on a ball of mass 2: 22 units/s
 LAUNCHER_SHOOT_DELAY = 0.35
 TRUCK_SPEED = 0.32                # units per fixed step (16 units/s)
-SOLDIER_DETECT_DISTANCE = 30
+SOLDIER_DETECT_DISTANCE = 34
 BALL_MASS = 2
 
 
