@@ -35,6 +35,7 @@ class GameFixture : public ::testing::Test {
 protected:
     std::string prefs;
     std::unique_ptr<app::Session> session;
+    bool withBot = false;  // the autopilot plays
 
     void SetUp() override {
         prefs = (std::filesystem::temp_directory_path() / (TestFileStem("throng") + ".json")).string();
@@ -56,6 +57,7 @@ protected:
         options.prefs = prefs;
         options.scene = scene;
         options.logToTerminal = false;
+        options.bot = withBot;
         session = std::make_unique<app::Session>(options);
         std::vector<std::string> errors;
         bool started = session->Start(errors);
