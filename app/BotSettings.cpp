@@ -82,6 +82,9 @@ bool LoadBotSettings(const std::string& file, game::Autopilot::Settings& setting
     reader.Number("avoidBehind", read.avoidBehind);
     reader.Number("avoidMargin", read.avoidMargin);
     reader.Flag("steerToGroups", read.steerToGroups);
+    reader.Flag("callWeapons", read.callWeapons);
+    reader.Number("threatDistance", read.threatDistance);
+    reader.Number("keepInCrowd", read.keepInCrowd);
     if (!reader.why.empty()) {
         faults.push_back({file, reader.path, reader.why});
         return false;

@@ -43,6 +43,7 @@ const char* Usage() {
            "  --input FILE           scripted input; --record FILE writes the live input in that form\n"
            "  --bot                  an autopilot that plays\n"
            "  --bot-no-groups        the autopilot, never steering towards idle groups\n"
+           "  --bot-no-weapons       the autopilot, never calling a weapon\n"
            "  --runs N               with --bot: play N runs back to back\n"
            "  --max-seconds S        sim time bound\n"
            "  --report FILE          a JSON summary of the run\n"
@@ -93,6 +94,7 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         }
         if (arg == "--bot") { o.bot = true; continue; }
         if (arg == "--bot-no-groups") { o.bot = true; o.botSteersToGroups = false; continue; }
+        if (arg == "--bot-no-weapons") { o.bot = true; o.botCallsWeapons = false; continue; }
         auto value = [&](std::string& out) {
             if (i + 1 >= argc) {
                 error = arg + " needs a value";

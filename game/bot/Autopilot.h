@@ -31,6 +31,9 @@ public:
         Vec2 fingerHome{270, 760};      // where it puts its finger down
         float fingerMargin = 40;        // pixels from the screen's sides where it lifts and re-centres
         double callEvery = 1.5;         // seconds between weapon calls
+        bool callWeapons = true;        // false: never calls a weapon (a handicapped player)
+        float threatDistance = 18.0f;   // calls once an enemy is this near the leader
+        int keepInCrowd = 3;            // members a call must leave around the leader
         float avoidAhead = 22.0f;       // units ahead within which it steers around hazards and trap pads
         float avoidBehind = 6.0f;       // units behind the leader it still keeps clear, for the crowd
         float avoidMargin = 1.3f;       // sideways room it leaves beside a hazard for the crowd
@@ -47,6 +50,8 @@ private:
     void PressWhenReady(const char* button, double time);
     void Steer();
     bool LeaderBusy() const;
+    float NearestEnemy(bool behindOnly) const;
+    void CallWeapon(double time);
     float TargetOffset();
     void GatherTargets(Scene& scene);
     float AvoidHazards(float target, float clamp, const SceneObject& rider) const;

@@ -37,7 +37,7 @@ TEST_F(BotSettingsTest, MissingFileKeepsTheBuiltInSettings) {
 }
 
 TEST_F(BotSettingsTest, ReadsEveryKeyItGetsAndKeepsTheRest) {
-    Write(R"({"thinkDelay": 2, "fingerHome": [100, 500], "fingerMargin": 12})");
+    Write(R"({"thinkDelay": 2, "fingerHome": [100, 500], "fingerMargin": 12, "callWeapons": false})");
     game::Autopilot::Settings settings;
     std::vector<platform::ContentFault> faults;
     ASSERT_TRUE(app::LoadBotSettings(app::kBotSettingsFile, settings, faults));
@@ -45,6 +45,7 @@ TEST_F(BotSettingsTest, ReadsEveryKeyItGetsAndKeepsTheRest) {
     EXPECT_EQ(settings.fingerHome.x, 100);
     EXPECT_EQ(settings.fingerHome.y, 500);
     EXPECT_EQ(settings.fingerMargin, 12);
+    EXPECT_FALSE(settings.callWeapons);
     EXPECT_EQ(settings.callEvery, game::Autopilot::Settings{}.callEvery);
 }
 
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"not_an_object", "[1, 2]", "bot/settings.json: /: expected a JSON object"},
                       BadCase{"string_for_number", R"({"thinkDelay": 3, "lookAhead": "far"})", "bot/settings.json: /lookAhead: expected a number"},
                       BadCase{"short_point", R"({"fingerHome": [1]})", "bot/settings.json: /fingerHome: expected [x, y] in pixels"},
-                      BadCase{"number_for_flag", R"({"steerToGroups": 0})", "bot/settings.json: /steerToGroups: expected true or false"}),
+                      BadCase{"number_for_flag", R"({"steerToGroups": 0})", "bot/settings.json: /steerToGroups: expected true or false"},
+                      BadCase{"number_for_call_flag", R"({"callWeapons": 0})", "bot/settings.json: /callWeapons: expected true or false"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

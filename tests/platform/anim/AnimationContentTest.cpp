@@ -204,10 +204,11 @@ TEST(AnimationContentTest, PunchBlowsAndShotsCallTheirOperations) {
     Puncher* leader = character("leader", "Hit");
     Puncher* soldier = character("soldier", "Attack");
     scene.RunFor(2.0);
-    // The punch cycle repeats every 0.5 s, the shot every 0.5 s.
+    // The punch cycle repeats every 0.5 s; the 0.5 s shot plays 1.6 times
+    // as fast, so a shot every 0.3125 s from 0.0625 s on.
     EXPECT_EQ(leader->blows, 4);
     EXPECT_EQ(leader->shots, 0);
-    EXPECT_EQ(soldier->shots, 4);
+    EXPECT_EQ(soldier->shots, 7);
 }
 
 TEST(AnimationContentTest, RunSwingsArmsAndLegsInOpposition) {
