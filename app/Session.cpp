@@ -59,6 +59,11 @@ Session::~Session() {
 }
 
 bool Session::Start(std::vector<std::string>& errors) {
+    // Each dump and screenshot is taken at its own time, in whatever order
+    // the command line gave them.
+    auto byTime = [](const TimedFile& a, const TimedFile& b) { return a.time < b.time; };
+    std::stable_sort(options_.dumps.begin(), options_.dumps.end(), byTime);
+    std::stable_sort(options_.screenshots.begin(), options_.screenshots.end(), byTime);
     RegisterEverything();
     Assets::SetRoot(options_.content);
     Random::Seed(options_.seed);
@@ -263,8 +268,9 @@ bool Session::Finish() {
     std::vector<game::RunSummary> runs = tracker_->Finished();
     if (tracker_->InRun() && !RunsDone()) runs.push_back(tracker_->TimedOut());
     if (!options_.report.empty()) {
+        MarkNotStarted(runs);
         std::string why;
-        if (!WriteRunReport(options_.report, runs, options_.bot && options_.runs > 1, &why)) {
+        if (!WriteRunReport(options_.report, runs, ReportsAList(), &why)) {
             std::cerr << "throng: report not written: " << why << "\n";
             return false;
         }
@@ -317,6 +323,39 @@ bool Session::Over() const {
     if (RunsDone()) return true;
     double limit = options_.maxSeconds > 0 ? options_.maxSeconds : kDefaultSecondsPerRun * options_.runs;
     return clock_ + scene_->Settings().frameTime > limit + 1e-9;
+}
+
+// A run that was never started (nobody tapped play, or no level came) is
+// reported as such rather than as a run that ran out of time.
+void Session::MarkNotStarted(std::vector<game::RunSummary>& runs) const {
+    std::ostringstream seconds;
+    seconds << clock_;
+    std::string why = "no run began in " + seconds.str() + " s";
+    if (runs.empty()) {
+        game::RunSummary none;
+        none.result = "not started";
+        none.why = why;
+        runs.push_back(none);
+        return;
+    }
+    game::RunSummary& last = runs.back();
+    bool started = std::any_of(last.analytics.begin(), last.analytics.end(),
+                               [](const AnalyticsEvent& e) { return e.name == "level_started"; });
+    if (last.result == "timeout" && !started) {
+        last.result = "not started";
+        last.why = why;
+    }
+}
+
+bool Session::ReportsAList() const { return options_.bot && options_.runs > 1; }
+
+void Session::ReportRefused(const std::vector<std::string>& errors) const {
+    if (options_.report.empty()) return;
+    std::string why;
+    for (const std::string& e : errors) why += (why.empty() ? "" : "\n") + e;
+    std::string failed;
+    if (!WriteFileAtomically(options_.report, NoRunReportJson("refused", why, ReportsAList()), &failed))
+        std::cerr << "throng: report not written: " << failed << "\n";
 }
 
 int Session::End() { return Finish() ? exitCode_ : 1; }

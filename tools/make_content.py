@@ -68,7 +68,8 @@ def gate_template():
                  # The number stands on a board of its own so that it reads
                  # against the pale road; the board goes with the number.
                  {"name": "HealthText", "position": [0, 4.3, 0],
-                  "components": [{"type": "WorldText", "fields": {"text": "10", "size": 2.0, "color": [1, 1, 1, 1]}}],
+                  "components": [{"type": "WorldText", "fields": {"text": "10", "size": 2.0, "color": [1, 1, 1, 1],
+                                                                  "outlineColor": [0.25, 0.05, 0.1, 0.9]}}],
                   "children": [{"name": "Board", "position": [0, 0, 0.3], "scale": [4.6, 2.8, 0.25],
                                 "components": [{"type": "MeshRenderer",
                                                 "fields": {"mesh": "box", "color": GATE_BOARD_COLOR}}]}]},

@@ -140,6 +140,18 @@ TEST_F(GameFixture, FinishScreenNextStoresTheNextLevelBeforeSpawningIt) {
     EXPECT_FLOAT_EQ(Levels()._camera->TurnSpeed(), 0) << "no turning before the next start";
 }
 
+TEST_F(GameFixture, WinningTheLastLevelNumberThereIsKeepsIt) {
+    Start("{\"Level\": 2147483647}");
+    EXPECT_EQ(Label(), "Level 2147483647");
+    Press("TapToPlay");
+    Game().LevelComplete();
+    Run(2.2);
+    Press("NextLevel");
+    EXPECT_EQ(Levels().level, 2147483647);
+    EXPECT_EQ(PrefsStore::GetInt("Level"), 2147483647) << "not wrapped round to the tutorial";
+    EXPECT_EQ(Label(), "Level 2147483647");
+}
+
 TEST_F(GameFixture, FailedRunRetriesTheSameLevel) {
     Start("{\"Level\": 3}");
     Press("TapToPlay");

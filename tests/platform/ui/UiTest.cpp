@@ -327,6 +327,26 @@ TEST_F(UiTest, CanvasesDrawBySortOrderAndOnlyWhileActive) {
     EXPECT_EQ(out.quads[0].color, Color(0, 0, 1, 1));
 }
 
+TEST_F(UiTest, AnOutlinedLineDrawsItsGrownGlyphsUnderItsLetters) {
+    SceneObject* label = Widget("Label", nullptr, {0.5f, 0.5f}, {600, 200});
+    auto* text = label->AddComponent<UiText>();
+    text->text = "AB";
+    text->outlineColor = {0, 0, 0.2f, 1};
+    OverlayList out;
+    ui().BuildOverlay(kScreen, out);
+    ASSERT_EQ(out.quads.size(), 4u);
+    for (int i = 0; i < 2; ++i) {
+        const OverlayQuad& outline = out.quads[static_cast<size_t>(i)];
+        const OverlayQuad& letter = out.quads[static_cast<size_t>(i) + 2];
+        EXPECT_EQ(outline.fill, OverlayQuad::Fill::GlyphOutline);
+        EXPECT_EQ(letter.fill, OverlayQuad::Fill::Glyph);
+        EXPECT_EQ(outline.color, Color(0, 0, 0.2f, 1));
+        EXPECT_LT(outline.min.x, letter.min.x);
+        EXPECT_GT(outline.max.y, letter.max.y);
+        EXPECT_LT(outline.uvMin.x, letter.uvMin.x);
+    }
+}
+
 TEST_F(UiTest, FilledImageDrawsItsFillFromTheLeft) {
     SceneObject* bar = Widget("Progress", nullptr, {0.5f, 0.5f}, {800, 40});
     auto* image = bar->AddComponent<UiImage>();
