@@ -437,7 +437,7 @@ def trap_template(side):
         "components": [
             {"type": "TrapDisplay", "fields": {"button": "Button"}},
             {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [4.0, 1.2, 2.0], "center": [pad_x, 0.6, 0]}},
-            {"type": "Animator", "fields": {"controller": "trap"}}],
+            {"type": "Animator", "fields": {"controller": "trap_%s" % side}}],
         "children": [
             mesh("PadFrame", "box", [0.25, 0.25, 0.3, 1], (pad_x, 0.01, 0), (4.0, 0.04, 2.0)),
             mesh("Button", "box", [1.0, 0.72, 0.1, 1], (pad_x, 0.06, 0), (3.6, 0.2, 1.6)),
@@ -453,11 +453,13 @@ def trap_template(side):
         ]}
 
 
-def trap_controller():
+def trap_controller(side):
+    # The hammer swings from its rest on one side over the road to the other.
+    sweep = -170 if side == "left" else 170
     return {"triggers": ["Active"], "floats": {}, "defaultState": "Idle",
             "states": [{"name": "Idle", "clip": "trap_hold"},
                        {"name": "Active", "clip": "trap_hold", "behaviours": [
-                           {"type": "TrapMotion", "fields": {"part": "Pivot", "swing": [0, 0, -170],
+                           {"type": "TrapMotion", "fields": {"part": "Pivot", "swing": [0, 0, sweep],
                                                              "period": TRAP_SWING_SECONDS}}]}],
             "transitions": [{"from": "Idle", "to": "Active", "trigger": "Active", "duration": 0}]}
 
@@ -561,7 +563,8 @@ def main():
         write("templates/traps/hammer_%s.json" % side, trap_template(side))
     # The trap has no bones: its clip only keeps time; its state behaviour moves it.
     write("animation/clips/trap_hold.json", {"length": TRAP_SWING_SECONDS, "bones": {}})
-    write("animation/trap.controller.json", trap_controller())
+    for side in ("left", "right"):
+        write("animation/trap_%s.controller.json" % side, trap_controller(side))
     write("templates/turn_marker.json", turn_marker_template())
     write("templates/aim_marker.json", aim_marker_template())
     for name, (stripes, vertical) in FLAGS.items():
