@@ -148,7 +148,7 @@ def finish_template():
 # points at the chasing enemies). Its crew is its seats / decreaseValue (2).
 WEAPON_CREW_COLOR = {
     "launcher": [0.95, 0.55, 0.15, 1],
-    "slam": [0.85, 0.25, 0.3, 1],
+    "slam": [0.2, 0.7, 0.75, 1],
     "truck": [0.95, 0.8, 0.15, 1],
     "soldiers": [0.25, 0.6, 0.3, 1],
 }
@@ -246,7 +246,7 @@ def soldier(i, x):
          "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": [0.1, 0.1, 0.1, 1]}}]},
         {"name": "Muzzle", "position": [0.22, 1.1, 0.95]},
         {"name": "Flash", "active": False, "position": [0.22, 1.1, 1.0], "components": [
-            {"type": "ParticleEffect", "fields": {"effect": "muzzle_flash", "playOnStart": True}}]}],
+            {"type": "ParticleEffect", "fields": {"effect": "gun_flash", "playOnStart": True}}]}],
         "components": [
             {"type": "HumanoidRig", "fields": {"rig": "rigs/humanoid.json"}},
             {"type": "CharacterMesh", "fields": {"color": [0.2, 0.45, 0.22, 1]}},
