@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonText.h"
+
 namespace app {
 namespace {
 
@@ -20,6 +22,12 @@ public:
         if (!v) return;
         if (!v->is_number()) return Fail(key, "expected a number");
         field = static_cast<T>(v->get<double>());
+    }
+    void Flag(const char* key, bool& field) {
+        const json* v = Find(key);
+        if (!v) return;
+        if (!v->is_boolean()) return Fail(key, "expected true or false");
+        field = v->get<bool>();
     }
     void Point(const char* key, platform::Vec2& out) {
         const json* v = Find(key);
@@ -52,8 +60,13 @@ bool LoadBotSettings(const std::string& file, game::Autopilot::Settings& setting
     if (!platform::Assets::Resolve(file)) return true;
     std::string text;
     platform::Assets::ReadText(file, text);  // an unreadable file stays empty and is refused below
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    json doc;
+    std::string why;
+    if (!platform::ParseJson(text, doc, why)) {
+        faults.push_back({file, "/", why});
+        return false;
+    }
+    if (!doc.is_object()) {
         faults.push_back({file, "/", "expected a JSON object"});
         return false;
     }
@@ -65,6 +78,13 @@ bool LoadBotSettings(const std::string& file, game::Autopilot::Settings& setting
     reader.Point("fingerHome", read.fingerHome);
     reader.Number("fingerMargin", read.fingerMargin);
     reader.Number("callEvery", read.callEvery);
+    reader.Number("avoidAhead", read.avoidAhead);
+    reader.Number("avoidBehind", read.avoidBehind);
+    reader.Number("avoidMargin", read.avoidMargin);
+    reader.Flag("steerToGroups", read.steerToGroups);
+    reader.Flag("callWeapons", read.callWeapons);
+    reader.Number("threatDistance", read.threatDistance);
+    reader.Number("keepInCrowd", read.keepInCrowd);
     if (!reader.why.empty()) {
         faults.push_back({file, reader.path, reader.why});
         return false;

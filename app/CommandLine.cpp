@@ -1,7 +1,8 @@
 #include "app/CommandLine.h"
 
+#include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <unistd.h>
 
 namespace app {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 bool ParseNumber(const std::string& text, double& out) {
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0';
+    return !text.empty() && *end == '\0' && std::isfinite(out);
 }
 
 bool ParseTimedFile(const std::string& text, TimedFile& out) {
@@ -19,7 +20,8 @@ bool ParseTimedFile(const std::string& text, TimedFile& out) {
     return ParseNumber(text.substr(0, colon), out.time) && out.time >= 0;
 }
 
-bool Readable(const std::string& file) { return std::ifstream(file).good(); }
+// Asked without opening the file: opening a named pipe would wait for a writer.
+bool Readable(const std::string& file) { return ::access(file.c_str(), R_OK) == 0; }
 
 }  // namespace
 
@@ -30,6 +32,8 @@ const char* Usage() {
            "  throng sim [options]           headless run at a fixed frame time; ends when the run completes\n"
            "                                 or fails, or at --max-seconds\n"
            "  throng check [PATH...]         validate content; exit 0 when clean, 1 with one line per fault\n"
+           "  throng levels [--map DIR]      one line per level (its make-up and the autopilot's result);\n"
+           "                                 with --map a top-down PNG of each level in DIR\n"
            "\n"
            "options of play and sim:\n"
            "  --content DIR          content folder (default: the source content/)\n"
@@ -38,6 +42,8 @@ const char* Usage() {
            "  --seed N               seed of every random draw\n"
            "  --input FILE           scripted input; --record FILE writes the live input in that form\n"
            "  --bot                  an autopilot that plays\n"
+           "  --bot-no-groups        the autopilot, never steering towards idle groups\n"
+           "  --bot-no-weapons       the autopilot, never calling a weapon\n"
            "  --runs N               with --bot: play N runs back to back\n"
            "  --max-seconds S        sim time bound\n"
            "  --report FILE          a JSON summary of the run\n"
@@ -55,6 +61,7 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         if (first == "play") { o.command = Options::Command::Play; ++i; }
         else if (first == "sim") { o.command = Options::Command::Sim; ++i; }
         else if (first == "check") { o.command = Options::Command::Check; ++i; }
+        else if (first == "levels") { o.command = Options::Command::Levels; ++i; }
         else if (first == "--help" || first == "-h" || first == "help") { o.command = Options::Command::Help; return true; }
     }
     for (; i < argc; ++i) {
@@ -76,7 +83,18 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
             error = "unknown option for check: " + arg;
             return false;
         }
+        if (o.command == Options::Command::Levels) {
+            if (arg != "--content" && arg != "--map") {
+                error = "unknown option for levels: " + arg;
+                return false;
+            }
+            if (i + 1 >= argc) { error = arg + " needs a value"; return false; }
+            (arg == "--content" ? o.content : o.mapDir) = argv[++i];
+            continue;
+        }
         if (arg == "--bot") { o.bot = true; continue; }
+        if (arg == "--bot-no-groups") { o.bot = true; o.botSteersToGroups = false; continue; }
+        if (arg == "--bot-no-weapons") { o.bot = true; o.botCallsWeapons = false; continue; }
         auto value = [&](std::string& out) {
             if (i + 1 >= argc) {
                 error = arg + " needs a value";

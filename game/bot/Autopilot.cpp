@@ -1,12 +1,21 @@
 #include "game/bot/Autopilot.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "game/enemies/LizzardDisplay.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/player/CrowdDisplay.h"
 #include "game/player/PlayerDisplay.h"
+#include "game/presentation/DeadChecker.h"
+#include "game/weapons/ButtonDisplay.h"
+#include "game/weapons/WeaponDisplay.h"
+#include "game/weapons/WeaponManager.h"
 #include "game/track/GateDisplay.h"
+#include "game/track/HazardDisplay.h"
+#include "game/track/TrapDisplay.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/ui/UiButton.h"
 
 namespace game {
@@ -14,6 +23,9 @@ namespace game {
 namespace {
 
 enum Screen { kMenu, kRunning, kFinished, kOther };
+
+constexpr float kHiddenBelow = -0.5f;
+constexpr float kBehindMargin = 2.0f;  // units ahead of the leader that still count as behind
 
 bool Shown(const char* name) {
     Scene* scene = Scene::Current();
@@ -47,12 +59,17 @@ void Autopilot::PressWhenReady(const char* button, double time) {
 
 void Autopilot::GatherTargets(Scene& scene) {
     targets_.clear();
+    hazards_.clear();
     targetsLevel_ = LevelManager::instance->currentLevel;
     targetsGathered_ = true;
     scene.ForEachObject([&](SceneObject& o) {
         auto* group = o.GetComponent<CrowdDisplay>();
         auto* gate = o.GetComponent<GateDisplay>();
         if (group || gate) targets_.push_back({&o, group, gate});
+        auto* trap = o.GetComponent<TrapDisplay>();
+        if (trap || o.GetComponent<HazardDisplay>()) hazards_.push_back({&o, o.GetComponent<BoxCollider>(), trap});
+        if (auto* lizard = o.GetComponent<LizzardDisplay>())
+            if (lizard->targetPos) hazards_.push_back({lizard->targetPos, nullptr, nullptr, lizard});
     });
 }
 
@@ -69,7 +86,7 @@ float Autopilot::TargetOffset() {
     bool haveGroup = false;
     for (const Target& t : targets_) {
         if (!t.object || !t.object->ActiveInHierarchy()) continue;
-        bool group = t.group && !t.group->actived;
+        bool group = settings_.steerToGroups && t.group && !t.group->actived;
         bool gate = t.gate && !t.gate->destroyed;
         if (!group && !gate) continue;
         if (haveGroup && !group) continue;
@@ -81,6 +98,59 @@ float Autopilot::TargetOffset() {
             target = local.x;
             haveGroup = haveGroup || group;
         }
+    }
+    return target;
+}
+
+// Moves the target sideways out of the hazards near the leader's line, to
+// the middle of the nearest free stretch of road. When rows of hazards further on leave
+// no place that is free of them all, it looks less far ahead (the nearer row
+// first) and then leaves less room; a target with no free place stays.
+float Autopilot::AvoidHazards(float target, float clamp, const SceneObject& rider) const {
+    constexpr int kMost = 32;
+    float lo[kMost], hi[kMost];
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        float ahead = settings_.avoidAhead / static_cast<float>(1 << std::min(attempt, 2));
+        float margin = attempt < 3 ? settings_.avoidMargin : settings_.avoidMargin * 0.5f;
+        int count = 0;
+        for (const Hazard& h : hazards_) {
+            if (count == kMost) break;
+            if (!h.object || !h.object->ActiveInHierarchy() || (h.trap && h.trap->actived)) continue;
+            if (h.lizard && h.lizard->dead) continue;
+            Vec3 center = h.object->transform.Position();
+            float half = h.lizard ? 0.5f * h.object->transform.LossyScale().x : 0.5f;  // a mark is a unit disc, scaled
+            if (h.box) {
+                center = h.object->transform.TransformPoint(h.box->center);
+                half = 0.5f * h.box->size.x * h.object->transform.LossyScale().x;
+            }
+            Vec3 local = rider.transform.InverseTransformPoint(center);
+            if (local.z < -settings_.avoidBehind || local.z > ahead) continue;
+            lo[count] = local.x - half - margin;
+            hi[count] = local.x + half + margin;
+            ++count;
+        }
+        auto blocked = [&](float x) {
+            for (int i = 0; i < count; ++i)
+                if (x > lo[i] && x < hi[i]) return true;
+            return false;
+        };
+        if (!blocked(target)) return target;
+        float best = target;
+        float bestGap = 1e9f;
+        for (int i = 0; i < 2 * count + 2; ++i) {
+            float x = i < count ? lo[i] : i < 2 * count ? hi[i - count] : (i == 2 * count ? -clamp : clamp);
+            x = Clamp(x, -clamp, clamp);
+            if (blocked(x) || std::fabs(x - target) >= bestGap) continue;
+            best = x;
+            bestGap = std::fabs(x - target);
+        }
+        if (bestGap >= 1e9f) continue;
+        // The middle of the free stretch found, so the crowd has room on both sides.
+        constexpr float kProbe = 0.1f;
+        float left = best, right = best;
+        while (left - kProbe >= -clamp && !blocked(left - kProbe)) left -= kProbe;
+        while (right + kProbe <= clamp && !blocked(right + kProbe)) right += kProbe;
+        return 0.5f * (left + right);
     }
     return target;
 }
@@ -101,12 +171,57 @@ void Autopilot::Steer() {
         return;
     }
     float target = Clamp(TargetOffset(), -leader->xClamp, leader->xClamp);
+    if (SceneObject* rider = leaderObject->Parent()) target = AvoidHazards(target, leader->xClamp, *rider);
     float gap = target - leaderObject->transform.LocalPosition().x;
     // A drag of d pixels moves the leader d * sensitivity * 0.5.
     float pixels = Clamp(gap / (leader->sensitivity * 0.5f), -settings_.maxPixelsPerFrame, settings_.maxPixelsPerFrame);
     finger_.x += pixels;
     frame_.pointerHeld = true;
     frame_.pointerPosition = finger_;
+}
+
+// Nearest living enemy on its feet (lizards still hiding below the road do
+// not count), in units from the leader; with behindOnly, only those behind
+// it along the track.
+float Autopilot::NearestEnemy(bool behindOnly) const {
+    SceneObject* leaderObject = LevelManager::instance->player.Get();
+    SceneObject* rider = leaderObject ? leaderObject->Parent() : nullptr;
+    if (!rider) return 1e9f;
+    float nearest = 1e9f;
+    for (auto& enemy : LevelManager::instance->sceneEnemyList) {
+        if (!enemy || !enemy->ActiveInHierarchy()) continue;
+        auto* checker = enemy->GetComponent<DeadChecker>();
+        Vec3 at = enemy->transform.Position();
+        if ((checker && checker->dead) || at.y < kHiddenBelow) continue;
+        if (behindOnly && rider->transform.InverseTransformPoint(at).z > kBehindMargin) continue;
+        nearest = std::min(nearest, Distance(at, leaderObject->transform.Position()));
+    }
+    return nearest;
+}
+
+// A lit button, when enemies close in where its weapon reaches and the call
+// leaves some of the crowd around the leader; no more often than callEvery.
+// The launcher and the truck act behind the leader only (they face back
+// along the track); the others wherever the enemy is.
+void Autopilot::CallWeapon(double time) {
+    if (!settings_.callWeapons || time - lastCall_ < settings_.callEvery) return;
+    WeaponManager* weapons = WeaponManager::instance.Get();
+    if (!weapons) return;
+    for (size_t i = 0; i < weapons->buttonList.size() && i < 2; ++i) {
+        const char* name = i == 0 ? "CallButton0" : "CallButton1";
+        auto* button = weapons->buttonList[i] ? weapons->buttonList[i]->GetComponent<ButtonDisplay>() : nullptr;
+        if (!button || !Clickable(name)) continue;
+        size_t entry = static_cast<size_t>(button->myIndex);
+        auto* weapon = entry < weapons->weaponReferenceList.size() && weapons->weaponReferenceList[entry]
+                           ? weapons->weaponReferenceList[entry]->GetComponent<WeaponDisplay>()
+                           : nullptr;
+        if (!weapon || weapons->activePersonCount - weapon->openCount < settings_.keepInCrowd) continue;
+        bool backwards = weapon->myIndex == WeaponDisplay::kLauncher || weapon->myIndex == WeaponDisplay::kTruck;
+        if (NearestEnemy(backwards) > settings_.threatDistance) continue;
+        frame_.buttons.push_back(name);
+        lastCall_ = time;
+        return;
+    }
 }
 
 bool Autopilot::LeaderBusy() const {
@@ -137,13 +252,7 @@ const InputFrame& Autopilot::FrameAt(double time) {
     case kRunning:
         if (LeaderBusy()) break;  // the finish walk or a fallen leader: hands off
         Steer();
-        if (time - lastCall_ >= settings_.callEvery) {
-            const char* call = Clickable("CallButton0") ? "CallButton0" : Clickable("CallButton1") ? "CallButton1" : nullptr;
-            if (call) {
-                frame_.buttons.push_back(call);
-                lastCall_ = time;
-            }
-        }
+        CallWeapon(time);
         break;
     default: break;
     }
