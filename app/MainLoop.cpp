@@ -17,6 +17,7 @@ int RunSession(std::unique_ptr<Session> session, bool headless) {
 #include <cstdio>
 #include <string>
 
+#include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "platform/services/PrefsStore.h"
 
@@ -56,13 +57,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* throng_state() {
     auto* levels = game::LevelManager::instance.Get();
     bool hasLeader = levels && levels->player;
     double leaderX = hasLeader ? levels->player->transform.LocalPosition().x : 0;
+    bool gameRunning = game::GameManager::instance && game::GameManager::instance->isGameRunning;
     std::string last = tracker.Finished().empty() ? "" : tracker.Finished().back().result;
-    char buffer[512];
+    const platform::Window* window = app::running->GetWindow();
+    char buffer[640];
     std::snprintf(buffer, sizeof buffer,
-                  "{\"time\": %.4f, \"frames\": %lld, \"inRun\": %s, \"runsFinished\": %zu, \"lastResult\": \"%s\", "
-                  "\"savedLevel\": %d, \"hasLeader\": %s, \"leaderX\": %.4f, \"exitCode\": %d}",
-                  scene.Time(), scene.FrameCount(), tracker.InRun() ? "true" : "false", tracker.Finished().size(),
+                  "{\"time\": %.4f, \"frames\": %lld, \"gameRunning\": %s, \"runsFinished\": %zu, "
+                  "\"lastResult\": \"%s\", \"savedLevel\": %d, \"hasLeader\": %s, \"leaderX\": %.4f, "
+                  "\"screen\": [%d, %d], \"pixelRatio\": %.3f, \"exitCode\": %d}",
+                  scene.Time(), scene.FrameCount(), gameRunning ? "true" : "false", tracker.Finished().size(),
                   last.c_str(), platform::PrefsStore::GetInt("Level"), hasLeader ? "true" : "false", leaderX,
+                  window ? window->Width() : 0, window ? window->Height() : 0, window ? window->PixelRatio() : 1.0f,
                   app::exitCode);
     out = buffer;
     return out.c_str();
