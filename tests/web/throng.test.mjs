@@ -61,15 +61,16 @@ after(async () => {
 
 // A phone of this size in CSS pixels and pixel ratio, with the page loaded
 // (options as on the command line) and its errors gathered.
-async function phone(width, height, ratio, args = '') {
+async function phone(width, height, ratio, args = '', prepare = async () => {}, started = (s) => s.frames > 20 || s.exitCode >= 0) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
   const tab = await context.newPage();
-  const errors = [];
+  const errors = [], lines = [];
   tab.on('pageerror', (e) => errors.push(String(e)));
-  tab.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  tab.on('console', (m) => { lines.push(m.text()); if (m.type() === 'error') errors.push(m.text()); });
+  await prepare(tab);
   await tab.goto(base + (args ? '?args=' + encodeURIComponent(args) : ''));
-  await until(tab, (s) => s.frames > 20 || s.exitCode >= 0, 60000, 'the game to start');
-  return { context, tab, errors };
+  await until(tab, started, 60000, 'the game to start');
+  return { context, tab, errors, lines };
 }
 
 async function state(tab) {
@@ -134,6 +135,12 @@ test('the menu renders, a tap starts the level and a finger drag steers (540x960
   const fps = await framesPerSecond(tab);
   console.log(`fps at 540x960 CSS px, pixel ratio 1: ${fps.toFixed(1)}`);
   await tab.screenshot({ path: path.join(shots, 'play-540x960.png') });
+  // Turned sideways: the canvas follows and the overlay lays out anew.
+  await tab.setViewportSize({ width: 960, height: 540 });
+  const turned = await until(tab, (t) => t.screen[0] === 960 && t.screen[1] === 540, 10000, 'the canvas to follow the page');
+  assert.deepEqual(turned.screen, [960, 540]);
+  await tab.waitForTimeout(300);
+  await tab.screenshot({ path: path.join(shots, 'play-960x540.png') });
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -163,9 +170,15 @@ test('at 360x640 CSS px with pixel ratio 3 the canvas is 1080x1920 and a drag st
 });
 
 test('the bot completes the tutorial and the saved level survives a reload', async () => {
-  const { context, tab, errors } = await phone(540, 960, 1, 'play --bot');
+  // Broken gates shake the phone: the browser's vibration call is counted.
+  const countVibrations = (tab) => tab.addInitScript(() => {
+    window.vibrations = 0;
+    navigator.vibrate = () => { window.vibrations += 1; return true; };
+  });
+  const { context, tab, errors } = await phone(540, 960, 1, 'play --bot', countVibrations);
   const done = await until(tab, (s) => s.runsFinished >= 1, 180000, 'the bot to finish the tutorial');
   assert.equal(done.lastResult, 'complete');
+  assert.ok(await tab.evaluate(() => window.vibrations) > 0, 'a broken gate vibrates');
   // The bot goes on with "next level", which saves the new level.
   const saved = await until(tab, (s) => s.savedLevel >= 1, 60000, 'the next level to be saved');
   // Every save copied to the browser's storage, then a reload.
@@ -193,4 +206,22 @@ test('native and web reports of --bot --runs 5 are the same bytes', async () => 
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
+});
+
+test('a malformed content file is reported as a fault, the page lives on', async () => {
+  // The preloaded package with scenes/main.json overwritten by bytes that
+  // are no JSON, at the same place and length.
+  const script = fs.readFileSync(path.join(page, 'throng.js'), 'utf8');
+  const entry = script.match(/"filename":"\/content\/scenes\/main.json","start":(\d+),"end":(\d+)/);
+  assert.ok(entry, 'the package lists scenes/main.json');
+  const data = fs.readFileSync(path.join(page, 'throng.data'));
+  data.fill('#'.charCodeAt(0), Number(entry[1]), Number(entry[2]));
+  const corrupt = (tab) => tab.route('**/throng.data', (route) => route.fulfill({ body: data, contentType: 'application/octet-stream' }));
+  const { context, tab, errors, lines } = await phone(540, 960, 1, '', corrupt, () => true);
+  const end = Date.now() + 30000;
+  while (!lines.some((l) => l.includes('scenes/main.json: /: malformed JSON')) && Date.now() < end) await tab.waitForTimeout(100);
+  assert.ok(lines.some((l) => l.includes('scenes/main.json: /: malformed JSON at line 1')), lines.join('\n'));
+  assert.deepEqual(errors, []);
+  assert.equal(await tab.evaluate(() => typeof Module.ccall), 'function');
+  await context.close();
 });
