@@ -21,6 +21,12 @@ public:
         if (!v->is_number()) return Fail(key, "expected a number");
         field = static_cast<T>(v->get<double>());
     }
+    void Flag(const char* key, bool& field) {
+        const json* v = Find(key);
+        if (!v) return;
+        if (!v->is_boolean()) return Fail(key, "expected true or false");
+        field = v->get<bool>();
+    }
     void Point(const char* key, platform::Vec2& out) {
         const json* v = Find(key);
         if (!v) return;
@@ -65,6 +71,10 @@ bool LoadBotSettings(const std::string& file, game::Autopilot::Settings& setting
     reader.Point("fingerHome", read.fingerHome);
     reader.Number("fingerMargin", read.fingerMargin);
     reader.Number("callEvery", read.callEvery);
+    reader.Number("avoidAhead", read.avoidAhead);
+    reader.Number("avoidBehind", read.avoidBehind);
+    reader.Number("avoidMargin", read.avoidMargin);
+    reader.Flag("steerToGroups", read.steerToGroups);
     if (!reader.why.empty()) {
         faults.push_back({file, reader.path, reader.why});
         return false;

@@ -30,6 +30,8 @@ const char* Usage() {
            "  throng sim [options]           headless run at a fixed frame time; ends when the run completes\n"
            "                                 or fails, or at --max-seconds\n"
            "  throng check [PATH...]         validate content; exit 0 when clean, 1 with one line per fault\n"
+           "  throng levels [--map DIR]      one line per level (its make-up and the autopilot's result);\n"
+           "                                 with --map a top-down PNG of each level in DIR\n"
            "\n"
            "options of play and sim:\n"
            "  --content DIR          content folder (default: the source content/)\n"
@@ -38,6 +40,7 @@ const char* Usage() {
            "  --seed N               seed of every random draw\n"
            "  --input FILE           scripted input; --record FILE writes the live input in that form\n"
            "  --bot                  an autopilot that plays\n"
+           "  --bot-no-groups        the autopilot, never steering towards idle groups\n"
            "  --runs N               with --bot: play N runs back to back\n"
            "  --max-seconds S        sim time bound\n"
            "  --report FILE          a JSON summary of the run\n"
@@ -55,6 +58,7 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         if (first == "play") { o.command = Options::Command::Play; ++i; }
         else if (first == "sim") { o.command = Options::Command::Sim; ++i; }
         else if (first == "check") { o.command = Options::Command::Check; ++i; }
+        else if (first == "levels") { o.command = Options::Command::Levels; ++i; }
         else if (first == "--help" || first == "-h" || first == "help") { o.command = Options::Command::Help; return true; }
     }
     for (; i < argc; ++i) {
@@ -76,7 +80,17 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
             error = "unknown option for check: " + arg;
             return false;
         }
+        if (o.command == Options::Command::Levels) {
+            if (arg != "--content" && arg != "--map") {
+                error = "unknown option for levels: " + arg;
+                return false;
+            }
+            if (i + 1 >= argc) { error = arg + " needs a value"; return false; }
+            (arg == "--content" ? o.content : o.mapDir) = argv[++i];
+            continue;
+        }
         if (arg == "--bot") { o.bot = true; continue; }
+        if (arg == "--bot-no-groups") { o.bot = true; o.botSteersToGroups = false; continue; }
         auto value = [&](std::string& out) {
             if (i + 1 >= argc) {
                 error = arg + " needs a value";

@@ -4,6 +4,7 @@
 //   throng play [options]          the same with options
 //   throng sim [options]           headless run at a fixed frame time
 //   throng check [PATH...]         validate content
+//   throng levels [--map DIR]      one line per level, and top-down maps
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ struct TimedFile {
 };
 
 struct Options {
-    enum class Command { Play, Sim, Check, Help };
+    enum class Command { Play, Sim, Check, Levels, Help };
     Command command = Command::Play;
     std::string content;     // "" = the default content folder
     std::string prefs;       // "" = the user's data folder
@@ -33,6 +34,8 @@ struct Options {
     int height = 960;
     std::string scene = "scenes/main";
     std::vector<std::string> checkPaths;
+    std::string mapDir;      // levels --map: where the maps go
+    bool botSteersToGroups = true;  // --bot-no-groups: a handicapped autopilot
     bool logToTerminal = true;  // tests keep the log in memory only
     std::string audioOut;    // "" = speakers in play, mixed and discarded in sim; else a WAV file
 };

@@ -99,6 +99,7 @@ bool Session::Start(std::vector<std::string>& errors) {
             for (const ContentFault& f : faults) errors.push_back(f.Line());
             return false;
         }
+        if (!options_.botSteersToGroups) settings.steerToGroups = false;
         bot_ = std::make_unique<game::Autopilot>(settings);
     }
 

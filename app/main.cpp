@@ -1,9 +1,10 @@
-// throng: play in a window, run headless, or check content.
+// throng: play in a window, run headless, check content, or sum up the levels.
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/LevelsCommand.h"
 #include "app/MainLoop.h"
 #include "app/Modules.h"
 #include "app/Session.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.command == app::Options::Command::Check) return Check(options);
+    if (options.command == app::Options::Command::Levels) return app::RunLevelsCommand(options);
 
     // On the heap: in a browser the session outlives main.
     auto session = std::make_unique<app::Session>(options);

@@ -4,6 +4,8 @@
 
 #include "game/TrackChecks.h"
 
+#include "game/enemies/EnemyDisplay.h"
+#include "game/enemies/LizzardDisplay.h"
 #include "game/flow/LevelDisplay.h"
 #include "game/flow/LevelManager.h"
 #include "game/player/CrowdDisplay.h"
@@ -16,8 +18,11 @@
 #include "game/weapons/ButtonDisplay.h"
 #include "game/weapons/WeaponDisplay.h"
 #include "game/weapons/WeaponManager.h"
+#include "game/presentation/DeadChecker.h"
+#include "platform/anim/Animator.h"
 #include "platform/content/ContentChecks.h"
 #include "platform/content/ContentLibrary.h"
+#include "platform/nav/NavAgent.h"
 #include "platform/path/PathFollower.h"
 #include "platform/path/SplinePath.h"
 #include "platform/physics/BoxCollider.h"
@@ -165,6 +170,38 @@ void CheckCanvas(const ContentLibrary& library, Faults& faults) {
     });
 }
 
+// The lunge divides by the chase speed, and a chase at no speed never ends.
+void CheckEnemySpeed(const ContentLibrary& library, Faults& faults) {
+    ForEach<LevelManager>(library, [&](const SceneObject& o, LevelManager& m) {
+        if (!(m.enemyMovementSpeed > 0))
+            faults.push_back(library.FaultAt(o, "LevelManager.enemyMovementSpeed must be positive, is " +
+                                                    std::to_string(m.enemyMovementSpeed)));
+        for (size_t i = 0; i < m.enemyTemplateList.size(); ++i)
+            if (!m.enemyTemplateList[i] || !m.enemyTemplateList[i]->GetComponent<EnemyDisplay>())
+                faults.push_back(library.FaultAt(
+                    o, "LevelManager.enemyTemplateList[" + std::to_string(i) + "] needs an EnemyDisplay"));
+    });
+}
+
+// Enemies and lizards drive their own agent, controller and collider and
+// raise their dead flag.
+void CheckCharacterParts(const ContentLibrary& library, const SceneObject& o, const char* kind, Faults& faults) {
+    if (!o.GetComponent<NavAgent>() || !o.GetComponent<Animator>() || !o.GetComponent<Collider>() ||
+        !o.GetComponent<DeadChecker>())
+        faults.push_back(library.FaultAt(o, std::string(kind) +
+                                                " needs a NavAgent, an Animator, a trigger collider and a DeadChecker on its object"));
+}
+
+void CheckEnemies(const ContentLibrary& library, Faults& faults) {
+    ForEach<EnemyDisplay>(library, [&](const SceneObject& o, EnemyDisplay&) {
+        CheckCharacterParts(library, o, "an enemy", faults);
+    });
+    ForEach<LizzardDisplay>(library, [&](const SceneObject& o, LizzardDisplay& l) {
+        CheckCharacterParts(library, o, "a lizard", faults);
+        if (!l.targetPos) faults.push_back(library.FaultAt(o, "LizzardDisplay.targetPos needs the lizard's landing mark"));
+    });
+}
+
 }  // namespace
 
 void RegisterGameChecks() {
@@ -175,6 +212,8 @@ void RegisterGameChecks() {
     ContentChecks::Add("game.crowds", CheckCrowds);
     ContentChecks::Add("game.finish", CheckFinishes);
     ContentChecks::Add("game.canvas", CheckCanvas);
+    ContentChecks::Add("game.enemy_speed", CheckEnemySpeed);
+    ContentChecks::Add("game.enemies", CheckEnemies);
     RegisterTrackChecks();
 }
 

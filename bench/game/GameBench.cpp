@@ -1,15 +1,22 @@
 // A whole game step (fixed steps, frame hooks, routines, tweens, navigation,
-// physics, animation; no rendering) on the first level, with a crowd of N
-// following the leader, M enemies chasing and B bullets in flight.
+// physics, animation; no rendering) on the last level, with a crowd of N
+// following the leader, M enemies chasing it and B bullets in flight.
 //
-//   game_bench                         the curve: crowds of 100, 250, 500 and 1,000
-//   game_bench --crowd=500 --enemies=300 --bullets=400    one load
+//   game_bench                                           the curve: crowds of 100, 250, 500 and 1,000
+//   game_bench --crowd=500 --enemies=300 --bullets=400   one load
 //
-// The crowd is gathered round the leader and given 9 s to settle in (the
-// level's pools are built by then too); then 600 frames of 1/60 s are timed,
-// each on its own, while the leader runs on down the track, punching gates.
+// The level waits on its start screen until its enemy and bullet pools are
+// full, the run starts, the crowd is gathered round the leader and given 4 s
+// to fall in behind it, the enemies are let loose behind the crowd, and then
+// 600 frames of 1/60 s are timed one by one while the leader runs on down the
+// track. The game plays on as it would: the level's own enemy waves come,
+// enemies kill crowd members, the dead fall as ragdolls (built at the moment
+// of death, by design), gates are punched down.
+//
 // Prints the cost per frame and the heap allocations per frame, and a census:
-// the crowd, the enemies and bullets really there, and how far the crowd ran.
+// the crowd, the enemies and bullets really there, the deaths, and the
+// allocations in frames where nobody died and nothing was made (quiet frames)
+// apart from the rest.
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,13 +25,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/Session.h"
 #include "bench/common/AllocationCounter.h"
 #include "bench/common/BenchMain.h"
+#include "game/enemies/EnemyDisplay.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
+#include "game/flow/RunStats.h"
 #include "game/player/PersonDisplay.h"
 #include "game/player/PlayerDisplay.h"
 #include "platform/content/ContentLibrary.h"
@@ -35,8 +46,11 @@ namespace {
 using platform::SceneObject;
 using platform::Vec3;
 
-constexpr double kSettleSeconds = 9;
+constexpr int kLastLevel = 4;             // the longest track
+constexpr double kPoolWaitLimit = 40;     // seconds on the start screen at most
+constexpr double kFallInSeconds = 4;
 constexpr int kMeasuredFrames = 600;
+constexpr float kEnemiesBehindCrowd = 6;  // units behind the crowd's last row
 
 struct Load {
     int crowd = 0;
@@ -44,14 +58,17 @@ struct Load {
     int bullets = 0;
 };
 
-// A save file of this process's own, removed at the end.
+// A save file of this process's own, starting the player on the last level,
+// removed at the end.
 class TempPrefs {
 public:
     TempPrefs() {
         std::string pattern = (std::filesystem::temp_directory_path() / "throng-game-bench-XXXXXX").string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
-        if (mkdtemp(name.data())) dir_ = name.data();
+        if (!mkdtemp(name.data())) return;
+        dir_ = name.data();
+        std::ofstream(File()) << "{\"Level\": " << kLastLevel << "}\n";
     }
     ~TempPrefs() {
         std::error_code ignored;
@@ -64,31 +81,59 @@ private:
     std::string dir_;
 };
 
-// The crowd members the leader has, and where they stand on average.
+// The crowd members the leader has, where they stand on average, and the
+// last row (the smallest z).
 struct CrowdState {
     size_t size = 0;
     Vec3 centre{0, 0, 0};
+    float tail = 0;
 };
 
 CrowdState ReadCrowd(const game::PlayerDisplay& player) {
     CrowdState s;
+    s.tail = player.Owner().transform.Position().z;
     for (const auto& ref : player.myPersonList)
         if (const SceneObject* p = ref.Get()) {
-            s.centre += p->transform.Position();
+            Vec3 at = p->transform.Position();
+            s.centre += at;
+            s.tail = std::min(s.tail, at.z);
             ++s.size;
         }
     if (s.size) s.centre /= static_cast<float>(s.size);
     return s;
 }
 
+size_t PoolSize() {
+    const game::LevelManager& levels = *game::LevelManager::instance;
+    return levels.enemyList.size() + levels.bulletList.size() + levels.ballBulletList.size();
+}
+
+// Enemies on the field still chasing.
+size_t ChasingEnemies() {
+    size_t n = 0;
+    for (const auto& ref : game::LevelManager::instance->enemyList)
+        if (const SceneObject* e = ref.Get())
+            if (e->ActiveInHierarchy() && !e->GetComponent<game::EnemyDisplay>()->isDead) ++n;
+    return n;
+}
+
+// The pools fill one copy per fixed step from the level's start; the start
+// screen waits until they stop growing.
+bool WaitForPools(app::Session& session) {
+    size_t last = 0;
+    for (double waited = 0; waited < kPoolWaitLimit; waited += 1) {
+        session.RunFor(1);
+        size_t now = PoolSize();
+        if (now > 0 && now == last) return true;
+        last = now;
+    }
+    return false;
+}
+
 // Copies of the level's first idle person, gathered behind the leader in
 // rows of ten, then released into the crowd.
 bool GatherCrowd(app::Session& session, int count, std::string& why) {
     game::LevelManager* levels = game::LevelManager::instance.Get();
-    if (!levels || !levels->currentLevel || !levels->player) {
-        why = "the level did not start";
-        return false;
-    }
     const SceneObject* person = levels->currentLevel->Find("Group0/Person0");
     if (!person) {
         why = "the level has no idle person to copy (Group0/Person0)";
@@ -107,6 +152,35 @@ bool GatherCrowd(app::Session& session, int count, std::string& why) {
     return true;
 }
 
+// Enemies from the level's pool (more copies when it holds too few), let
+// loose in a band behind the crowd as a wave would be.
+bool ReleaseEnemies(int count, float behind, std::string& why) {
+    game::LevelManager& levels = *game::LevelManager::instance;
+    if (count == 0) return true;
+    if (levels.enemyTemplateList.empty()) {
+        why = "the level has no enemy templates";
+        return false;
+    }
+    Vec3 leader = levels.player->transform.Position();
+    int released = 0;
+    for (size_t k = 0; released < count; ++k) {
+        if (k >= levels.enemyList.size()) {
+            const auto& source = levels.enemyTemplateList[k % levels.enemyTemplateList.size()];
+            SceneObject* copy = platform::Copy(*source);
+            copy->SetActive(false);
+            levels.enemyList.push_back(copy);
+        }
+        SceneObject* enemy = levels.enemyList[k].Get();
+        if (!enemy || enemy->ActiveSelf() || enemy->GetComponent<game::EnemyDisplay>()->dead) continue;
+        enemy->transform.SetPosition(Vec3(leader.x + static_cast<float>(released % 12) * 0.7f - 3.85f, leader.y,
+                                          behind - static_cast<float>(released / 12) * 0.7f));
+        enemy->GetComponent<game::EnemyDisplay>()->distanceAttack = false;
+        enemy->SetActive(true);
+        ++released;
+    }
+    return true;
+}
+
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -117,8 +191,8 @@ void BM_GameStep(benchmark::State& state) {
     const Load load{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))};
     const std::string label = "crowd " + std::to_string(load.crowd) + ", enemies " + std::to_string(load.enemies) +
                               ", bullets " + std::to_string(load.bullets);
-    if (load.enemies > 0 || load.bullets > 0) {
-        bench::Fail(state, label + ": this game has no chasing enemies or bullets to put on the track yet");
+    if (load.bullets > 0) {
+        bench::Fail(state, label + ": this game has no bullets to put in flight yet");
         return;
     }
     TempPrefs prefs;
@@ -138,18 +212,38 @@ void BM_GameStep(benchmark::State& state) {
         return;
     }
     session.RunFor(0.5);
+    game::LevelManager* levels = game::LevelManager::instance.Get();
+    if (!levels || !levels->currentLevel || !levels->player) {
+        bench::Fail(state, "the level did not load");
+        return;
+    }
+    if (!WaitForPools(session)) {
+        bench::Fail(state, "the enemy and bullet pools never stopped growing");
+        return;
+    }
     session.Press("TapToPlay");
     std::string why;
     if (!GatherCrowd(session, load.crowd, why)) {
         bench::Fail(state, why);
         return;
     }
-    session.RunFor(kSettleSeconds);
+    session.RunFor(kFallInSeconds);
+    game::PlayerDisplay& player = *levels->player->GetComponent<game::PlayerDisplay>();
+    if (!ReleaseEnemies(load.enemies, ReadCrowd(player).tail - kEnemiesBehindCrowd, why)) {
+        bench::Fail(state, why);
+        return;
+    }
+    session.RunFor(2.0 / 60);  // the enemies' first steps: they start and appear
 
-    game::PlayerDisplay& player = *game::LevelManager::instance->player->GetComponent<game::PlayerDisplay>();
     CrowdState before = ReadCrowd(player);
+    const size_t enemiesBefore = ChasingEnemies();
+    const Vec3 leaderBefore = levels->player->transform.Position();
     if (before.size < static_cast<size_t>(load.crowd)) {
         bench::Fail(state, label + ": the crowd is " + std::to_string(before.size) + ", smaller than asked");
+        return;
+    }
+    if (enemiesBefore < static_cast<size_t>(load.enemies)) {
+        bench::Fail(state, label + ": " + std::to_string(enemiesBefore) + " enemies chasing, fewer than asked");
         return;
     }
     platform::Scene& scene = session.GetScene();
@@ -157,10 +251,15 @@ void BM_GameStep(benchmark::State& state) {
     std::vector<double> frameMs;
     frameMs.reserve(kMeasuredFrames);
     size_t pairs = 0;
+    long long quietFrames = 0, quietAllocations = 0;
+    const int killedBefore = game::RunStats::personsKilled + game::RunStats::enemiesKilled;
     bench::AllocationCounts made;
     {
         bench::AllocationWindow window;
         for (auto _ : state) {
+            const int deaths = game::RunStats::personsKilled + game::RunStats::enemiesKilled;
+            const size_t objects = scene.ObjectCount();
+            const long long allocations = window.Total();
             auto start = std::chrono::steady_clock::now();
             scene.Step();
             auto end = std::chrono::steady_clock::now();
@@ -168,28 +267,36 @@ void BM_GameStep(benchmark::State& state) {
             state.SetIterationTime(seconds);
             frameMs.push_back(seconds * 1000);
             pairs += physics.TouchingPairCount();
+            if (deaths == game::RunStats::personsKilled + game::RunStats::enemiesKilled && objects == scene.ObjectCount()) {
+                ++quietFrames;
+                quietAllocations += window.Total() - allocations;
+            }
         }
         made = window.Made();
     }
+    const int died = game::RunStats::personsKilled + game::RunStats::enemiesKilled - killedBefore;
     CrowdState after = ReadCrowd(player);
-    const float ran = after.centre.z - before.centre.z;
+    const float ran = levels->player->transform.Position().z - leaderBefore.z;
     const double frames = static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] = static_cast<double>(made.Total()) / frames;
     state.counters["crowd"] = static_cast<double>(before.size);
-    if (ran < 1) {
-        bench::Fail(state, label + ": the crowd did not move (" + std::to_string(ran) + " units in " +
-                               std::to_string(kMeasuredFrames) + " frames)");
+    if (ran < 1 || !game::GameManager::instance->isGameRunning) {
+        bench::Fail(state, label + ": the run did not go on (the leader ran " + std::to_string(ran) + " units)");
         return;
     }
-    char line[400];
+    char line[600];
     std::snprintf(line, sizeof line,
-                  "%zu persons in the crowd (%zu at the end), 0 enemies, 0 bullets, %zu objects, %.0f trigger pairs "
-                  "per frame; the crowd ran %.1f units; %.3f ms per frame median, %.3f min; %lld allocations in %d "
-                  "frames (new %lld, malloc %lld, calloc %lld, realloc %lld, aligned %lld)",
-                  before.size, after.size, scene.ObjectCount(), static_cast<double>(pairs) / frames,
-                  static_cast<double>(ran), Median(frameMs), *std::min_element(frameMs.begin(), frameMs.end()),
-                  made.Total(), static_cast<int>(frames), made.news, made.mallocs, made.callocs, made.reallocs,
-                  made.aligned);
+                  "%zu persons in the crowd (%zu at the end), %zu enemies chasing (%zu at the end), 0 bullets in "
+                  "flight, %d deaths, %zu objects, %zu bodies (%zu awake at the end), %.0f trigger pairs per frame; the leader ran %.1f units; "
+                  "%.3f ms per frame median, %.3f min, %.3f mean; %lld allocations in %d frames (new %lld, malloc "
+                  "%lld, calloc %lld, realloc %lld, aligned %lld), %lld of them in the %lld quiet frames",
+                  before.size, after.size, enemiesBefore, ChasingEnemies(), died, scene.ObjectCount(), physics.BodyCount(),
+                  physics.AwakeBodyCount(),
+                  static_cast<double>(pairs) / frames, static_cast<double>(ran), Median(frameMs),
+                  *std::min_element(frameMs.begin(), frameMs.end()),
+                  [&] { double sum = 0; for (double ms : frameMs) sum += ms; return sum / frames; }(), made.Total(),
+                  static_cast<int>(frames), made.news, made.mallocs, made.callocs, made.reallocs, made.aligned,
+                  quietAllocations, quietFrames);
     bench::Census(label, line);
 }
 
@@ -220,6 +327,7 @@ int main(int argc, char** argv) {
         cases->Args({load.crowd, load.enemies, load.bullets});
     } else {
         for (int crowd : {100, 250, 500, 1000}) cases->Args({crowd, 0, 0});
+        for (int crowd : {100, 250, 500, 1000}) cases->Args({crowd, 300, 0});
     }
     return bench::Main(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "game/presentation/DeadChecker.h"
 #include "game/presentation/RunTimeRagdollCreator.h"
 #include "platform/anim/Animator.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Random.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/physics/Collider.h"
@@ -166,6 +167,7 @@ void EnemyDisplay::OnTriggerEnter(Collider& other) {
 
 void EnemyDisplay::Dead() {
     if (isDead) return;
+    Audio::Play("death");
     if (_dead) _dead->Dead();
     if (deadEffect) deadEffect->SetActive(true);
     dead = true;

@@ -9,6 +9,7 @@
 #include "game/presentation/DeadChecker.h"
 #include "game/presentation/RunTimeRagdollCreator.h"
 #include "platform/anim/Animator.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/physics/Collider.h"
@@ -106,6 +107,7 @@ Routine LizzardDisplay::Movement() {
         if (!_player) FindPlayer();
         if (ShouldSpringOut()) {
             trigged = true;
+            Audio::Play("lizard");
             Tween::LocalScale(Owner(), startScale, kGrowSeconds);
             Tween::Rotate(Owner(), {0, Owner().transform.Euler().y, 0}, kStandUpSeconds);
             if (_collider && !_collider->IsEnabled()) _collider->SetEnabled(true);

@@ -13,6 +13,7 @@ void LevelDisplay::Fields(FieldVisitor& v) {
     v("enemySpawnMinDelay", enemySpawnMinDelay);
     v("enemySpawnMaxDelay", enemySpawnMaxDelay);
     v("_spline", _spline);
+    v("openEnemyCount", openEnemyCount);
 }
 
 void LevelDisplay::OnStart() { StartRoutine(*this, StartAction()); }

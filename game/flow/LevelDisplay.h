@@ -1,6 +1,7 @@
 #pragma once
 // The level's own script and settings: its track path, the two weapons its
-// call buttons offer and the bounds of the wait between enemy waves.
+// call buttons offer, the bounds of the wait between enemy waves and how
+// many enemies a wave brings.
 #include "platform/core/Scene.h"
 
 namespace platform {
@@ -19,6 +20,9 @@ public:
     float enemySpawnMinDelay = 0;
     float enemySpawnMaxDelay = 0;
     Ref<SplinePath> _spline;
+    // Enemies per wave on this level, handed to the leader when it starts;
+    // below 0 the player template's own count stands.
+    int openEnemyCount = -1;
 
     void Fields(FieldVisitor& v) override;
     void OnStart() override;

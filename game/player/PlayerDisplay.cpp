@@ -16,6 +16,7 @@
 #include "game/weapons/WeaponDisplay.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/CharacterMesh.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
@@ -97,6 +98,10 @@ void PlayerDisplay::OnStart() {
     startScale = Owner().transform.LocalScale();
     tempMovementSpeed = movementSpeed;
     levels.player = &Owner();
+    // One player template serves every level; the level says how hard its
+    // waves press.
+    auto* level = levels.currentLevel ? levels.currentLevel->GetComponent<LevelDisplay>() : nullptr;
+    if (level && level->openEnemyCount >= 0) openEnemyCount = level->openEnemyCount;
     StartRoutine(*this, OpenEnemy());
 }
 
@@ -314,6 +319,7 @@ Routine PlayerDisplay::OpenEnemy() {
         auto* level = levels.currentLevel ? levels.currentLevel->GetComponent<LevelDisplay>() : nullptr;
         float delay = level ? Random::Range(level->enemySpawnMinDelay, level->enemySpawnMaxDelay) : 0.0f;
         co_await Wait(delay);
+        if (openEnemyCount > 0) Audio::Play("wave");
         for (int i = 0; i < openEnemyCount; ++i) {
             SceneObject* pick = nullptr;
             for (auto& candidate : levels.enemyList) {
@@ -367,6 +373,7 @@ Routine PlayerDisplay::GoWeapon(Ref<SceneObject> targetWeapon) {
 
     targetWeapon->SetActive(true);
     ++RunStats::weaponsCalled;
+    Audio::Play("weapon_call");
     StartRoutine(*this, weapon->Actived());
 
     // The copy's seats, held here: the copy may be destroyed under the waits.

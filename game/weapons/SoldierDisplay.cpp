@@ -5,6 +5,7 @@
 #include "game/weapons/FireSpeed.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/CharacterMesh.h"
+#include "platform/audio/Audio.h"
 
 namespace game {
 
@@ -92,6 +93,7 @@ void SoldierDisplay::SendBullet() {
         }
     }
     if (!bullet || !bulletPos) return;
+    Audio::Play("gunfire");
     bullet->transform.SetPosition(bulletPos->transform.Position());
     bullet->transform.SetEuler(bulletPos->transform.Euler() + offset);
     if (target)

@@ -6,6 +6,7 @@
 #include "game/weapons/ContactKill.h"
 #include "game/weapons/WeaponManager.h"
 #include "platform/anim/CharacterMesh.h"
+#include "platform/audio/Audio.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
@@ -141,6 +142,7 @@ Routine WeaponDisplay::LauncherCycle() {
 // One ball from every muzzle, each the first free ball of the pool; a muzzle
 // with no free ball fires nothing.
 void WeaponDisplay::Volley() {
+    Audio::Play("volley");
     auto& balls = LevelManager::instance->ballBulletList;
     for (auto& muzzle : bulletPosList) {
         if (!muzzle) continue;
@@ -165,6 +167,7 @@ Routine WeaponDisplay::SlamCycle() {
     co_await rise;
     TweenHandle fall = Tween::MoveY(Owner(), Owner().transform.Position().y - kSlamHeight, kSlamFallSeconds);
     co_await fall;
+    Audio::Play("slam");
     if (Camera* camera = Camera::Main())
         Tween::ShakePosition(camera->Owner(), kShakeSeconds, kShakeStrength, kShakeVibrato, kShakeRandomness, true);
     if (fistVfx) {

@@ -16,13 +16,22 @@ struct MusicSlot {
     float target = 0;  // where the fade goes
 };
 
+// A source of one sound's own, its clip attached once: a play never
+// attaches a buffer (which allocates inside OpenAL).
+struct Slot {
+    unsigned source = 0;
+    int voice = -1;  // the budget's voice playing on it
+    uint32_t serial = 0;
+};
+
 struct State {
     bool started = false;
     SoundBank bank;
     std::vector<AudioClip> clips;          // by sound index
     std::vector<long long> startedCounts;  // by sound index
     VoiceBudget budget;
-    std::vector<unsigned> voiceSources;  // by voice
+    std::vector<std::vector<Slot>> slots;  // by sound, maxVoices each
+    std::vector<Slot*> voiceSlot;          // by voice: where it plays
     MusicSlot music[2];
     int current = 0;  // the slot fading in, or playing
     std::string currentName;
@@ -76,8 +85,18 @@ bool LoadClips(std::vector<ContentFault>& faults, const std::string& bankFile) {
 
 void MakeSources() {
     State& s = S();
-    s.voiceSources.assign(static_cast<size_t>(s.bank.voices), 0);
-    for (unsigned& source : s.voiceSources) source = AudioDevice::CreateSource();
+    s.slots.assign(s.bank.Sounds().size(), {});
+    for (size_t i = 0; i < s.slots.size(); ++i) {
+        const SoundDefinition& sound = s.bank.Sounds()[i];
+        if (sound.music) continue;
+        s.slots[i].resize(static_cast<size_t>(sound.maxVoices));
+        for (Slot& slot : s.slots[i]) {
+            slot.source = AudioDevice::CreateSource();
+            AudioDevice::Start(slot.source, s.clips[i].buffer, {0, 1, false, false, {}});
+            AudioDevice::Stop(slot.source);
+        }
+    }
+    s.voiceSlot.assign(static_cast<size_t>(s.bank.voices), nullptr);
     for (MusicSlot& slot : s.music) slot = MusicSlot{-1, AudioDevice::CreateSource(), 0, 0};
     s.stingSource = AudioDevice::CreateSource();
 }
@@ -119,11 +138,30 @@ void UpdateMusic(double seconds) {
     if (s.sting >= 0 && s.clock >= s.stingEnds) s.sting = -1;
 }
 
+// Silences a voice's slot if the voice still plays there.
+void FreeSlotOf(int voice) {
+    Slot* slot = S().voiceSlot[static_cast<size_t>(voice)];
+    if (!slot || slot->voice != voice) return;
+    AudioDevice::Stop(slot->source);
+    slot->voice = -1;
+}
+
+// A slot is free once the voice on it ended or went to another sound.
+Slot* FreeSlot(int sound) {
+    State& s = S();
+    for (Slot& slot : s.slots[static_cast<size_t>(sound)]) {
+        if (slot.voice < 0) return &slot;
+        const VoiceBudget::Voice& v = s.budget.At(slot.voice);
+        if (v.sound != sound || v.serial != slot.serial) return &slot;
+    }
+    return nullptr;
+}
+
 void StopEffects() {
     State& s = S();
     for (int i = 0; i < s.budget.Size(); ++i) {
         if (s.budget.At(i).sound < 0) continue;
-        AudioDevice::Stop(s.voiceSources[static_cast<size_t>(i)]);
+        FreeSlotOf(i);
         s.budget.Release(i);
     }
 }
@@ -144,7 +182,8 @@ bool Audio::StartSilent(const std::string& bankFile, std::vector<ContentFault>& 
 
 void Audio::Shutdown() {
     State& s = S();
-    for (unsigned source : s.voiceSources) AudioDevice::DeleteSource(source);
+    for (auto& slots : s.slots)
+        for (Slot& slot : slots) AudioDevice::DeleteSource(slot.source);
     for (MusicSlot& slot : s.music) AudioDevice::DeleteSource(slot.source);
     AudioDevice::DeleteSource(s.stingSource);
     for (AudioClip& clip : s.clips) AudioDevice::DeleteBuffer(clip.buffer);
@@ -177,7 +216,7 @@ VoiceHandle Audio::Play(const std::string& sound, const PlayOptions& options) {
     State& s = S();
     if (!s.started || !s.soundOn) return {};
     int index = s.bank.Find(sound);
-    if (index < 0) return {};
+    if (index < 0 || s.bank.Sounds()[static_cast<size_t>(index)].music) return {};
     const SoundDefinition& def = s.bank.Sounds()[static_cast<size_t>(index)];
     const AudioClip& clip = s.clips[static_cast<size_t>(index)];
     float pitch = std::max(0.1f, def.pitch * options.pitch * (1.0f + def.pitchSpread * Spread()));
@@ -186,10 +225,19 @@ VoiceHandle Audio::Play(const std::string& sound, const PlayOptions& options) {
     int voice = s.budget.Claim(index, {def.maxVoices, def.minGap, def.priority}, gain, s.clock,
                                clip.Seconds() / pitch, loop);
     if (voice < 0) return {};
+    FreeSlotOf(voice);  // what the voice played before, if it was taken over
+    Slot* slot = FreeSlot(index);
+    if (!slot) {
+        s.budget.Release(voice);
+        return {};
+    }
+    slot->voice = voice;
+    slot->serial = s.budget.At(voice).serial;
+    s.voiceSlot[static_cast<size_t>(voice)] = slot;
     ++s.startedCounts[static_cast<size_t>(index)];
     VoiceSettings settings{gain, pitch, loop, options.positional, options.position};
-    AudioDevice::Start(s.voiceSources[static_cast<size_t>(voice)], clip.buffer, settings);
-    return {voice, s.budget.At(voice).serial};
+    AudioDevice::Start(slot->source, clip.buffer, settings);
+    return {voice, slot->serial};
 }
 
 VoiceHandle Audio::PlayCounted(const std::string& sound, int count) {
@@ -204,9 +252,8 @@ VoiceHandle Audio::PlayCounted(const std::string& sound, int count) {
 
 void Audio::Stop(VoiceHandle voice) {
     if (!IsPlaying(voice)) return;
-    State& s = S();
-    AudioDevice::Stop(s.voiceSources[static_cast<size_t>(voice.voice)]);
-    s.budget.Release(voice.voice);
+    FreeSlotOf(voice.voice);
+    S().budget.Release(voice.voice);
 }
 
 bool Audio::IsPlaying(VoiceHandle voice) {

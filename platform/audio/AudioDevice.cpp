@@ -20,6 +20,7 @@ struct DeviceState {
     ALCcontext* context = nullptr;
     bool configured = false;
     std::vector<ALuint> sources;  // every live source, for pausing without the device extension
+    std::vector<ALuint> bound;    // the buffer on each of them: attaching one allocates, so only on change
     std::vector<ALuint> paused;
     bool isPaused = false;
 };
@@ -99,6 +100,7 @@ void AudioDevice::Close() {
     s.context = nullptr;
     s.device = nullptr;
     s.sources.clear();
+    s.bound.clear();
     s.paused.clear();
     s.isPaused = false;
 }
@@ -132,6 +134,7 @@ unsigned AudioDevice::CreateSource() {
     alGenSources(1, &source);
     if (alGetError() != AL_NO_ERROR) return 0;
     State().sources.push_back(source);
+    State().bound.push_back(0);
     return source;
 }
 
@@ -142,6 +145,8 @@ void AudioDevice::DeleteSource(unsigned source) {
         if (sources[i] != source) continue;
         sources[i] = sources.back();
         sources.pop_back();
+        State().bound[i] = State().bound.back();
+        State().bound.pop_back();
         break;
     }
     ALuint s = source;
@@ -152,7 +157,12 @@ void AudioDevice::DeleteSource(unsigned source) {
 void AudioDevice::Start(unsigned source, unsigned buffer, const VoiceSettings& v) {
     if (!IsOpen() || !source || !buffer) return;
     alSourceStop(source);
-    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    DeviceState& s = State();
+    for (size_t i = 0; i < s.sources.size(); ++i) {
+        if (s.sources[i] != source || s.bound[i] == buffer) continue;
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+        s.bound[i] = buffer;
+    }
     alSourcef(source, AL_GAIN, v.gain);
     alSourcef(source, AL_PITCH, v.pitch);
     alSourcei(source, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);

@@ -6,8 +6,10 @@
 
 namespace platform {
 namespace {
-// Limits softer than this fraction of the span start pushing back early.
-constexpr float kLimitSoftness = 0.9f;
+// A limit pushes back only at its span. A softer one (pushing back from a
+// fraction of the span on) lets a limb that rests against it rock in that
+// band for ever: a lizard lying on its bent legs never came to rest.
+constexpr float kLimitSoftness = 1.0f;
 constexpr float kLimitBias = 0.3f;
 }  // namespace
 

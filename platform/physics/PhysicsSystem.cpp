@@ -10,6 +10,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
+#include "platform/physics/LibraryMemory.h"
 #include "platform/physics/LibraryMath.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -152,7 +153,7 @@ struct PhysicsSystem::Library {
     std::unique_ptr<LayerFilter> layerFilter;
 };
 
-PhysicsSystem::PhysicsSystem(Scene& scene) : library_(std::make_unique<Library>()) {
+PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(), std::make_unique<Library>())) {
     // Rather than the library's own two seconds, which keep pieces that have
     // long come to rest in the solver. (One setting for the whole library;
     // every world asks for the same.)

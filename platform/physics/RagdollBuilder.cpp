@@ -35,14 +35,17 @@ RagdollLimits LimitsFor(HumanBone bone) {
         case HumanBone::Spine:
         case HumanBone::Chest: return {20, 20, 15};
         case HumanBone::Head: return {35, 35, 30};
+        // Limbs twist enough that one lying bent under the body (a lizard on
+        // its legs) settles short of its twist limit rather than rocking
+        // against it.
         case HumanBone::LeftUpperArm:
-        case HumanBone::RightUpperArm: return {70, 60, 30};
+        case HumanBone::RightUpperArm: return {70, 60, 35};
         case HumanBone::LeftLowerArm:
-        case HumanBone::RightLowerArm: return {70, 20, 15};
+        case HumanBone::RightLowerArm: return {70, 20, 20};
         case HumanBone::LeftUpperLeg:
-        case HumanBone::RightUpperLeg: return {50, 30, 15};
+        case HumanBone::RightUpperLeg: return {50, 30, 35};
         case HumanBone::LeftLowerLeg:
-        case HumanBone::RightLowerLeg: return {70, 15, 10};
+        case HumanBone::RightLowerLeg: return {70, 15, 20};
         default: return {};
     }
 }

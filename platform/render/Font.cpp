@@ -1,5 +1,7 @@
 #include "platform/render/Font.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/core/Log.h"
@@ -33,6 +35,35 @@ DefaultFont& Cached() {
     return cached;
 }
 
+// The outline channel: each covered texel spreads its coverage over a disc
+// of kOutlinePixels, fading over the last texel so the edge is smooth.
+void Grow(const std::vector<unsigned char>& coverage, const stbtt_packedchar& p, std::vector<unsigned char>& atlas) {
+    const int r = Font::kOutlinePixels;
+    for (int y = p.y0; y < p.y1; ++y) {
+        for (int x = p.x0; x < p.x1; ++x) {
+            unsigned char c = coverage[static_cast<size_t>(y) * kAtlasSize + x];
+            if (!c) continue;
+            for (int dy = -r - 1; dy <= r + 1; ++dy) {
+                for (int dx = -r - 1; dx <= r + 1; ++dx) {
+                    int tx = x + dx, ty = y + dy;
+                    if (tx < 0 || ty < 0 || tx >= kAtlasSize || ty >= kAtlasSize) continue;
+                    float weight = std::clamp(r + 0.5f - std::sqrt(float(dx * dx + dy * dy)), 0.0f, 1.0f);
+                    auto value = static_cast<unsigned char>(c * weight);
+                    unsigned char& g = atlas[(static_cast<size_t>(ty) * kAtlasSize + tx) * 2 + 1];
+                    g = std::max(g, value);
+                }
+            }
+        }
+    }
+}
+
+void BuildAtlas(const std::vector<unsigned char>& coverage, const std::vector<stbtt_packedchar>& packed,
+                std::vector<unsigned char>& atlas) {
+    atlas.assign(coverage.size() * 2, 0);
+    for (size_t i = 0; i < coverage.size(); ++i) atlas[i * 2] = coverage[i];
+    for (const stbtt_packedchar& p : packed) Grow(coverage, p, atlas);
+}
+
 }  // namespace
 
 bool Font::Load(const std::string& relativeFile, Font& out, std::vector<ContentFault>& faults) {
@@ -49,10 +80,12 @@ bool Font::Load(const std::string& relativeFile, Font& out, std::vector<ContentF
         return false;
     }
     out.atlasWidth_ = out.atlasHeight_ = kAtlasSize;
-    out.atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+    std::vector<unsigned char> coverage(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
     std::vector<stbtt_packedchar> packed(kCharCount);
     stbtt_pack_context pack;
-    if (!stbtt_PackBegin(&pack, out.atlas_.data(), kAtlasSize, kAtlasSize, 0, 2, nullptr)) {
+    // Glyphs stand far enough apart that one's outline never reaches into
+    // the next one's grown quad.
+    if (!stbtt_PackBegin(&pack, coverage.data(), kAtlasSize, kAtlasSize, 0, 2 * kOutlinePixels + 2, nullptr)) {
         faults.push_back({relativeFile, "", "the font cannot be baked"});
         return false;
     }
@@ -68,6 +101,7 @@ bool Font::Load(const std::string& relativeFile, Font& out, std::vector<ContentF
                                p.x1 / float(kAtlasSize), p.y1 / float(kAtlasSize), p.xadvance});
     }
     out.bakedSize_ = kBakeSize;
+    BuildAtlas(coverage, packed, out.atlas_);
     float scale = stbtt_ScaleForPixelHeight(&info, 1.0f);
     int x0, y0, x1, y1;
     if (stbtt_GetCodepointBox(&info, 'H', &x0, &y0, &x1, &y1)) out.capHeight_ = y1 * scale;
@@ -110,6 +144,12 @@ float Font::Layout(std::string_view text, float pixelSize, std::vector<GlyphQuad
         x += g.advance * scale;
     }
     return x;
+}
+
+GlyphQuad Font::Outlined(const GlyphQuad& g, float pixelSize) const {
+    float grow = OutlineWidth() * pixelSize;
+    float uv = static_cast<float>(kOutlinePixels) / static_cast<float>(atlasWidth_);
+    return {g.min - Vec2(grow, grow), g.max + Vec2(grow, grow), g.uvMin - Vec2(uv, uv), g.uvMax + Vec2(uv, uv)};
 }
 
 float Font::Measure(std::string_view text, float pixelSize) const {

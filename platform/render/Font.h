@@ -1,7 +1,9 @@
 #pragma once
-// A font baked once into a single-channel atlas (printable ASCII), and the
-// layout of a line of text into glyph quads. No GL here: the renderer uploads
-// the atlas, and the overlay lays text out headless.
+// A font baked once into a two-channel atlas (printable ASCII): the glyphs'
+// coverage, and the same coverage grown by a few pixels all round, which
+// draws the outline that keeps text readable on any background. The layout
+// of a line of text into glyph quads. No GL here: the renderer uploads the
+// atlas, and the overlay lays text out headless.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +34,19 @@ public:
     // height (like a point size); returns the advance width.
     float Layout(std::string_view text, float pixelSize, std::vector<GlyphQuad>& out) const;
     float Measure(std::string_view text, float pixelSize) const;
+    // A glyph's quad grown to take in its outline, for drawing the outline
+    // channel at that pixel size.
+    GlyphQuad Outlined(const GlyphQuad& glyph, float pixelSize) const;
+    // How far the outline reaches past the glyph, per pixelSize.
+    float OutlineWidth() const { return bakedSize_ > 0 ? kOutlinePixels / bakedSize_ : 0; }
+    // Outline pixels at the baked size.
+    static constexpr int kOutlinePixels = 5;
     // Height of a capital letter, per pixelSize.
     float CapHeight() const { return capHeight_; }
 
     int AtlasWidth() const { return atlasWidth_; }
     int AtlasHeight() const { return atlasHeight_; }
+    // Two bytes a texel, row after row: coverage, then outline.
     const std::vector<unsigned char>& Atlas() const { return atlas_; }
     // Bumped when the atlas changes, so uploads can tell.
     int Version() const { return version_; }

@@ -127,7 +127,8 @@ void main() {
 )";
 
 // Lines, world text and the overlay: unlit, vertex colour, optional texture
-// (mode 0 plain, 1 font coverage in the red channel, 2 RGBA picture).
+// (mode 0 plain, 1 font coverage in the red channel, 2 RGBA picture, 3 the
+// font's outline in the green channel).
 const char* kFlatVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -153,6 +154,7 @@ void main() {
     vec4 c = vColor;
     if (uMode == 1) c.a *= texture(uTexture, vUv).r;
     else if (uMode == 2) c *= texture(uTexture, vUv);
+    else if (uMode == 3) c.a *= texture(uTexture, vUv).g;
     if (c.a <= 0.0) discard;
     fragColor = c;
 }
@@ -473,7 +475,7 @@ struct Renderer::Impl {
         if (!fontTexture) glGenTextures(1, &fontTexture);
         glBindTexture(GL_TEXTURE_2D, fontTexture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.AtlasWidth(), font.AtlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, font.AtlasWidth(), font.AtlasHeight(), 0, GL_RG, GL_UNSIGNED_BYTE,
                      font.Atlas().data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -567,8 +569,8 @@ struct Renderer::Impl {
             const OverlayQuad& q = quads[runStart];
             int mode = 0;
             GLuint texture = 0;
-            if (q.fill == OverlayQuad::Fill::Glyph && font) {
-                mode = 1;
+            if ((q.fill == OverlayQuad::Fill::Glyph || q.fill == OverlayQuad::Fill::GlyphOutline) && font) {
+                mode = q.fill == OverlayQuad::Fill::Glyph ? 1 : 3;
                 texture = FontTexture(*font);
             } else if (q.fill == OverlayQuad::Fill::Picture && q.picture) {
                 mode = 2;

@@ -243,13 +243,28 @@ void UiSystem::AddGlyphs(Vec2 origin, Color color, OverlayList& out) const {
     }
 }
 
+void UiSystem::AddOutlines(const Font& font, float pixelSize, Vec2 origin, Color color, OverlayList& out) const {
+    for (const GlyphQuad& glyph : glyphs_) {
+        GlyphQuad g = font.Outlined(glyph, pixelSize);
+        OverlayQuad q;
+        q.min = origin + g.min;
+        q.max = origin + g.max;
+        q.uvMin = g.uvMin;
+        q.uvMax = g.uvMax;
+        q.color = color;
+        q.fill = OverlayQuad::Fill::GlyphOutline;
+        out.quads.push_back(q);
+    }
+}
+
 void UiSystem::DrawText(const Element& e, OverlayList& out) {
     const UiText& text = *e.text;
     const Font* font = Font::Default();
     if (!font || text.text.empty()) return;
-    Color color = text.color, shadow = text.shadowColor;
+    Color color = text.color, shadow = text.shadowColor, outline = text.outlineColor;
     color.a *= e.alpha;
     shadow.a *= e.alpha;
+    outline.a *= e.alpha;
     if (color.a <= 0) return;
     auto* rect = e.object->GetComponent<UiRect>();
     float widgetScale = rect ? std::abs(rect->CanvasScale().y) : 1;
@@ -276,6 +291,8 @@ void UiSystem::DrawText(const Element& e, OverlayList& out) {
         // Capitals sit centred in their line.
         Vec2 origin(x, top - lineHeight * i - (lineHeight + capHeight) * 0.5f);
         if (shadow.a > 0) AddGlyphs(origin + text.shadowOffset * widgetScale * e.scaleFactor, shadow, out);
+        // The whole line's outline goes under all of its letters.
+        if (outline.a > 0) AddOutlines(*font, px, origin, outline, out);
         AddGlyphs(origin, color, out);
     }
 }

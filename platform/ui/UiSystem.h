@@ -88,6 +88,7 @@ private:
     void DrawImage(const Element& e, OverlayList& out);
     void DrawText(const Element& e, OverlayList& out);
     void AddGlyphs(Vec2 origin, Color color, OverlayList& out) const;
+    void AddOutlines(const Font& font, float pixelSize, Vec2 origin, Color color, OverlayList& out) const;
 
     Scene& scene_;
     Vec2 screen_{540, 960};

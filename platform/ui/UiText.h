@@ -23,6 +23,9 @@ public:
     // sky or road; none while its alpha is 0.
     Color shadowColor{0, 0, 0, 0};
     Vec2 shadowOffset{4, -6};
+    // An outline drawn from the font round every glyph, so the text reads
+    // on any background; none while its alpha is 0.
+    Color outlineColor{0, 0, 0, 0};
     bool raycastTarget = false;
 
     void Fields(FieldVisitor& v) override {
@@ -32,6 +35,7 @@ public:
         v("color", color);
         v("shadowColor", shadowColor);
         v("shadowOffset", shadowOffset);
+        v("outlineColor", outlineColor);
         v("raycastTarget", raycastTarget);
     }
 

@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadCase{"{\"thinkDelay\": ", "bot/settings.json: /: expected a JSON object"},
                       BadCase{"[1, 2]", "bot/settings.json: /: expected a JSON object"},
                       BadCase{R"({"thinkDelay": 3, "lookAhead": "far"})", "bot/settings.json: /lookAhead: expected a number"},
-                      BadCase{R"({"fingerHome": [1]})", "bot/settings.json: /fingerHome: expected [x, y] in pixels"}));
+                      BadCase{R"({"fingerHome": [1]})", "bot/settings.json: /fingerHome: expected [x, y] in pixels"},
+                      BadCase{R"({"steerToGroups": 0})", "bot/settings.json: /steerToGroups: expected true or false"}));
 
 }  // namespace

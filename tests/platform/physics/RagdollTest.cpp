@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/anim/AnimModule.h"
+#include "platform/anim/Animator.h"
 #include "platform/anim/HumanoidRig.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
@@ -113,19 +115,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A ragdoll left alone, built standing on its feet or shoved over, must
 // topple and collapse rather than fall asleep upright, and then come to rest
-// and sleep rather than rock on its limbs for ever.
+// and sleep rather than rock on its limbs for ever. Built from the pose a
+// clip gave it (a lizard on its bent legs), likewise.
 struct RestCase {
     const char* name;
     const char* rig;
     float height;  // of the feet above the floor
     float shove;   // m/s forward on the chest
+    float scale = 1;  // of the character's object, as the game's big enemies and lizards have
+    const char* posedBy = nullptr;  // a controller whose default state poses it first, as in the game
 };
+
+void PrintTo(const RestCase& c, std::ostream* os) { *os << c.name; }
 
 class RagdollRest : public ::testing::TestWithParam<RestCase> {};
 
 TEST_P(RagdollRest, CollapsesThenFallsAsleep) {
     Stage stage;
     SceneObject* character = stage.Character(GetParam().rig, Vec3(0, GetParam().height, 0));
+    character->transform.SetLocalScale(Vec3(GetParam().scale));
+    if (GetParam().posedBy) {
+        RegisterAnimComponents();
+        Animator* animator = character->AddComponent<Animator>();
+        animator->controller = GetParam().posedBy;
+        stage.Run(0.3);
+        animator->SetEnabled(false);
+    }
     BoneReferences bones = RagdollBuilder::BoneReferencesOf(*character);
     RagdollOptions options = RagdollBuilder::DetectOptions(bones);
     options.totalWeight = 75;
@@ -144,7 +159,15 @@ INSTANTIATE_TEST_SUITE_P(Physics, RagdollRest,
                                            RestCase{"person_standing", "rigs/person.json", 0, 0},
                                            RestCase{"humanoid_dropped", "rigs/humanoid.json", 0.2f, 0},
                                            RestCase{"humanoid_shoved", "rigs/humanoid.json", 0.3f, 1.5f},
-                                           RestCase{"person_shoved", "rigs/person.json", 0.3f, 1.5f}),
+                                           RestCase{"person_shoved", "rigs/person.json", 0.3f, 1.5f},
+                                           RestCase{"lizard_standing", "rigs/lizard.json", 0, 0},
+                                           RestCase{"lizard_shoved", "rigs/lizard.json", 0.3f, 1.5f},
+                                           RestCase{"lizard_big_shoved", "rigs/lizard.json", 0.3f, 1.5f, 2.5f},
+                                           RestCase{"humanoid_big", "rigs/humanoid.json", 0, 0, 1.8f},
+                                           RestCase{"lizard_on_its_legs", "rigs/lizard.json", 0, 0, 2.5f, "lizard"},
+                                           RestCase{"lizard_on_its_legs_shoved", "rigs/lizard.json", 0, 1.5f, 2.5f, "lizard"},
+                                           RestCase{"humanoid_running", "rigs/humanoid.json", 0, 0, 1, "enemy"},
+                                           RestCase{"lizard_small_on_its_legs", "rigs/lizard.json", 0, 0, 1, "lizard"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Ragdoll, WeightFollowsVolume) {

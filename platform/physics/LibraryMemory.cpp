@@ -1,0 +1,108 @@
+#include "platform/physics/LibraryMemory.h"
+
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+// Under the address sanitizer every block goes to the heap and back, so that
+// it still sees the library's use of freed memory.
+#if defined(__SANITIZE_ADDRESS__)
+#define THRONG_POOL_LIBRARY_MEMORY 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define THRONG_POOL_LIBRARY_MEMORY 0
+#endif
+#endif
+#ifndef THRONG_POOL_LIBRARY_MEMORY
+#define THRONG_POOL_LIBRARY_MEMORY 1
+#endif
+
+namespace platform {
+namespace {
+
+// Size classes of 32 bytes to 4 KiB, doubling; a block carries a header that
+// names its class and keeps what follows 16-byte aligned.
+constexpr int kClassCount = 8;
+constexpr size_t kSmallestClass = 32;
+constexpr size_t kHeaderSize = 16;
+constexpr uint32_t kLargeBlock = 0xffffffffu;
+
+struct Header {
+    uint32_t sizeClass;
+    uint32_t unused[3];
+};
+static_assert(sizeof(Header) == kHeaderSize, "the header keeps blocks aligned");
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+std::mutex gLock;
+FreeBlock* gFree[kClassCount] = {};
+std::atomic<size_t> gRequests{0};
+std::atomic<size_t> gHeapBlocks{0};
+
+int ClassOf(size_t size) {
+    size_t capacity = kSmallestClass;
+    for (int c = 0; c < kClassCount; ++c, capacity *= 2)
+        if (size <= capacity) return c;
+    return -1;
+}
+
+size_t CapacityOf(int sizeClass) { return kSmallestClass << sizeClass; }
+
+// Blocks come zeroed, as the library's own allocator hands them out.
+void* Allocate(size_t size) {
+    ++gRequests;
+    const int sizeClass = THRONG_POOL_LIBRARY_MEMORY ? ClassOf(size) : -1;
+    if (sizeClass >= 0) {
+        std::lock_guard<std::mutex> hold(gLock);
+        if (FreeBlock* block = gFree[sizeClass]) {
+            gFree[sizeClass] = block->next;
+            std::memset(block, 0, size);
+            return block;
+        }
+    }
+    ++gHeapBlocks;
+    size_t bytes = kHeaderSize + (sizeClass >= 0 ? CapacityOf(sizeClass) : size);
+    auto* header = static_cast<Header*>(std::calloc(1, bytes));
+    if (!header) return nullptr;
+    header->sizeClass = sizeClass >= 0 ? static_cast<uint32_t>(sizeClass) : kLargeBlock;
+    return header + 1;
+}
+
+void Free(void* memory) {
+    if (!memory) return;
+    Header* header = static_cast<Header*>(memory) - 1;
+    if (header->sizeClass == kLargeBlock) {
+        std::free(header);
+        return;
+    }
+    auto* block = static_cast<FreeBlock*>(memory);
+    std::lock_guard<std::mutex> hold(gLock);
+    block->next = gFree[header->sizeClass];
+    gFree[header->sizeClass] = block;
+}
+
+// Installed while the program starts, before any library object exists.
+struct Installer {
+    Installer() { LibraryMemory::Install(); }
+} installer;
+
+}  // namespace
+
+void LibraryMemory::Install() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    btAlignedAllocSetCustom(Allocate, Free);
+}
+
+size_t LibraryMemory::Requests() { return gRequests.load(); }
+size_t LibraryMemory::HeapBlocks() { return gHeapBlocks.load(); }
+
+}  // namespace platform
