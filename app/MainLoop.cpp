@@ -25,7 +25,8 @@ namespace app {
 namespace {
 
 std::unique_ptr<Session> running;
-int exitCode = -1;  // -1 while the session runs
+int exitCode = -1;      // -1 while the session runs
+double frameMs = 0;     // the frame function's own time, smoothed over about a second
 
 void BrowserFrame() {
     if (running->Over()) {
@@ -33,7 +34,10 @@ void BrowserFrame() {
         emscripten_cancel_main_loop();
         return;
     }
+    double start = emscripten_get_now();
     running->Frame();
+    constexpr double kSmoothing = 1.0 / 60;
+    frameMs += (emscripten_get_now() - start - frameMs) * kSmoothing;
 }
 
 }  // namespace
@@ -64,11 +68,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* throng_state() {
     std::snprintf(buffer, sizeof buffer,
                   "{\"time\": %.4f, \"frames\": %lld, \"gameRunning\": %s, \"runsFinished\": %zu, "
                   "\"lastResult\": \"%s\", \"savedLevel\": %d, \"hasLeader\": %s, \"leaderX\": %.4f, "
-                  "\"screen\": [%d, %d], \"pixelRatio\": %.3f, \"exitCode\": %d}",
+                  "\"screen\": [%d, %d], \"pixelRatio\": %.3f, \"frameMs\": %.3f, \"exitCode\": %d}",
                   scene.Time(), scene.FrameCount(), gameRunning ? "true" : "false", tracker.Finished().size(),
                   last.c_str(), platform::PrefsStore::GetInt("Level"), hasLeader ? "true" : "false", leaderX,
                   window ? window->Width() : 0, window ? window->Height() : 0, window ? window->PixelRatio() : 1.0f,
-                  app::exitCode);
+                  app::frameMs, app::exitCode);
     out = buffer;
     return out.c_str();
 }

@@ -88,14 +88,18 @@ async function until(tab, test, ms, what) {
   }
 }
 
-// Game frames per second of wall time over a few seconds.
+// Game frames per second of wall time over a few seconds, and the frame
+// function's own milliseconds (the game's work and the GL calls; the
+// browser's drawing comes on top).
 async function framesPerSecond(tab, seconds = 5) {
   const a = await state(tab);
   const t0 = Date.now();
   await tab.waitForTimeout(seconds * 1000);
   const b = await state(tab);
-  return (b.frames - a.frames) / ((Date.now() - t0) / 1000);
+  return { fps: (b.frames - a.frames) / ((Date.now() - t0) / 1000), frameMs: b.frameMs };
 }
+
+const show = (f) => `${f.fps.toFixed(1)} (frame function ${f.frameMs.toFixed(2)} ms)`;
 
 // A real finger drag (touchStart, touchMove..., touchEnd) in CSS pixels.
 async function drag(context, tab, from, to, steps = 12) {
@@ -132,8 +136,7 @@ test('the menu renders, a tap starts the level and a finger drag steers (540x960
   const x2 = (await state(tab)).leaderX;
   assert.ok(x2 < x1 - 0.3, `a drag to the left moves it back: ${x1} -> ${x2}`);
   console.log(`steering at 540x960: drag right ${x0.toFixed(3)} -> ${x1.toFixed(3)}, left -> ${x2.toFixed(3)}`);
-  const fps = await framesPerSecond(tab);
-  console.log(`fps at 540x960 CSS px, pixel ratio 1: ${fps.toFixed(1)}`);
+  console.log(`fps at 540x960 CSS px, pixel ratio 1: ${show(await framesPerSecond(tab))}`);
   await tab.screenshot({ path: path.join(shots, 'play-540x960.png') });
   // Turned sideways: the canvas follows and the overlay lays out anew.
   await tab.setViewportSize({ width: 960, height: 540 });
@@ -157,8 +160,7 @@ test('at 360x640 CSS px with pixel ratio 3 the canvas is 1080x1920 and a drag st
     await drag(context, tab, [120, 450], [220, 450]);
     moved[ratio] = (await state(tab)).leaderX - x0;
     if (ratio === 3) {
-      const fps = await framesPerSecond(tab);
-      console.log(`fps at 360x640 CSS px, pixel ratio 3: ${fps.toFixed(1)}`);
+      console.log(`fps at 360x640 CSS px, pixel ratio 3: ${show(await framesPerSecond(tab))}`);
       await tab.screenshot({ path: path.join(shots, 'play-360x640@3.png') });
     }
     assert.deepEqual(errors, []);
