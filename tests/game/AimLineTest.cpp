@@ -1,5 +1,6 @@
 // The aim line: its curve points and markers, hiding it, and showing it over
 // an active launcher.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,10 @@ TEST_F(GameFixture, TheAimLineShowsWhileALauncherIsOnTheFieldAndGoesWithIt) {
     EXPECT_GT(renderer.positionCount, 2);
     EXPECT_LT(glm::length(line.startPoint->transform.Position() - launcher->transform.Position()), 3.0f);
     EXPECT_GT(line.peakPoint->transform.Position().y, 1.0f);
+    auto& pool = WeaponManager::instance->weaponList;  // a unit leaves the list 1 s into its run
+    pool.erase(std::find(pool.begin(), pool.end(), Ref<SceneObject>(launcher)));
+    session->StepFrame({});
+    EXPECT_GT(renderer.positionCount, 2) << "still shown while the launcher is out";
     launcher->SetActive(false);
     session->StepFrame({});
     EXPECT_EQ(renderer.positionCount, 0);
