@@ -269,10 +269,15 @@ def soldiers_template():
                   [{"name": "Squad", "children": squad}])
 
 
+# The soldiers' homing bullets meet only enemies and lizards: their layer
+# ignores every other one in the main scene's PhysicsLayers.
+BULLET_LAYER = 6
+
+
 def bullet_template():
     return {"name": "Bullet", "tag": "Bullet", "scale": [0.3, 0.3, 0.3],
             "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": [1, 0.85, 0.2, 1]}},
-                           {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.5}},
+                           {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.5, "layer": BULLET_LAYER}},
                            {"type": "FireSpeed", "fields": {"fireSpeed": 5}}],
             "children": [{"name": "Trail", "components": [
                 {"type": "ParticleEffect", "fields": {"effect": "bullet_trail", "playOnStart": True}}]}]}
