@@ -9,6 +9,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/IslandSolverWorld.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/LibraryMemory.h"
 #include "platform/physics/LibraryMath.h"
@@ -158,7 +159,7 @@ struct PhysicsSystem::Library {
     TrackedPairCache pairs;
     btDbvtBroadphase broadphase{&pairs};
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    IslandSolverWorld world{&dispatcher, &broadphase, &solver, &configuration};
     std::unique_ptr<LayerFilter> layerFilter;
 };
 
