@@ -71,6 +71,9 @@ bool LoadBotSettings(const std::string& file, game::Autopilot::Settings& setting
     reader.Point("fingerHome", read.fingerHome);
     reader.Number("fingerMargin", read.fingerMargin);
     reader.Number("callEvery", read.callEvery);
+    reader.Number("avoidAhead", read.avoidAhead);
+    reader.Number("avoidBehind", read.avoidBehind);
+    reader.Number("avoidMargin", read.avoidMargin);
     reader.Flag("steerToGroups", read.steerToGroups);
     if (!reader.why.empty()) {
         faults.push_back({file, reader.path, reader.why});

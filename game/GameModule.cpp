@@ -18,10 +18,21 @@
 #include "game/presentation/PauseMenu.h"
 #include "game/presentation/ConfettiManager.h"
 #include "game/presentation/DeadChecker.h"
+#include "game/presentation/IoCanvasManager.h"
+#include "game/presentation/SplinePlayerController.h"
+#include "game/presentation/TapTutorail.h"
+#include "game/presentation/TutorialManager.h"
+#include "game/presentation/TutorialTrigger.h"
 #include "game/presentation/TriggerCleaner.h"
 #include "game/track/FinishPlatform.h"
 #include "game/track/GateDisplay.h"
+#include "game/track/HazardDisplay.h"
+#include "game/track/ObstacleDisplay.h"
+#include "game/track/TrapMotion.h"
+#include "game/track/TurnDisplay.h"
 #include "game/track/TrapDisplay.h"
+#include "game/weapons/AimLineDriver.h"
+#include "game/weapons/AimLineManager.h"
 #include "game/track/TrackBuilder.h"
 #include "game/track/TrackKit.h"
 #include "game/weapons/ButtonDisplay.h"
@@ -37,6 +48,7 @@
 #include "platform/content/FieldRanges.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Operations.h"
+#include "platform/ui/UiImage.h"
 
 namespace game {
 
@@ -77,6 +89,21 @@ void RegisterOperations() {
     Bind<PlayerDisplay>("FingerDown", &PlayerDisplay::FingerDown);
     Bind<PlayerDisplay>("FingerUp", &PlayerDisplay::FingerUp);
     Bind<DeadChecker>("Dead", &DeadChecker::Dead);
+    Bind<TutorialManager>("OpenTutorialAction", &TutorialManager::OpenTutorialAction);
+    Bind<TutorialManager>("ComplateTutorialAction", &TutorialManager::ComplateTutorialAction);
+    Bind<AimLineManager>("SetLine", &AimLineManager::SetLine);
+    Bind<AimLineManager>("HideLine", &AimLineManager::HideLine);
+    Bind<AimLineManager>("ResetEndPoint", &AimLineManager::ResetEndPoint);
+    Bind<IoCanvasManager>("NextLevel", &IoCanvasManager::NextLevel);
+    Bind<IoCanvasManager>("RestartGame", &IoCanvasManager::RestartGame);
+    Operations::Add<IoCanvasManager>("WaitingForOppenent", [](IoCanvasManager& m, const OperationArgument&) {
+        StartRoutine(m, m.WaitingForOppenent());
+    });
+    // The winner's name comes as the string and the flag's image as the object.
+    Operations::Add<IoCanvasManager>("OpenFinishRectAfterRace", [](IoCanvasManager& m, const OperationArgument& x) {
+        UiImage* image = x.objectValue ? x.objectValue->GetComponent<UiImage>() : nullptr;
+        if (image) m.OpenFinishRectAfterRace(x.stringValue, *image);
+    });
     Operations::Add<AnimatorDisplay>("ForwardMovement",
                                      [](AnimatorDisplay& a, const OperationArgument& x) { a.ForwardMovement(x.floatValue); });
     Operations::Add<AnimatorDisplay>("StartJump", [](AnimatorDisplay& a, const OperationArgument& x) { a.StartJump(x.floatValue); });
@@ -104,6 +131,16 @@ void RegisterGameComponents() {
     ComponentRegistry::Add<GateDisplay>();
     ComponentRegistry::Add<FinishPlatform>();
     ComponentRegistry::Add<TrapDisplay>();
+    ComponentRegistry::Add<ObstacleDisplay>();
+    ComponentRegistry::Add<TurnDisplay>();
+    ComponentRegistry::Add<HazardDisplay>();
+    ComponentRegistry::Add<AimLineManager>();
+    ComponentRegistry::Add<AimLineDriver>();
+    ComponentRegistry::Add<TutorialManager>();
+    ComponentRegistry::Add<TutorialTrigger>();
+    ComponentRegistry::Add<TapTutorail>();
+    ComponentRegistry::Add<IoCanvasManager>();
+    ComponentRegistry::Add<SplinePlayerController>();
     ComponentRegistry::Add<TrackKit>();
     ComponentRegistry::Add<TrackBuilder>();
     FieldRanges::Add(TrackBuilder::kTypeName, "width", 1, 100);
@@ -131,6 +168,10 @@ void RegisterGameComponents() {
     ComponentRegistry::Add<AnimatorDisplay>();
     ComponentRegistry::Add<AnimationSystem>();
     StateBehaviours::Add<TriggerCleaner>("TriggerCleaner");
+    StateBehaviours::Add<TrapMotion>("TrapMotion");
+    // Every step of the curve is a point and a marker: a bound keeps a
+    // mistyped count from building an endless line.
+    FieldRanges::Add(AimLineManager::kTypeName, "vertexCount", 0, 1000);
     RegisterOperations();
     RegisterGameChecks();
 }

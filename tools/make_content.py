@@ -327,6 +327,148 @@ def gun_test_scene():
     ]}
 
 
+# --------------------------------------------------------------- obstacles, traps, turns
+
+HAZARD_RED = [0.78, 0.16, 0.2, 1]
+SPIKE_GREY = [0.55, 0.57, 0.62, 1]
+GAP_GREEN = [0.3, 0.78, 0.4, 1]
+OBSTACLE_DETECT_DISTANCE = 45   # the leader this near shows a spawner's hidden obstacles
+TRAP_SWING_SECONDS = 1.6        # one sweep of the hammer across the road and back
+TRAP_PAD_SIDE = 2.2             # the pressure pad's distance from the road's middle
+
+
+def mesh(name, shape, color, position=(0, 0, 0), scale=(1, 1, 1), euler=None):
+    o = {"name": name, "position": list(position), "scale": list(scale),
+         "components": [{"type": "MeshRenderer", "fields": {"mesh": shape, "color": color}}]}
+    if euler:
+        o["euler"] = list(euler)
+    return o
+
+
+def hurt_volume(size, center):
+    """A trigger that kills the crowd members touching it."""
+    return {"name": "Hurt", "components": [
+        {"type": "HazardDisplay"},
+        {"type": "BoxCollider", "fields": {"isTrigger": True, "size": r(size), "center": r(center)}}]}
+
+
+def spike_block_template():
+    # Blocks bodies (ragdolls, flung gate pieces) with its solid box and kills
+    # the persons that run into it.
+    spikes = [mesh("Spike%d" % i, "capsule", SPIKE_GREY, (-0.4 + 0.4 * i, 1.45, 0), (0.18, 0.35, 0.18)) for i in range(3)]
+    return {"name": "SpikeBlock", "components": [
+        {"type": "BoxCollider", "fields": {"size": [1.3, 1.2, 1.2], "center": [0, 0.6, 0]}}],
+        "children": [mesh("Body", "box", HAZARD_RED, (0, 0.6, 0), (1.3, 1.2, 1.2))] + spikes +
+                    [hurt_volume([1.4, 1.8, 1.3], [0, 0.9, 0])]}
+
+
+def spike_roller_template():
+    # A spiked log lying across a lane.
+    spikes = [mesh("Spike%d" % i, "capsule", SPIKE_GREY, (-1.2 + 0.6 * i, 0.55, 0), (0.16, 0.5, 0.16)) for i in range(5)]
+    return {"name": "SpikeRoller", "components": [
+        {"type": "BoxCollider", "fields": {"size": [3, 0.9, 0.9], "center": [0, 0.45, 0]}}],
+        "children": [mesh("Log", "cylinder", [0.55, 0.35, 0.2, 1], (0, 0.45, 0), (0.9, 1.5, 0.9), (0, 0, 90))] + spikes +
+                    [hurt_volume([3.2, 1.5, 1.2], [0, 0.75, 0])]}
+
+
+def barrier_template():
+    # A tall striped wall.
+    stripes = [mesh("Stripe%d" % i, "box", [1, 0.85, 0.2, 1], (-0.6 + 0.6 * i, 1.1, -0.27), (0.3, 2.0, 0.02)) for i in range(3)]
+    return {"name": "Barrier", "components": [
+        {"type": "BoxCollider", "fields": {"size": [1.9, 2.2, 0.5], "center": [0, 1.1, 0]}}],
+        "children": [mesh("Wall", "box", HAZARD_RED, (0, 1.1, 0), (1.9, 2.2, 0.5))] + stripes +
+                    [hurt_volume([2.0, 2.2, 0.7], [0, 1.1, 0])]}
+
+
+OBSTACLES = {"spike_block": spike_block_template, "spike_roller": spike_roller_template, "barrier": barrier_template}
+
+
+def gap_marker():
+    """What a pre-filled spawn point holds: a green disc that shows the way through."""
+    return mesh("GapMarker", "cylinder", GAP_GREEN, (0, 0.02, 0), (1.4, 0.01, 1.4))
+
+
+def obstacle_field_random():
+    # Two rows of two points, far enough apart for the crowd to swing from
+    # one side to the other between them; the point left open in each row
+    # holds a gap marker already, so a random obstacle fills the other one.
+    rows, columns = 2, [-2.4, 2.4]
+    gaps = {0: 1, 1: 0}   # row: the column that holds the gap marker
+    points = []
+    for row in range(rows):
+        for col, x in enumerate(columns):
+            point = {"name": "P%d" % (row * len(columns) + col), "position": [x, 0, 14.0 * row]}
+            if gaps[row] == col:
+                point["children"] = [gap_marker()]
+            points.append(point)
+    return spawner("ObstacleFieldRandom", points, ["spike_block", "barrier"], random_spawn=True, direct_open=False, length=14)
+
+
+def obstacle_field_fixed():
+    # Open from the start: a spiked block on the left, then a roller on the right.
+    points = [{"name": "P0", "position": [-2.0, 0, 0]}, {"name": "P1", "position": [2.1, 0, 8]}]
+    return spawner("ObstacleFieldFixed", points, ["spike_block", "spike_roller"], random_spawn=False, direct_open=True, length=8)
+
+
+def spawner(name, points, templates, random_spawn, direct_open, length):
+    return {"name": name, "components": [
+        {"type": "ObstacleDisplay", "fields": {
+            "spawnPositions": "SpawnPositions",
+            "spawnObjectTemplateList": [{"template": "templates/obstacles/%s" % t} for t in templates],
+            "obstacleStartPos": "Start", "obstacleEndPos": "End", "basePlatform": "Base",
+            "spawnDetectDistance": OBSTACLE_DETECT_DISTANCE,
+            "directOpenObject": direct_open, "randomSpawn": random_spawn}}],
+        "children": [
+            {"name": "SpawnPositions", "children": points},
+            {"name": "Start", "position": [0, 0, -1.5]},
+            {"name": "End", "position": [0, 0, length + 1.5]},
+            {"name": "Base", "position": [0, 0, length / 2.0]},
+        ]}
+
+
+def trap_template(side):
+    """A pressure pad on one side of the road; stepping on it sets a hammer
+    swinging across the whole road just behind, where the crowd runs."""
+    pad_x = -TRAP_PAD_SIDE if side == "left" else TRAP_PAD_SIDE
+    rest = 85 if side == "left" else -85   # the hammer held up on the far side
+    return {
+        "name": "Trap", "tag": "Trap",
+        "components": [
+            {"type": "TrapDisplay", "fields": {"button": "Button"}},
+            {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [4.0, 1.2, 2.0], "center": [pad_x, 0.6, 0]}},
+            {"type": "Animator", "fields": {"controller": "trap"}}],
+        "children": [
+            mesh("PadFrame", "box", [0.25, 0.25, 0.3, 1], (pad_x, 0.01, 0), (4.0, 0.04, 2.0)),
+            mesh("Button", "box", [1.0, 0.72, 0.1, 1], (pad_x, 0.06, 0), (3.6, 0.2, 1.6)),
+            mesh("PostLeft", "box", [0.35, 0.35, 0.42, 1], (-6.0, 3.5, 3.0), (0.5, 7.0, 0.5)),
+            mesh("PostRight", "box", [0.35, 0.35, 0.42, 1], (6.0, 3.5, 3.0), (0.5, 7.0, 0.5)),
+            mesh("Beam", "box", [0.35, 0.35, 0.42, 1], (0, 7.1, 3.0), (12.5, 0.4, 0.5)),
+            {"name": "Pivot", "position": [0, 6.8, 3.0], "euler": [0, 0, rest], "children": [
+                mesh("Arm", "box", [0.3, 0.3, 0.35, 1], (0, -2.6, 0), (0.25, 5.2, 0.25)),
+                {"name": "Head", "position": [0, -5.6, 0], "scale": [2.4, 1.5, 1.5], "components": [
+                    {"type": "MeshRenderer", "fields": {"mesh": "box", "color": HAZARD_RED}},
+                    {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [1.1, 1.1, 1.4]}},
+                    {"type": "HazardDisplay"}]}]},
+        ]}
+
+
+def trap_controller():
+    return {"triggers": ["Active"], "floats": {}, "defaultState": "Idle",
+            "states": [{"name": "Idle", "clip": "trap_hold"},
+                       {"name": "Active", "clip": "trap_hold", "behaviours": [
+                           {"type": "TrapMotion", "fields": {"part": "Pivot", "swing": [0, 0, -170],
+                                                             "period": TRAP_SWING_SECONDS}}]}],
+            "transitions": [{"from": "Idle", "to": "Active", "trigger": "Active", "duration": 0}]}
+
+
+def turn_marker_template():
+    # A volume across the road where it turns; it carries the turn's side and
+    # the road piece after it, and does nothing.
+    return {"name": "TurnMarker", "components": [
+        {"type": "TurnDisplay", "fields": {"right": False}},
+        {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH, 2, 0.6], "center": [0, 1, 0]}}]}
+
+
 def main():
     write("templates/gate.json", gate_template())
     for size in (3, 6, 9, 12):
@@ -342,6 +484,16 @@ def main():
     write("templates/gun_blast.json", effect_template("GunBlast", "muzzle_flash", 0.5))
     write("templates/hit_blast.json", effect_template("HitBlast", "death_puff", 1.0))
     write("scenes/gun_test.json", gun_test_scene())
+    for name, make in OBSTACLES.items():
+        write("templates/obstacles/%s.json" % name, make())
+    write("templates/obstacles/field_random.json", obstacle_field_random())
+    write("templates/obstacles/field_fixed.json", obstacle_field_fixed())
+    for side in ("left", "right"):
+        write("templates/traps/hammer_%s.json" % side, trap_template(side))
+    # The trap has no bones: its clip only keeps time; its state behaviour moves it.
+    write("animation/clips/trap_hold.json", {"length": TRAP_SWING_SECONDS, "bones": {}})
+    write("animation/trap.controller.json", trap_controller())
+    write("templates/turn_marker.json", turn_marker_template())
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "game/bot/Autopilot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/flow/GameManager.h"
@@ -7,6 +8,9 @@
 #include "game/player/CrowdDisplay.h"
 #include "game/player/PlayerDisplay.h"
 #include "game/track/GateDisplay.h"
+#include "game/track/HazardDisplay.h"
+#include "game/track/TrapDisplay.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/ui/UiButton.h"
 
 namespace game {
@@ -47,12 +51,15 @@ void Autopilot::PressWhenReady(const char* button, double time) {
 
 void Autopilot::GatherTargets(Scene& scene) {
     targets_.clear();
+    hazards_.clear();
     targetsLevel_ = LevelManager::instance->currentLevel;
     targetsGathered_ = true;
     scene.ForEachObject([&](SceneObject& o) {
         auto* group = o.GetComponent<CrowdDisplay>();
         auto* gate = o.GetComponent<GateDisplay>();
         if (group || gate) targets_.push_back({&o, group, gate});
+        auto* trap = o.GetComponent<TrapDisplay>();
+        if (trap || o.GetComponent<HazardDisplay>()) hazards_.push_back({&o, o.GetComponent<BoxCollider>(), trap});
     });
 }
 
@@ -85,6 +92,58 @@ float Autopilot::TargetOffset() {
     return target;
 }
 
+// Moves the target sideways out of the hazards near the leader's line, to
+// the middle of the nearest free stretch of road. When rows of hazards further on leave
+// no place that is free of them all, it looks less far ahead (the nearer row
+// first) and then leaves less room; a target with no free place stays.
+float Autopilot::AvoidHazards(float target, float clamp, const SceneObject& rider) const {
+    constexpr int kMost = 32;
+    float lo[kMost], hi[kMost];
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        float ahead = settings_.avoidAhead / static_cast<float>(1 << std::min(attempt, 2));
+        float margin = attempt < 3 ? settings_.avoidMargin : settings_.avoidMargin * 0.5f;
+        int count = 0;
+        for (const Hazard& h : hazards_) {
+            if (count == kMost) break;
+            if (!h.object || !h.object->ActiveInHierarchy() || (h.trap && h.trap->actived)) continue;
+            Vec3 center = h.object->transform.Position();
+            float half = 0.5f;
+            if (h.box) {
+                center = h.object->transform.TransformPoint(h.box->center);
+                half = 0.5f * h.box->size.x * h.object->transform.LossyScale().x;
+            }
+            Vec3 local = rider.transform.InverseTransformPoint(center);
+            if (local.z < -settings_.avoidBehind || local.z > ahead) continue;
+            lo[count] = local.x - half - margin;
+            hi[count] = local.x + half + margin;
+            ++count;
+        }
+        auto blocked = [&](float x) {
+            for (int i = 0; i < count; ++i)
+                if (x > lo[i] && x < hi[i]) return true;
+            return false;
+        };
+        if (!blocked(target)) return target;
+        float best = target;
+        float bestGap = 1e9f;
+        for (int i = 0; i < 2 * count + 2; ++i) {
+            float x = i < count ? lo[i] : i < 2 * count ? hi[i - count] : (i == 2 * count ? -clamp : clamp);
+            x = Clamp(x, -clamp, clamp);
+            if (blocked(x) || std::fabs(x - target) >= bestGap) continue;
+            best = x;
+            bestGap = std::fabs(x - target);
+        }
+        if (bestGap >= 1e9f) continue;
+        // The middle of the free stretch found, so the crowd has room on both sides.
+        constexpr float kProbe = 0.1f;
+        float left = best, right = best;
+        while (left - kProbe >= -clamp && !blocked(left - kProbe)) left -= kProbe;
+        while (right + kProbe <= clamp && !blocked(right + kProbe)) right += kProbe;
+        return 0.5f * (left + right);
+    }
+    return target;
+}
+
 void Autopilot::Steer() {
     SceneObject* leaderObject = LevelManager::instance->player.Get();
     auto* leader = leaderObject ? leaderObject->GetComponent<PlayerDisplay>() : nullptr;
@@ -101,6 +160,7 @@ void Autopilot::Steer() {
         return;
     }
     float target = Clamp(TargetOffset(), -leader->xClamp, leader->xClamp);
+    if (SceneObject* rider = leaderObject->Parent()) target = AvoidHazards(target, leader->xClamp, *rider);
     float gap = target - leaderObject->transform.LocalPosition().x;
     // A drag of d pixels moves the leader d * sensitivity * 0.5.
     float pixels = Clamp(gap / (leader->sensitivity * 0.5f), -settings_.maxPixelsPerFrame, settings_.maxPixelsPerFrame);

@@ -9,11 +9,16 @@
 #include "platform/input/Input.h"
 #include "platform/core/Scene.h"
 
+namespace platform {
+class BoxCollider;
+}
+
 namespace game {
 
 using namespace platform;
 class CrowdDisplay;
 class GateDisplay;
+class TrapDisplay;
 
 class Autopilot {
 public:
@@ -25,6 +30,9 @@ public:
         Vec2 fingerHome{270, 760};      // where it puts its finger down
         float fingerMargin = 40;        // pixels from the screen's sides where it lifts and re-centres
         double callEvery = 1.5;         // seconds between weapon calls
+        float avoidAhead = 22.0f;       // units ahead within which it steers around hazards and trap pads
+        float avoidBehind = 6.0f;       // units behind the leader it still keeps clear, for the crowd
+        float avoidMargin = 1.3f;       // sideways room it leaves beside a hazard for the crowd
         bool steerToGroups = true;      // false: a handicapped player who only aims at gates
     };
 
@@ -40,6 +48,7 @@ private:
     bool LeaderBusy() const;
     float TargetOffset();
     void GatherTargets(Scene& scene);
+    float AvoidHazards(float target, float clamp, const SceneObject& rider) const;
 
     // An object with a crowd group or a gate on it, in scene order.
     struct Target {
@@ -52,6 +61,14 @@ private:
     // Groups and gates come with a level's copy: gathered once per level
     // rather than found by scanning the scene every frame.
     std::vector<Target> targets_;
+    // Volumes to keep the leader and its crowd out of: hazards and the
+    // pressure pads of traps not yet sprung.
+    struct Hazard {
+        Ref<SceneObject> object;
+        Ref<BoxCollider> box;
+        Ref<TrapDisplay> trap;
+    };
+    std::vector<Hazard> hazards_;
     Ref<SceneObject> targetsLevel_;
     bool targetsGathered_ = false;
     InputFrame frame_;

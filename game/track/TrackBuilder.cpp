@@ -1,5 +1,6 @@
 #include "game/track/TrackBuilder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -7,6 +8,7 @@
 #include "game/flow/LevelDisplay.h"
 #include "game/track/GateDisplay.h"
 #include "game/track/TrackKit.h"
+#include "game/track/TurnDisplay.h"
 #include "platform/core/Log.h"
 #include "platform/nav/NavSurface.h"
 #include "platform/path/SplinePath.h"
@@ -91,6 +93,7 @@ void TrackBuilder::Build() {
         SceneObject* copy = scene.Copy(*kind->template_, holder);
         copy->SetName(PlacementName(i));
         ApplyValues(p, *copy);
+        if (auto* turn = copy->GetComponent<TurnDisplay>()) turn->nextPlatform = SegmentAfter(k, p.distance);
         Spot spot = At(p.distance, p.side);
         Place(*copy, spot);
         AlignWaitingEnemies(*copy, spot.heading);
@@ -146,6 +149,14 @@ void TrackBuilder::LayRoad(const TrackKit& k) {
     road->SetActive(true);
 }
 
+// The road segment that begins after `distance` (the last one past the end).
+SceneObject* TrackBuilder::SegmentAfter(const TrackKit& k, float distance) const {
+    SceneObject* road = Owner().Find("Road");
+    if (!road || road->transform.ChildCount() == 0 || k.segmentLength <= 0) return nullptr;
+    size_t index = static_cast<size_t>(std::max(0.0f, distance / k.segmentLength)) + 1;
+    return road->transform.Child(std::min(index, road->transform.ChildCount() - 1));
+}
+
 // A waiting enemy wakes once the leader is level with it along the road:
 // measured along x where the road runs more across than along z.
 void TrackBuilder::AlignWaitingEnemies(SceneObject& copy, float heading) {
@@ -158,6 +169,7 @@ void TrackBuilder::AlignWaitingEnemies(SceneObject& copy, float heading) {
 }
 
 void TrackBuilder::ApplyValues(const TrackPlacement& p, SceneObject& copy) {
+    if (auto* turn = copy.GetComponent<TurnDisplay>()) turn->right = p.right;
     if (p.health > 0) {
         std::vector<GateDisplay*> gates;
         copy.GetComponentsInChildren(gates, true);

@@ -57,6 +57,7 @@ private:
     void LayRoad(const TrackKit& k);
     static void Place(SceneObject& copy, Spot spot);
     static void ApplyValues(const TrackPlacement& p, SceneObject& copy);
+    SceneObject* SegmentAfter(const TrackKit& k, float distance) const;
     static void AlignWaitingEnemies(SceneObject& copy, float heading);
 };
 

@@ -11,6 +11,7 @@
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiDropdown.h"
 #include "platform/ui/UiGroup.h"
+#include "platform/ui/UiOnDeactivate.h"
 #include "platform/ui/UiOnEnable.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
@@ -39,6 +40,7 @@ void RegisterUiComponents() {
     ComponentRegistry::Add<UiDropdown>();
     ComponentRegistry::Add<UiGroup>();
     ComponentRegistry::Add<UiOnEnable>();
+    ComponentRegistry::Add<UiOnDeactivate>();
 
     Operations::Add<UiButton>("Click", [](UiButton& b, const OperationArgument&) { b.Click(); });
     Operations::Add<UiButton>("SetInteractable",
