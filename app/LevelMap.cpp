@@ -7,6 +7,7 @@
 #include "game/player/PersonDisplay.h"
 #include "game/track/GateDisplay.h"
 #include "game/track/TrackBuilder.h"
+#include "game/track/TurnDisplay.h"
 #include "platform/render/Camera.h"
 #include "platform/render/WorldText.h"
 
@@ -90,7 +91,7 @@ void LabelHazards(SceneObject& level) {
     for (size_t i = 0; i < builder->placements.size(); ++i) {
         SceneObject* placed = level.Find(builder->PlacementName(i));
         if (!placed || placed->GetComponentInChildren<game::GateDisplay>(true) ||
-            placed->GetComponentInChildren<game::CrowdDisplay>(true))
+            placed->GetComponentInChildren<game::CrowdDisplay>(true) || placed->GetComponent<game::TurnDisplay>())
             continue;
         SceneObject* label = level.GetScene().CreateObject("MapLabel", placed);
         label->transform.SetLocalPosition({0, 3, 0});
