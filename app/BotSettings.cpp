@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonText.h"
+
 namespace app {
 namespace {
 
@@ -58,8 +60,13 @@ bool LoadBotSettings(const std::string& file, game::Autopilot::Settings& setting
     if (!platform::Assets::Resolve(file)) return true;
     std::string text;
     platform::Assets::ReadText(file, text);  // an unreadable file stays empty and is refused below
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    json doc;
+    std::string why;
+    if (!platform::ParseJson(text, doc, why)) {
+        faults.push_back({file, "/", why});
+        return false;
+    }
+    if (!doc.is_object()) {
         faults.push_back({file, "/", "expected a JSON object"});
         return false;
     }
@@ -75,6 +82,9 @@ bool LoadBotSettings(const std::string& file, game::Autopilot::Settings& setting
     reader.Number("avoidBehind", read.avoidBehind);
     reader.Number("avoidMargin", read.avoidMargin);
     reader.Flag("steerToGroups", read.steerToGroups);
+    reader.Flag("callWeapons", read.callWeapons);
+    reader.Number("threatDistance", read.threatDistance);
+    reader.Number("keepInCrowd", read.keepInCrowd);
     if (!reader.why.empty()) {
         faults.push_back({file, reader.path, reader.why});
         return false;

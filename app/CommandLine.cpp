@@ -1,7 +1,8 @@
 #include "app/CommandLine.h"
 
+#include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <unistd.h>
 
 namespace app {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 bool ParseNumber(const std::string& text, double& out) {
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0';
+    return !text.empty() && *end == '\0' && std::isfinite(out);
 }
 
 bool ParseTimedFile(const std::string& text, TimedFile& out) {
@@ -19,7 +20,8 @@ bool ParseTimedFile(const std::string& text, TimedFile& out) {
     return ParseNumber(text.substr(0, colon), out.time) && out.time >= 0;
 }
 
-bool Readable(const std::string& file) { return std::ifstream(file).good(); }
+// Asked without opening the file: opening a named pipe would wait for a writer.
+bool Readable(const std::string& file) { return ::access(file.c_str(), R_OK) == 0; }
 
 }  // namespace
 
@@ -41,6 +43,7 @@ const char* Usage() {
            "  --input FILE           scripted input; --record FILE writes the live input in that form\n"
            "  --bot                  an autopilot that plays\n"
            "  --bot-no-groups        the autopilot, never steering towards idle groups\n"
+           "  --bot-no-weapons       the autopilot, never calling a weapon\n"
            "  --runs N               with --bot: play N runs back to back\n"
            "  --max-seconds S        sim time bound\n"
            "  --report FILE          a JSON summary of the run\n"
@@ -91,6 +94,7 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         }
         if (arg == "--bot") { o.bot = true; continue; }
         if (arg == "--bot-no-groups") { o.bot = true; o.botSteersToGroups = false; continue; }
+        if (arg == "--bot-no-weapons") { o.bot = true; o.botCallsWeapons = false; continue; }
         auto value = [&](std::string& out) {
             if (i + 1 >= argc) {
                 error = arg + " needs a value";

@@ -10,7 +10,7 @@ namespace {
 nlohmann::json RunJson(const game::RunSummary& run) {
     nlohmann::json events = nlohmann::json::array();
     for (const auto& e : run.analytics) events.push_back({{"event", e.name}, {"level", e.level}, {"time", e.time}});
-    return {{"result", run.result},
+    nlohmann::json out = {{"result", run.result},
             {"level", run.level},
             {"levelLabel", run.levelLabel},
             {"simSeconds", run.simSeconds},
@@ -23,6 +23,8 @@ nlohmann::json RunJson(const game::RunSummary& run) {
             {"enemiesKilled", run.enemiesKilled},
             {"weaponsCalled", run.weaponsCalled},
             {"liveObjects", run.liveObjects}};
+    if (!run.why.empty()) out["why"] = run.why;
+    return out;
 }
 
 }  // namespace
@@ -32,6 +34,13 @@ std::string RunReportJson(const std::vector<game::RunSummary>& runs, bool asList
     nlohmann::json list = nlohmann::json::array();
     for (const auto& run : runs) list.push_back(RunJson(run));
     return nlohmann::json{{"runs", list}}.dump(2) + "\n";
+}
+
+std::string NoRunReportJson(const std::string& result, const std::string& why, bool asList) {
+    game::RunSummary none;
+    none.result = result;
+    none.why = why;
+    return RunReportJson({none}, asList);
 }
 
 bool WriteRunReport(const std::string& file, const std::vector<game::RunSummary>& runs, bool asList,

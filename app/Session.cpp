@@ -12,6 +12,7 @@
 #include "app/RunReport.h"
 #include "game/presentation/PauseMenu.h"
 #include "platform/audio/Audio.h"
+#include "platform/content/CheckContent.h"
 #include "platform/content/SceneDump.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
@@ -32,14 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 // A sim that nothing ends stops here (seconds per run).
 constexpr double kDefaultSecondsPerRun = 600;
-
-std::string ReadFile(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 }  // namespace
 
 std::string DefaultPrefsPath() {
@@ -66,6 +59,11 @@ Session::~Session() {
 }
 
 bool Session::Start(std::vector<std::string>& errors) {
+    // Each dump and screenshot is taken at its own time, in whatever order
+    // the command line gave them.
+    auto byTime = [](const TimedFile& a, const TimedFile& b) { return a.time < b.time; };
+    std::stable_sort(options_.dumps.begin(), options_.dumps.end(), byTime);
+    std::stable_sort(options_.screenshots.begin(), options_.screenshots.end(), byTime);
     RegisterEverything();
     Assets::SetRoot(options_.content);
     Random::Seed(options_.seed);
@@ -74,16 +72,19 @@ bool Session::Start(std::vector<std::string>& errors) {
     std::string prefs = options_.prefs.empty() ? DefaultPrefsPath() : options_.prefs;
     std::error_code ec;
     if (options_.prefs.empty()) fs::create_directories(fs::path(prefs).parent_path(), ec);
-    PrefsStore::Open(prefs);
+    std::string why;
+    if (!PrefsStore::Open(prefs, &why)) {
+        errors.push_back(why);
+        return false;
+    }
     PrefsStore::SetFlush(BrowserStorage::Flush);
     Analytics::Clear();
     Analytics::SetLogFile(options_.analytics);
 
     if (!options_.input.empty()) {
-        bool ok = false;
-        std::string text = ReadFile(options_.input, ok);
-        if (!ok) {
-            errors.push_back("cannot read the input script " + options_.input);
+        std::string text, why;
+        if (!InputScript::ReadFile(options_.input, text, why)) {
+            errors.push_back(why);
             return false;
         }
         std::vector<std::string> scriptErrors;
@@ -100,8 +101,15 @@ bool Session::Start(std::vector<std::string>& errors) {
             return false;
         }
         if (!options_.botSteersToGroups) settings.steerToGroups = false;
+        if (!options_.botCallsWeapons) settings.callWeapons = false;
         bot_ = std::make_unique<game::Autopilot>(settings);
     }
+
+    // The game plays only content that `throng check` passes, and refuses the
+    // rest in check's own words: a fault in a file the first scene does not
+    // load yet would otherwise surface mid-game.
+    for (const ContentFault& f : CheckContent(options_.content, {})) errors.push_back(f.Line());
+    if (!errors.empty()) return false;
 
     if (!StartAudio(errors)) return false;
     scene_ = std::make_unique<Scene>();
@@ -260,8 +268,9 @@ bool Session::Finish() {
     std::vector<game::RunSummary> runs = tracker_->Finished();
     if (tracker_->InRun() && !RunsDone()) runs.push_back(tracker_->TimedOut());
     if (!options_.report.empty()) {
+        MarkNotStarted(runs);
         std::string why;
-        if (!WriteRunReport(options_.report, runs, options_.bot && options_.runs > 1, &why)) {
+        if (!WriteRunReport(options_.report, runs, ReportsAList(), &why)) {
             std::cerr << "throng: report not written: " << why << "\n";
             return false;
         }
@@ -314,6 +323,39 @@ bool Session::Over() const {
     if (RunsDone()) return true;
     double limit = options_.maxSeconds > 0 ? options_.maxSeconds : kDefaultSecondsPerRun * options_.runs;
     return clock_ + scene_->Settings().frameTime > limit + 1e-9;
+}
+
+// A run that was never started (nobody tapped play, or no level came) is
+// reported as such rather than as a run that ran out of time.
+void Session::MarkNotStarted(std::vector<game::RunSummary>& runs) const {
+    std::ostringstream seconds;
+    seconds << clock_;
+    std::string why = "no run began in " + seconds.str() + " s";
+    if (runs.empty()) {
+        game::RunSummary none;
+        none.result = "not started";
+        none.why = why;
+        runs.push_back(none);
+        return;
+    }
+    game::RunSummary& last = runs.back();
+    bool started = std::any_of(last.analytics.begin(), last.analytics.end(),
+                               [](const AnalyticsEvent& e) { return e.name == "level_started"; });
+    if (last.result == "timeout" && !started) {
+        last.result = "not started";
+        last.why = why;
+    }
+}
+
+bool Session::ReportsAList() const { return options_.bot && options_.runs > 1; }
+
+void Session::ReportRefused(const std::vector<std::string>& errors) const {
+    if (options_.report.empty()) return;
+    std::string why;
+    for (const std::string& e : errors) why += (why.empty() ? "" : "\n") + e;
+    std::string failed;
+    if (!WriteFileAtomically(options_.report, NoRunReportJson("refused", why, ReportsAList()), &failed))
+        std::cerr << "throng: report not written: " << failed << "\n";
 }
 
 int Session::End() { return Finish() ? exitCode_ : 1; }

@@ -34,6 +34,8 @@ public:
     // Loads everything; false with the lines to print (content faults,
     // unreadable files) in `errors`.
     bool Start(std::vector<std::string>& errors);
+    // After a Start that failed: the --report file says so, with the errors.
+    void ReportRefused(const std::vector<std::string>& errors) const;
     // Headless frames until the runs end or --max-seconds. Returns the exit code.
     int RunHeadless();
     // Frames in a window until it closes. Returns the exit code.
@@ -78,6 +80,8 @@ private:
     void AfterFrame();
     bool RunsDone() const;
     bool Finish();
+    bool ReportsAList() const;
+    void MarkNotStarted(std::vector<game::RunSummary>& runs) const;
     bool EnsureRenderer();
     void Render();
 

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> errors;
     if (!session->Start(errors)) {
         for (const auto& e : errors) std::cerr << e << "\n";
+        session->ReportRefused(errors);
         return 1;
     }
     return app::RunSession(std::move(session), options.command == app::Options::Command::Sim);

@@ -31,7 +31,9 @@ function(throng_test name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE THRONG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # Cases are named by their suites' name generators; their values (raw
+  # bytes for structs) stay out of the test names, so names are stable.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "THRONG_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 

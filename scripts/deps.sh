@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config
           libglfw3-dev libgles-dev libegl-dev libbullet-dev nlohmann-json3-dev libstb-dev libglm-dev
-          libopenal-dev libgtest-dev libbenchmark-dev fonts-dejavu-core xvfb xauth)
+          libopenal-dev libgtest-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
+          clang-14 libfuzzer-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -68,7 +68,8 @@ def gate_template():
                  # The number stands on a board of its own so that it reads
                  # against the pale road; the board goes with the number.
                  {"name": "HealthText", "position": [0, 4.3, 0],
-                  "components": [{"type": "WorldText", "fields": {"text": "10", "size": 2.0, "color": [1, 1, 1, 1]}}],
+                  "components": [{"type": "WorldText", "fields": {"text": "10", "size": 2.0, "color": [1, 1, 1, 1],
+                                                                  "outlineColor": [0.25, 0.05, 0.1, 0.9]}}],
                   "children": [{"name": "Board", "position": [0, 0, 0.3], "scale": [4.6, 2.8, 0.25],
                                 "components": [{"type": "MeshRenderer",
                                                 "fields": {"mesh": "box", "color": GATE_BOARD_COLOR}}]}]},
@@ -154,7 +155,7 @@ WEAPON_CREW_COLOR = {
 LAUNCHER_BULLET_FORCE = 44        # impulse on a ball of mass 2: 22 units/s
 LAUNCHER_SHOOT_DELAY = 0.35
 TRUCK_SPEED = 0.32                # units per fixed step (16 units/s)
-SOLDIER_DETECT_DISTANCE = 30
+SOLDIER_DETECT_DISTANCE = 34
 BALL_MASS = 2
 
 
@@ -469,6 +470,74 @@ def turn_marker_template():
         {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH, 2, 0.6], "center": [0, 1, 0]}}]}
 
 
+# --------------------------------------------------------------- aim line, flags, free steering
+
+def aim_marker_template():
+    """A marker of the aim line: a small glowing ball on the curve."""
+    return {"name": "AimMarker", "scale": [0.35, 0.35, 0.35],
+            "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": [1, 0.9, 0.25, 1]}}]}
+
+
+def flag_png(stripes, vertical, size=(96, 64)):
+    """A flag of plain stripes as PNG bytes."""
+    import struct
+    import zlib
+    w, h = size
+    rows = []
+    for y in range(h):
+        row = bytearray([0])
+        for x in range(w):
+            i = (x * len(stripes) // w) if vertical else (y * len(stripes) // h)
+            row += bytes(stripes[i])
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
+
+
+FLAGS = {
+    "flag_blue": ([(30, 90, 200), (250, 250, 250), (30, 90, 200)], False),
+    "flag_sun": ([(240, 180, 20), (220, 40, 40), (240, 180, 20)], True),
+    "flag_leaf": ([(40, 150, 70), (250, 250, 250), (230, 60, 50)], True),
+}
+
+
+def free_steering_scene():
+    """A figure riding a long path, steered sideways by dragging, at most 5
+    units either way: the road's kerbs stand just outside that reach."""
+    points = [[0, 0, 0], [0, 0, 420]]
+    track = {"name": "Path", "components": [{"type": "SplinePath", "fields": {"points": points}}]}
+    road = []
+    for i in range(70):
+        road.append({"name": "Road%d" % i, "position": [0, -0.2, 6 * i], "scale": [10.0, 0.4, 6.2],
+                     "components": [{"type": "MeshRenderer", "fields": {
+                         "mesh": "box", "color": [0.93, 0.91, 0.86, 1] if i % 2 else [0.78, 0.74, 0.66, 1]}}]})
+    for side in (-1, 1):
+        road.append(mesh("Kerb%s" % ("Left" if side < 0 else "Right"), "box", [0.35, 0.35, 0.42, 1],
+                         (side * 5.6, 0.1, 210), (0.6, 0.2, 420)))
+    return {"name": "FreeSteering", "children": [
+        {"name": "Sun", "euler": [50, -30, 0], "components": [{"type": "DirectionalLight", "fields": {}}]},
+        track,
+        {"name": "Ground", "children": road},
+        {"name": "Rider", "components": [
+            {"type": "PathFollower", "fields": {"path": "../Path", "followSpeed": 6}},
+            {"type": "SplinePlayerController", "fields": {"anmtr": "Figure", "movementSpeed": 6, "sensivity": 0.01}}],
+         "children": [{"name": "Figure", "components": [
+             {"type": "HumanoidRig", "fields": {"rig": "rigs/humanoid.json"}},
+             {"type": "CharacterMesh", "fields": {"color": [0.12, 0.42, 1.0, 1]}},
+             {"type": "Animator", "fields": {"controller": "leader"}},
+             {"type": "UiOnEnable", "fields": {"onEnable": [
+                 {"target": ".", "component": "Animator", "operation": "SetTrigger", "argument": "string",
+                  "stringValue": "Run"}]}},
+             {"type": "BlobShadow", "fields": {"radius": 0.6}}]}]},
+        {"name": "CameraRider", "components": [{"type": "PathFollower", "fields": {"path": "../Path", "followSpeed": 6}}],
+         "children": [{"name": "Main Camera", "tag": "MainCamera", "position": [0, 9, -11], "euler": [30, 0, 0],
+                       "components": [{"type": "Camera", "fields": {"fieldOfView": 60}}]}]},
+    ]}
+
+
 def main():
     write("templates/gate.json", gate_template())
     for size in (3, 6, 9, 12):
@@ -494,6 +563,11 @@ def main():
     write("animation/clips/trap_hold.json", {"length": TRAP_SWING_SECONDS, "bones": {}})
     write("animation/trap.controller.json", trap_controller())
     write("templates/turn_marker.json", turn_marker_template())
+    write("templates/aim_marker.json", aim_marker_template())
+    for name, (stripes, vertical) in FLAGS.items():
+        with open(os.path.join(ROOT, "ui/pictures/%s.png" % name), "wb") as f:
+            f.write(flag_png(stripes, vertical))
+    write("scenes/free_steering.json", free_steering_scene())
 
 
 if __name__ == "__main__":

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/enemies/LizzardDisplay.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/player/CrowdDisplay.h"
 #include "game/player/PlayerDisplay.h"
+#include "game/presentation/DeadChecker.h"
+#include "game/weapons/ButtonDisplay.h"
+#include "game/weapons/WeaponDisplay.h"
+#include "game/weapons/WeaponManager.h"
 #include "game/track/GateDisplay.h"
 #include "game/track/HazardDisplay.h"
 #include "game/track/TrapDisplay.h"
@@ -18,6 +23,9 @@ namespace game {
 namespace {
 
 enum Screen { kMenu, kRunning, kFinished, kOther };
+
+constexpr float kHiddenBelow = -0.5f;
+constexpr float kBehindMargin = 2.0f;  // units ahead of the leader that still count as behind
 
 bool Shown(const char* name) {
     Scene* scene = Scene::Current();
@@ -60,6 +68,8 @@ void Autopilot::GatherTargets(Scene& scene) {
         if (group || gate) targets_.push_back({&o, group, gate});
         auto* trap = o.GetComponent<TrapDisplay>();
         if (trap || o.GetComponent<HazardDisplay>()) hazards_.push_back({&o, o.GetComponent<BoxCollider>(), trap});
+        if (auto* lizard = o.GetComponent<LizzardDisplay>())
+            if (lizard->targetPos) hazards_.push_back({lizard->targetPos, nullptr, nullptr, lizard});
     });
 }
 
@@ -106,8 +116,9 @@ float Autopilot::AvoidHazards(float target, float clamp, const SceneObject& ride
         for (const Hazard& h : hazards_) {
             if (count == kMost) break;
             if (!h.object || !h.object->ActiveInHierarchy() || (h.trap && h.trap->actived)) continue;
+            if (h.lizard && h.lizard->dead) continue;
             Vec3 center = h.object->transform.Position();
-            float half = 0.5f;
+            float half = h.lizard ? 0.5f * h.object->transform.LossyScale().x : 0.5f;  // a mark is a unit disc, scaled
             if (h.box) {
                 center = h.object->transform.TransformPoint(h.box->center);
                 half = 0.5f * h.box->size.x * h.object->transform.LossyScale().x;
@@ -169,6 +180,50 @@ void Autopilot::Steer() {
     frame_.pointerPosition = finger_;
 }
 
+// Nearest living enemy on its feet (lizards still hiding below the road do
+// not count), in units from the leader; with behindOnly, only those behind
+// it along the track.
+float Autopilot::NearestEnemy(bool behindOnly) const {
+    SceneObject* leaderObject = LevelManager::instance->player.Get();
+    SceneObject* rider = leaderObject ? leaderObject->Parent() : nullptr;
+    if (!rider) return 1e9f;
+    float nearest = 1e9f;
+    for (auto& enemy : LevelManager::instance->sceneEnemyList) {
+        if (!enemy || !enemy->ActiveInHierarchy()) continue;
+        auto* checker = enemy->GetComponent<DeadChecker>();
+        Vec3 at = enemy->transform.Position();
+        if ((checker && checker->dead) || at.y < kHiddenBelow) continue;
+        if (behindOnly && rider->transform.InverseTransformPoint(at).z > kBehindMargin) continue;
+        nearest = std::min(nearest, Distance(at, leaderObject->transform.Position()));
+    }
+    return nearest;
+}
+
+// A lit button, when enemies close in where its weapon reaches and the call
+// leaves some of the crowd around the leader; no more often than callEvery.
+// The launcher and the truck act behind the leader only (they face back
+// along the track); the others wherever the enemy is.
+void Autopilot::CallWeapon(double time) {
+    if (!settings_.callWeapons || time - lastCall_ < settings_.callEvery) return;
+    WeaponManager* weapons = WeaponManager::instance.Get();
+    if (!weapons) return;
+    for (size_t i = 0; i < weapons->buttonList.size() && i < 2; ++i) {
+        const char* name = i == 0 ? "CallButton0" : "CallButton1";
+        auto* button = weapons->buttonList[i] ? weapons->buttonList[i]->GetComponent<ButtonDisplay>() : nullptr;
+        if (!button || !Clickable(name)) continue;
+        size_t entry = static_cast<size_t>(button->myIndex);
+        auto* weapon = entry < weapons->weaponReferenceList.size() && weapons->weaponReferenceList[entry]
+                           ? weapons->weaponReferenceList[entry]->GetComponent<WeaponDisplay>()
+                           : nullptr;
+        if (!weapon || weapons->activePersonCount - weapon->openCount < settings_.keepInCrowd) continue;
+        bool backwards = weapon->myIndex == WeaponDisplay::kLauncher || weapon->myIndex == WeaponDisplay::kTruck;
+        if (NearestEnemy(backwards) > settings_.threatDistance) continue;
+        frame_.buttons.push_back(name);
+        lastCall_ = time;
+        return;
+    }
+}
+
 bool Autopilot::LeaderBusy() const {
     SceneObject* leaderObject = LevelManager::instance->player.Get();
     auto* leader = leaderObject ? leaderObject->GetComponent<PlayerDisplay>() : nullptr;
@@ -197,13 +252,7 @@ const InputFrame& Autopilot::FrameAt(double time) {
     case kRunning:
         if (LeaderBusy()) break;  // the finish walk or a fallen leader: hands off
         Steer();
-        if (time - lastCall_ >= settings_.callEvery) {
-            const char* call = Clickable("CallButton0") ? "CallButton0" : Clickable("CallButton1") ? "CallButton1" : nullptr;
-            if (call) {
-                frame_.buttons.push_back(call);
-                lastCall_ = time;
-            }
-        }
+        CallWeapon(time);
         break;
     default: break;
     }

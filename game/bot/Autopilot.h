@@ -18,6 +18,7 @@ namespace game {
 using namespace platform;
 class CrowdDisplay;
 class GateDisplay;
+class LizzardDisplay;
 class TrapDisplay;
 
 class Autopilot {
@@ -30,6 +31,9 @@ public:
         Vec2 fingerHome{270, 760};      // where it puts its finger down
         float fingerMargin = 40;        // pixels from the screen's sides where it lifts and re-centres
         double callEvery = 1.5;         // seconds between weapon calls
+        bool callWeapons = true;        // false: never calls a weapon (a handicapped player)
+        float threatDistance = 18.0f;   // calls once an enemy is this near the leader
+        int keepInCrowd = 3;            // members a call must leave around the leader
         float avoidAhead = 22.0f;       // units ahead within which it steers around hazards and trap pads
         float avoidBehind = 6.0f;       // units behind the leader it still keeps clear, for the crowd
         float avoidMargin = 1.3f;       // sideways room it leaves beside a hazard for the crowd
@@ -46,6 +50,8 @@ private:
     void PressWhenReady(const char* button, double time);
     void Steer();
     bool LeaderBusy() const;
+    float NearestEnemy(bool behindOnly) const;
+    void CallWeapon(double time);
     float TargetOffset();
     void GatherTargets(Scene& scene);
     float AvoidHazards(float target, float clamp, const SceneObject& rider) const;
@@ -61,12 +67,14 @@ private:
     // Groups and gates come with a level's copy: gathered once per level
     // rather than found by scanning the scene every frame.
     std::vector<Target> targets_;
-    // Volumes to keep the leader and its crowd out of: hazards and the
-    // pressure pads of traps not yet sprung.
+    // Volumes to keep the leader and its crowd out of: hazards, the
+    // pressure pads of traps not yet sprung and the landing marks of living
+    // lizards.
     struct Hazard {
         Ref<SceneObject> object;
         Ref<BoxCollider> box;
         Ref<TrapDisplay> trap;
+        Ref<LizzardDisplay> lizard;  // the object is this lizard's landing mark
     };
     std::vector<Hazard> hazards_;
     Ref<SceneObject> targetsLevel_;

@@ -1,6 +1,7 @@
 #include "game/flow/LevelManager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "game/flow/GameManager.h"
 #include "game/player/PlayerDisplay.h"
@@ -129,7 +130,9 @@ void LevelManager::Spawn() {
 }
 
 void LevelManager::IncreaseLevel() {
-    level += 1;
+    // The last level number there is stays the last: wrapping round would
+    // send the player back to the tutorial.
+    if (level < std::numeric_limits<int>::max()) level += 1;
     PrefsStore::SetInt("Level", level);
 }
 

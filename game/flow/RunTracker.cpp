@@ -23,7 +23,6 @@ void RunTracker::BeginRun() {
         current_.levelLabel = CanvasManager::instance->levelText->text;
     startTime_ = scene_.Time();
     startFrame_ = scene_.FrameCount();
-    analyticsSeen_ = Analytics::Events().size();
     RunStats::Reset();
     countPending_ = true;  // the old level goes at the end of this frame
 }
@@ -35,12 +34,21 @@ bool RunTracker::AfterFrame() {
         current_.liveObjects = scene_.ObjectCount();
         countPending_ = false;
     }
+    bool ended = false;
     if (levels->currentLevel && !(levels->currentLevel == level_)) {
         level_ = levels->currentLevel;
+        // The run the new level replaces keeps its last events; the ones
+        // sent since (a tap in the very frame the level appeared) are the
+        // new run's.
+        ended = inRun_ && TakeEvents();
         BeginRun();
     }
-    if (!inRun_) return false;
+    if (!inRun_) return ended;
     current_.crowdMax = std::max(current_.crowdMax, CrowdSize());
+    return TakeEvents() || ended;
+}
+
+bool RunTracker::TakeEvents() {
     const auto& events = Analytics::Events();
     bool ended = false;
     for (; analyticsSeen_ < events.size(); ++analyticsSeen_) {

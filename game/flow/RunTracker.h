@@ -13,7 +13,8 @@ namespace game {
 using namespace platform;
 
 struct RunSummary {
-    std::string result;  // "complete", "fail" or "timeout"
+    std::string result;  // "complete", "fail" or "timeout"; "not started" or "refused" when no run took place
+    std::string why;     // with those two: what happened instead
     int level = 0;
     std::string levelLabel;
     double simSeconds = 0;
@@ -44,6 +45,9 @@ public:
 
 private:
     void BeginRun();
+    // Adds the analytics events sent since the last call to the run under
+    // way; true (with the run closed) when one of them ended it.
+    bool TakeEvents();
     // The run under way with its closing figures: time, frames, crowd, counts.
     RunSummary Closed() const;
     Scene& scene_;

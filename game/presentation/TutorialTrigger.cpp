@@ -27,7 +27,7 @@ bool TutorialTrigger::Happening(const std::string& moment) const {
     bool running = GameManager::instance && GameManager::instance->isGameRunning;
     if (moment == "Running") return running;
     if (!running) return false;
-    if (moment == "Tap") return Input::GetPointer() && !Input::PointerTaken();
+    if (moment == "Tap") return pressedWhileOpen_ && Input::GetPointerUp();
     if (moment == "Drag") return fingerDown_ && Input::GetPointer() && glm::length(Input::PointerPosition() - fingerFrom_) >= dragPixels;
     if (moment == "GateBroken") return RunStats::gatesBroken != gatesAtOpen_;
     if (moment == "WeaponCalled") return RunStats::weaponsCalled != callsAtOpen_;
@@ -50,6 +50,7 @@ void TutorialTrigger::Open() {
     gatesAtOpen_ = RunStats::gatesBroken;
     callsAtOpen_ = RunStats::weaponsCalled;
     fingerDown_ = false;
+    pressedWhileOpen_ = false;
     TutorialManager::instance->OpenTutorialAction();
 }
 
@@ -66,8 +67,9 @@ void TutorialTrigger::OnFrame() {
         if (Happening(openOn)) Open();
         return;
     }
-    if (Input::GetPointerDown()) {
+    if (Input::GetPointerDown() && !Input::PointerTaken()) {
         fingerDown_ = true;
+        pressedWhileOpen_ = true;
         fingerFrom_ = Input::PointerPosition();
     } else if (!fingerDown_ && Input::GetPointer()) {
         fingerDown_ = true;  // a finger already down when the hint opened drags from here

@@ -3,7 +3,7 @@
 // it: while that step is the next one, it opens the step when `openOn`
 // happens and, once the player has done what the hint asks (`completeOn`),
 // hides it and completes it. Moments: "Running" (a run is on), "Tap" (a
-// finger is down on the track), "Drag" (it moves `dragPixels` while down),
+// finger pressed on the track and lifted), "Drag" (it moves `dragPixels` while down),
 // "GateContact" (the leader stands at a gate), "GateBroken", "ButtonLit" (a
 // call button can be pressed), "WeaponCalled".
 #include <string>
@@ -36,6 +36,7 @@ private:
     int gatesAtOpen_ = 0;
     int callsAtOpen_ = 0;
     bool fingerDown_ = false;
+    bool pressedWhileOpen_ = false;
     Vec2 fingerFrom_{0, 0};
 };
 

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -15,9 +16,8 @@ bool ContentReader::Load(Json& out) {
         Fault("", why);
         return false;
     }
-    out = Json::parse(text, nullptr, false);
-    if (out.is_discarded()) {
-        Fault("", "expected valid JSON");
+    if (!ParseJson(text, out, why)) {
+        Fault("", why);
         return false;
     }
     return true;

@@ -10,6 +10,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const std::string kMainScene = "scenes/main.json";
+
 struct FileToCheck {
     fs::path disk;
     std::string shownAs;    // relative to the folder when inside it, else as given
@@ -71,7 +73,11 @@ std::vector<ContentFault> CheckContent(const std::string& root, const std::vecto
     }
 
     std::vector<FileToCheck> files;
-    if (paths.empty()) AddJsonFiles(rootPath, rootPath, "", files, faults);
+    if (paths.empty()) {
+        if (!fs::is_regular_file(rootPath / kMainScene, ec))
+            faults.push_back({kMainScene, "", "missing: a content folder needs its main scene"});
+        AddJsonFiles(rootPath, rootPath, "", files, faults);
+    }
     for (const std::string& given : paths) {
         // A path is taken as given, or else inside the content folder.
         fs::path disk(given);

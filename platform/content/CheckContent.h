@@ -12,6 +12,7 @@ namespace platform {
 // folders named, inside the folder or not. A file whose top folder has a
 // validator (Assets::AddValidator) goes to it; any other JSON file is a
 // template, loaded under the loader's rules with the ContentChecks after it.
+// The whole folder (no paths) must hold the main scene, scenes/main.json.
 std::vector<ContentFault> CheckContent(const std::string& root, const std::vector<std::string>& paths);
 
 }  // namespace platform

@@ -10,33 +10,14 @@
 #include "platform/content/ContentChecks.h"
 #include "platform/content/FieldLoader.h"
 #include "platform/content/TemplateBuilder.h"
+#include "platform/core/JsonText.h"
 
 namespace platform {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
 const std::string kJsonSuffix = ".json";
-
-// "malformed JSON at line 3, column 7: ..." from the parser's byte offset.
-std::string ParseFaultMessage(const std::string& text, const json::parse_error& e) {
-    size_t end = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-    size_t line = 1, lineStart = 0;
-    for (size_t i = 0; i < end; ++i)
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    std::string detail = e.what();
-    size_t at = detail.find("parse error");
-    size_t colon = at == std::string::npos ? std::string::npos : detail.find(": ", at);
-    if (colon != std::string::npos) detail = detail.substr(colon + 2);
-    std::ostringstream s;
-    s << "malformed JSON at line " << line << ", column " << (end - lineStart + 1) << ": " << detail;
-    return s.str();
-}
-
 }  // namespace
 
 ContentLibrary::ContentLibrary() = default;
@@ -51,10 +32,10 @@ std::string ContentLibrary::TemplateName(const std::string& name, std::string* w
     if (bare.empty()) return fail("an empty template name");
     fs::path path(bare);
     if (path.is_absolute() || path.has_root_name() || path.has_root_directory())
-        return fail("'" + name + "' is an absolute path; a template is named inside the content folder");
+        return fail(Quoted(name) + " is an absolute path; a template is named inside the content folder");
     std::string normal = path.lexically_normal().generic_string();
-    if (normal == ".." || normal.rfind("../", 0) == 0) return fail("'" + name + "' would leave the content folder");
-    if (normal.empty() || normal == "." || normal.back() == '/') return fail("'" + name + "' names a folder, not a template");
+    if (normal == ".." || normal.rfind("../", 0) == 0) return fail(Quoted(name) + " would leave the content folder");
+    if (normal.empty() || normal == "." || normal.back() == '/') return fail(Quoted(name) + " names a folder, not a template");
     return normal;
 }
 
@@ -109,6 +90,8 @@ bool ContentLibrary::LoadTransaction(const std::function<void()>& load) {
     }
     size_t before = faults_.size();
     transaction_.clear();
+    objectsMade_ = 0;
+    overBudget_ = false;
     ++depth_;
     load();
     --depth_;
@@ -145,14 +128,17 @@ SceneObject* ContentLibrary::Lookup(const std::string& name, bool forInstance, c
     auto it = entries_.find(key);
     if (it == entries_.end()) {
         auto diskPath = Assets::Resolve(key + kJsonSuffix, &why);
-        if (!diskPath) return fault("missing template '" + key + "': " + why);
+        if (!diskPath) return fault("missing template " + Quoted(key) + ": " + why);
+        if (loading_.size() >= kMaxInstancingDepth)
+            return fault("templates instanced more than " + std::to_string(kMaxInstancingDepth) +
+                         " deep: " + LoadingChain() + " -> " + key);
         LoadEntry(key, key + kJsonSuffix, *diskPath);
         it = entries_.find(key);
     }
     Entry& entry = it->second;
     if (entry.state == State::Failed) {
         // Refused in an earlier load: say so here, or this file would pass.
-        if (!entry.failedNow) return fault("template '" + key + "' was refused because of its faults");
+        if (!entry.failedNow) return fault("template " + Quoted(key) + " was refused because of its faults");
         return nullptr;
     }
     if (entry.state == State::Building && (forInstance || !entry.root)) {
@@ -162,6 +148,24 @@ SceneObject* ContentLibrary::Lookup(const std::string& name, bool forInstance, c
         return fault("instancing cycle: " + chain + key);
     }
     return entry.root;
+}
+
+std::string ContentLibrary::LoadingChain() const {
+    std::string chain;
+    for (const std::string& key : loading_) chain += (chain.empty() ? "" : " -> ") + key;
+    return chain;
+}
+
+bool ContentLibrary::MakeObjects(size_t count, const std::string& file, const std::string& path) {
+    if (overBudget_) return false;  // reported once
+    if (objectsMade_ + count <= kMaxObjectsPerLoad) {
+        objectsMade_ += count;
+        return true;
+    }
+    overBudget_ = true;
+    faults_.push_back({file, path, "this load would make more than " + std::to_string(kMaxObjectsPerLoad) +
+                                       " objects (instancing " + LoadingChain() + ")"});
+    return false;
 }
 
 void ContentLibrary::LoadEntry(const std::string& key, const std::string& shownAs, const std::string& diskPath) {
@@ -178,19 +182,18 @@ void ContentLibrary::LoadEntry(const std::string& key, const std::string& shownA
         faults_.push_back({shownAs, "", "the file cannot be read"});
     } else {
         json document;
-        bool parsed = true;
-        try {
-            document = json::parse(text.str());
-        } catch (const json::parse_error& e) {
-            faults_.push_back({shownAs, "", ParseFaultMessage(text.str(), e)});
-            parsed = false;
-        }
+        std::string why;
+        bool parsed = ParseJson(text.str(), document, why);
+        if (!parsed) faults_.push_back({shownAs, "", why});
         if (parsed) {
             LoadSite site{shownAs, &faults_,
                           [this, shownAs](const std::string& name, bool forInstance, const std::string& path) {
                               return Lookup(name, forInstance, shownAs, path);
                           },
-                          [&entry](SceneObject& root) { entry.root = &root; }};
+                          [&entry](SceneObject& root) { entry.root = &root; },
+                          [this, shownAs](size_t count, const std::string& path) {
+                              return MakeObjects(count, shownAs, path);
+                          }};
             TemplateBuilder builder(store_, site, sources_);
             SceneObject* root = builder.Build(document, fs::path(diskPath).stem().string());
             entry.root = root;
@@ -229,8 +232,8 @@ const ContentSource* ContentLibrary::Source(const SceneObject& object) const {
 ContentFault ContentLibrary::FaultAt(const SceneObject& object, const std::string& message) const {
     const ContentSource* source = Source(object);
     if (!source) {
-        std::string text = "'";
-        text.append(object.Path()).append("': ").append(message);
+        std::string text = Quoted(object.Path());
+        text.append(": ").append(message);
         return {"", "", text};
     }
     std::string text = message;

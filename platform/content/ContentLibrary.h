@@ -30,6 +30,11 @@ struct ContentSource {
 
 class ContentLibrary {
 public:
+    // Far beyond the shipped content, and small enough that a chain of
+    // templates cannot exhaust the stack nor a fan-out of instances memory.
+    static constexpr size_t kMaxInstancingDepth = 32;
+    static constexpr size_t kMaxObjectsPerLoad = 100000;
+
     ContentLibrary();
     ~ContentLibrary();
     ContentLibrary(const ContentLibrary&) = delete;
@@ -90,7 +95,13 @@ private:
 
     Scene store_{Scene::Kind::TemplateStore};
     std::map<std::string, Entry> entries_;
+    // "a -> b -> c": the templates being built, outermost first.
+    std::string LoadingChain() const;
+    bool MakeObjects(size_t count, const std::string& file, const std::string& path);
+
     std::vector<std::string> loading_;       // the chain of templates being built, for cycles
+    size_t objectsMade_ = 0;                 // by the current outer load
+    bool overBudget_ = false;                // the current outer load was refused for its size
     std::vector<std::string> transaction_;   // templates the current outer load added
     const std::vector<std::string>* checking_ = nullptr;
     int depth_ = 0;

@@ -17,26 +17,36 @@ std::string DescribeJson(const json& j) {
     case json::value_t::number_integer:
     case json::value_t::number_unsigned:
     case json::value_t::number_float: return "the number " + j.dump();
-    case json::value_t::string: {
-        std::string s = j.get<std::string>();
-        if (s.size() > 40) s = s.substr(0, 40) + "...";
-        return "the string \"" + s + "\"";
-    }
+    case json::value_t::string: return "the string " + Quoted(j.get<std::string>());
     case json::value_t::array: return "an array of " + std::to_string(j.size());
     case json::value_t::object: return "an object";
     default: return "a value of another kind";
     }
 }
 
+std::string OutOfRange(const std::string& name, const FieldRange& range, double value) {
+    std::ostringstream s;
+    s << "value out of range for " << name << ": expected " << range.min << " to " << range.max << ", found " << value;
+    return s.str();
+}
+
 bool ReadFloats(const LoadSite& site, const json& j, const std::string& path, float* out, size_t n,
-                const std::string& what) {
+                const std::string& what, const FieldRange& range) {
     bool ok = j.is_array() && j.size() == n;
-    for (size_t i = 0; ok && i < n; ++i) ok = j[i].is_number() && std::fabs(j[i].get<double>()) <= FLT_MAX;
+    for (size_t i = 0; ok && i < n; ++i) ok = j[i].is_number();
     if (!ok) {
         site.Fault(path, "expected " + what + " (an array of " + std::to_string(n) + " numbers), found " +
                              DescribeJson(j));
         return false;
     }
+    for (size_t i = 0; i < n; ++i) {
+        double value = j[i].get<double>();
+        if (!range.Contains(value)) {
+            site.Fault(JsonPointer(path, i), OutOfRange(what, range, value));
+            ok = false;
+        }
+    }
+    if (!ok) return false;
     for (size_t i = 0; i < n; ++i) out[i] = j[i].get<float>();
     return true;
 }
@@ -58,7 +68,7 @@ void FieldLoader::LoadElement(const ListOps& ops, void* element) {
 void FieldLoader::ReportUnknownKeys() {
     for (auto it = fields_.begin(); it != fields_.end(); ++it) {
         if (seen_.count(it.key())) continue;
-        site_.Fault(JsonPointer(path_, it.key()), "unknown field '" + it.key() + "': " + owner_ + " declares no such field");
+        site_.Fault(JsonPointer(path_, it.key()), "unknown field " + Quoted(it.key()) + ": " + owner_ + " declares no such field");
     }
 }
 
@@ -66,6 +76,7 @@ void FieldLoader::Visit(const FieldInfo& field) {
     auto it = fields_.find(field.name);
     if (it == fields_.end()) return;
     seen_.insert(field.name);
+    visiting_ = &field;
     std::string path = JsonPointer(path_, field.name);
     bool isReference = field.kind == FieldKind::Ref || field.kind == FieldKind::RefList;
     if (field.kind == FieldKind::StructList) LoadStructList(field, *it, path);
@@ -73,13 +84,19 @@ void FieldLoader::Visit(const FieldInfo& field) {
     else if (!isReference && pass_ == Pass::Values) LoadValue(field, *it, path);
 }
 
+std::optional<FieldRange> FieldLoader::RangeOf(const std::string& field, bool integral) const {
+    if (visiting_ && visiting_->range) return *visiting_->range;
+    if (auto range = FieldRanges::Find(owner_, field)) return range;
+    if (integral) return std::nullopt;
+    return FieldRange::Any();
+}
+
 bool FieldLoader::InRange(const std::string& field, double value, const std::string& path) {
-    auto range = FieldRanges::Find(owner_, field);
-    if (!range || (value >= range->min && value <= range->max)) return true;
-    std::ostringstream s;
-    s << "value out of range for " << Name(field) << ": expected " << range->min << " to " << range->max
-      << ", found " << value;
-    site_.Fault(path, s.str());
+    bool integral = visiting_ && (visiting_->kind == FieldKind::Int || visiting_->kind == FieldKind::IntList ||
+                                  visiting_->kind == FieldKind::Enum);
+    auto range = RangeOf(field, integral);
+    if (!range || range->Contains(value)) return true;
+    site_.Fault(path, OutOfRange(Name(field), *range, value));
     return false;
 }
 
@@ -105,10 +122,6 @@ bool FieldLoader::ReadFloat(const std::string& field, const json& j, const std::
         return false;
     }
     double value = j.get<double>();
-    if (std::fabs(value) > FLT_MAX) {
-        site_.Fault(path, "value out of range for " + Name(field) + ": " + j.dump() + " does not fit a float");
-        return false;
-    }
     if (!InRange(field, value, path)) return false;
     out = static_cast<float>(value);
     return true;
@@ -129,6 +142,8 @@ void ReadList(const LoadSite& site, const json& j, const std::string& path, cons
 }
 }  // namespace
 
+FieldRange FieldLoader::VectorRange(const std::string& field) const { return *RangeOf(field, false); }
+
 void FieldLoader::LoadValue(const FieldInfo& field, const json& j, const std::string& path) {
     const std::string name = field.name;
     switch (field.kind) {
@@ -142,14 +157,20 @@ void FieldLoader::LoadValue(const FieldInfo& field, const json& j, const std::st
         if (j.is_string()) *static_cast<std::string*>(field.ptr) = j.get<std::string>();
         else site_.Fault(path, "expected a string for " + Name(name) + ", found " + DescribeJson(j));
         break;
-    case FieldKind::Vec2: ReadFloats(site_, j, path, &(*static_cast<Vec2*>(field.ptr))[0], 2, "a 2-vector for " + Name(name)); break;
-    case FieldKind::Vec3: ReadFloats(site_, j, path, &(*static_cast<Vec3*>(field.ptr))[0], 3, "a 3-vector for " + Name(name)); break;
-    case FieldKind::Vec4: ReadFloats(site_, j, path, &(*static_cast<Vec4*>(field.ptr))[0], 4, "a 4-vector or colour [r, g, b, a] for " + Name(name)); break;
+    case FieldKind::Vec2:
+        ReadFloats(site_, j, path, &(*static_cast<Vec2*>(field.ptr))[0], 2, "a 2-vector for " + Name(name), VectorRange(name));
+        break;
+    case FieldKind::Vec3:
+        ReadFloats(site_, j, path, &(*static_cast<Vec3*>(field.ptr))[0], 3, "a 3-vector for " + Name(name), VectorRange(name));
+        break;
+    case FieldKind::Vec4:
+        ReadFloats(site_, j, path, &(*static_cast<Vec4*>(field.ptr))[0], 4, "a 4-vector or colour [r, g, b, a] for " + Name(name), VectorRange(name));
+        break;
     case FieldKind::Quat: {
         float v[4];
         std::string what = "a rotation for " + Name(name) + " as [x, y, z, w] or Euler degrees [x, y, z]";
         if (j.is_array() && j.size() == 3) {
-            if (ReadFloats(site_, j, path, v, 3, what)) *static_cast<Quat*>(field.ptr) = EulerDegrees(Vec3(v[0], v[1], v[2]));
+            if (ReadFloats(site_, j, path, v, 3, what, VectorRange(name))) *static_cast<Quat*>(field.ptr) = EulerDegrees(Vec3(v[0], v[1], v[2]));
         } else if (ReadFloats(site_, j, path, v, 4, what)) {
             Quat q(v[3], v[0], v[1], v[2]);
             if (glm::length(q) < 1e-6f) site_.Fault(path, "expected a non-zero quaternion for " + Name(name));
@@ -185,7 +206,7 @@ void FieldLoader::LoadValue(const FieldInfo& field, const json& j, const std::st
     case FieldKind::Vec3List:
         ReadList<Vec3>(site_, j, path, "an array of 3-vectors for " + Name(name), *static_cast<std::vector<Vec3>*>(field.ptr),
                        [&](const json& e, const std::string& p, Vec3& out) {
-                           return ReadFloats(site_, e, p, &out[0], 3, "a 3-vector in " + Name(name));
+                           return ReadFloats(site_, e, p, &out[0], 3, "a 3-vector in " + Name(name), VectorRange(name));
                        });
         break;
     case FieldKind::Ref:
@@ -252,7 +273,7 @@ void FieldLoader::ResolveReference(RefBase& ref, const RefKind& kind, const json
     if (j.is_string()) {
         std::string relative = j.get<std::string>();
         target = holder_.Find(relative);
-        described = "'" + relative + "' from '" + holder_.Name() + "'";
+        described = Quoted(relative) + " from " + Quoted(holder_.Name());
         if (!target) {
             site_.Fault(path, "dangling reference: no object at " + described);
             return;
@@ -261,7 +282,7 @@ void FieldLoader::ResolveReference(RefBase& ref, const RefKind& kind, const json
         bool clean = true;
         for (auto it = j.begin(); it != j.end(); ++it)
             if (it.key() != "template" && it.key() != "path") {
-                site_.Fault(JsonPointer(path, it.key()), "unknown key '" + it.key() + "' in a template reference (expected template, path)");
+                site_.Fault(JsonPointer(path, it.key()), "unknown key " + Quoted(it.key()) + " in a template reference (expected template, path)");
                 clean = false;
             }
         if (j.contains("path") && !j["path"].is_string()) {
@@ -274,7 +295,7 @@ void FieldLoader::ResolveReference(RefBase& ref, const RefKind& kind, const json
         if (!root) return;  // the lookup reported why
         std::string inner = j.value("path", "");
         target = root->Find(inner);
-        described = "'" + inner + "' in template '" + name + "'";
+        described = Quoted(inner) + " in template " + Quoted(name);
         if (!target) {
             site_.Fault(JsonPointer(path, "path"), "dangling reference: no object at " + described);
             return;

@@ -3,6 +3,7 @@
 // the "fields" object of a content file. Values are read in one pass while the
 // tree is built; references in a second pass once the whole tree exists.
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct LoadSite {
     // Told the file's root object as soon as it exists, so templates loaded
     // while this file is still being built can refer back to it.
     std::function<void(SceneObject&)> rootMade;
+    // Asked before `count` more objects are made at `path`: false (with the
+    // fault reported) once the load would make more than it may.
+    std::function<bool(size_t count, const std::string& path)> makeObjects;
 
     void Fault(const std::string& path, const std::string& message) const {
         faults->push_back({file, path, message});
@@ -36,9 +40,12 @@ struct LoadSite {
 
 // "a string (\"ten\")", "an array", ... for messages.
 std::string DescribeJson(const nlohmann::json& j);
-// A vector of N numbers; reports and returns false otherwise.
+// A vector of N numbers, each within `range`; reports and returns false
+// otherwise.
 bool ReadFloats(const LoadSite& site, const nlohmann::json& j, const std::string& path, float* out, size_t n,
-                const std::string& what);
+                const std::string& what, const FieldRange& range = FieldRange::Any());
+// "expected -100000 to 100000, found 1e+20" for a value outside `range`.
+std::string OutOfRange(const std::string& name, const FieldRange& range, double value);
 
 class FieldLoader : public FieldVisitor {
 public:
@@ -66,6 +73,10 @@ private:
     bool ReadInt(const std::string& field, const nlohmann::json& j, const std::string& path, int& out);
     bool ReadFloat(const std::string& field, const nlohmann::json& j, const std::string& path, float& out);
     bool InRange(const std::string& field, double value, const std::string& path);
+    // The range the field being visited declares, else the module's table,
+    // else (for numbers that are not integers) the default one.
+    std::optional<FieldRange> RangeOf(const std::string& field, bool integral) const;
+    FieldRange VectorRange(const std::string& field) const;
     std::string Name(const std::string& field) const { return owner_ + "." + field; }
 
     const LoadSite& site_;
@@ -75,6 +86,7 @@ private:
     std::string owner_;
     SceneObject& holder_;
     std::set<std::string> seen_;
+    const FieldInfo* visiting_ = nullptr;
 };
 
 }  // namespace platform

@@ -1,17 +1,15 @@
 #pragma once
-// Allowed ranges of numeric fields, checked when content is loaded. A module
-// states them next to its component registration:
+// Allowed ranges of numeric fields, checked when content is loaded. A field
+// usually declares its range where it is declared (FieldVisitor's optional
+// FieldRange); a module may also state one next to its registration:
 //   FieldRanges::Add("GateDisplay", "spawnCount", 0, 5);
 // Fields inside a struct list are named "list.field" ("waves.count").
 #include <optional>
 #include <string>
 
-namespace platform {
+#include "platform/core/FieldVisitor.h"
 
-struct FieldRange {
-    double min;
-    double max;
-};
+namespace platform {
 
 class FieldRanges {
 public:

@@ -1,5 +1,7 @@
 #include "platform/content/TemplateBuilder.h"
 
+#include <algorithm>
+
 #include "platform/core/ComponentRegistry.h"
 
 namespace platform {
@@ -7,7 +9,29 @@ using nlohmann::json;
 
 namespace {
 constexpr int kMaxDepth = 256;
+
+struct TreeSize {
+    size_t objects = 0;
+    int height = 0;
+};
+
+// Templates are bounded when they are built, so this walk is too.
+TreeSize SizeOf(const SceneObject& root) {
+    TreeSize size{1, 1};
+    for (const SceneObject* child : root.transform.Children()) {
+        TreeSize c = SizeOf(*child);
+        size.objects += c.objects;
+        size.height = std::max(size.height, c.height + 1);
+    }
+    return size;
 }
+
+int DepthOf(const SceneObject* parent) {
+    int depth = 0;
+    for (const SceneObject* p = parent; p; p = p->Parent()) ++depth;
+    return depth;
+}
+}  // namespace
 
 void RecordSources(std::unordered_map<int, ContentSource>& sources, const SceneObject& original,
                    const SceneObject& copy, const ContentSource* instanceSite) {
@@ -53,7 +77,7 @@ bool TemplateBuilder::CheckKeys(const json& j, const std::string& path, const st
         if (known) continue;
         std::string list;
         for (const char* key : allowed) list += (list.empty() ? "" : ", ") + std::string(key);
-        site_.Fault(JsonPointer(path, it.key()), "unknown key '" + it.key() + "' in " + what + " (expected " + list + ")");
+        site_.Fault(JsonPointer(path, it.key()), "unknown key " + Quoted(it.key()) + " in " + what + " (expected " + list + ")");
         clean = false;
     }
     return clean;
@@ -77,9 +101,7 @@ SceneObject* TemplateBuilder::BuildObject(const json& j, const std::string& path
         site_.Fault(path, "expected an object (name, components, children, ...), found " + DescribeJson(j));
         return nullptr;
     }
-    int depth = 0;
-    for (SceneObject* p = parent; p; p = p->Parent()) ++depth;
-    if (depth >= kMaxDepth) {
+    if (DepthOf(parent) >= kMaxDepth) {
         // Far deeper than any real scene; refused before it can exhaust the stack.
         site_.Fault(path, "objects nested more than " + std::to_string(kMaxDepth) + " levels deep");
         return nullptr;
@@ -87,6 +109,7 @@ SceneObject* TemplateBuilder::BuildObject(const json& j, const std::string& path
     if (j.contains("template")) return BuildInstance(j, path, parent);
     CheckKeys(j, path, {"name", "tag", "active", "position", "euler", "scale", "components", "children"}, "an object");
 
+    if (site_.makeObjects && !site_.makeObjects(1, path)) return nullptr;
     SceneObject* object = store_.CreateObject(defaultName, parent);
     Record(*object, path);
     if (!parent && site_.rootMade) site_.rootMade(*object);
@@ -142,7 +165,7 @@ void TemplateBuilder::BuildComponent(SceneObject& object, const json& j, const s
     }
     std::unique_ptr<Component> fresh = ComponentRegistry::Create(type->get<std::string>());
     if (!fresh) {
-        site_.Fault(JsonPointer(path, "type"), "unknown component '" + type->get<std::string>() + "'");
+        site_.Fault(JsonPointer(path, "type"), "unknown component " + Quoted(type->get<std::string>()));
         return;
     }
     Component& component = *object.AttachComponent(std::move(fresh));
@@ -173,6 +196,16 @@ SceneObject* TemplateBuilder::BuildInstance(const json& j, const std::string& pa
     } else {
         templateName = nameJson.get<std::string>();
         original = site_.lookup(templateName, true, templatePath);
+    }
+    if (original) {
+        TreeSize size = SizeOf(*original);
+        if (DepthOf(parent) + size.height > kMaxDepth) {
+            site_.Fault(templatePath, "the instance of " + Quoted(templateName) + " would nest objects more than " +
+                                          std::to_string(kMaxDepth) + " levels deep");
+            original = nullptr;
+        } else if (site_.makeObjects && !site_.makeObjects(size.objects, templatePath)) {
+            original = nullptr;
+        }
     }
     SceneObject* instance = nullptr;
     if (original) {
@@ -219,7 +252,7 @@ void TemplateBuilder::ApplyOverride(SceneObject& instance, const std::string& te
     bool inside = false;
     for (SceneObject* o = target; o && !inside; o = o->Parent()) inside = o == &instance;
     if (!inside) {
-        site_.Fault(JsonPointer(path, "path"), "no object '" + relative + "' in the instance of '" + templateName + "'");
+        site_.Fault(JsonPointer(path, "path"), "no object " + Quoted(relative) + " in the instance of " + Quoted(templateName));
         return;
     }
     if (auto active = ReadBool(j, "active", path)) target->SetActive(*active);
@@ -240,9 +273,9 @@ void TemplateBuilder::ApplyOverride(SceneObject& instance, const std::string& te
             break;
         }
     if (!component) {
-        std::string where = relative.empty() ? "the root" : "'" + relative + "'";
+        std::string where = relative.empty() ? "the root" : Quoted(relative);
         site_.Fault(JsonPointer(path, "type"),
-                    "no " + type->get<std::string>() + " on " + where + " of the instance of '" + templateName + "'");
+                    "no " + type->get<std::string>() + " on " + where + " of the instance of " + Quoted(templateName));
         return;
     }
     if (auto enabled = ReadBool(j, "enabled", path)) component->SetEnabled(*enabled);

@@ -1,5 +1,6 @@
 #include "platform/core/Assets.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,8 +19,47 @@ std::map<std::string, Assets::Validator>& Validators() {
 }
 }  // namespace
 
+namespace {
+constexpr size_t kMaxQuoted = 80;
+
+void AppendEscaped(std::string& out, char c) {
+    static const char* hex = "0123456789abcdef";
+    switch (c) {
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            out += "\\u00";
+            out += hex[(c >> 4) & 0xf];
+            out += hex[c & 0xf];
+        } else {
+            out += c;
+        }
+    }
+}
+
+std::string OneLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) AppendEscaped(out, c);
+    return out;
+}
+}  // namespace
+
 std::string ContentFault::Line() const {
-    return file + ": " + (path.empty() ? "/" : path) + ": " + message;
+    return OneLine(file + ": " + (path.empty() ? "/" : path) + ": " + message);
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    size_t n = std::min(text.size(), kMaxQuoted);
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] == '"' || text[i] == '\\') out += '\\';
+        AppendEscaped(out, text[i]);
+    }
+    out += text.size() > kMaxQuoted ? "\"..." : "\"";
+    return out;
 }
 
 std::string JsonPointer(const std::string& base, const std::string& key) {
@@ -44,16 +84,16 @@ std::optional<std::string> Assets::Resolve(const std::string& relative, std::str
     };
     if (relative.empty()) return fail("an empty name");
     fs::path rel(relative);
-    if (rel.is_absolute() || rel.has_root_name()) return fail("'" + relative + "' is not a name inside the content folder");
+    if (rel.is_absolute() || rel.has_root_name()) return fail(Quoted(relative) + " is not a name inside the content folder");
     for (const auto& part : rel)
-        if (part == "..") return fail("'" + relative + "' would leave the content folder");
+        if (part == "..") return fail(Quoted(relative) + " would leave the content folder");
     std::error_code ec;
     fs::path root = fs::weakly_canonical(fs::path(RootDir()), ec);
     fs::path full = fs::weakly_canonical(root / rel, ec);
-    if (ec) return fail("'" + relative + "' cannot be read");
+    if (ec) return fail(Quoted(relative) + " cannot be read");
     auto [rootEnd, fullIt] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
-    if (rootEnd != root.end()) return fail("'" + relative + "' would leave the content folder");
-    if (!fs::is_regular_file(full, ec)) return fail("'" + relative + "' does not exist");
+    if (rootEnd != root.end()) return fail(Quoted(relative) + " would leave the content folder");
+    if (!fs::is_regular_file(full, ec)) return fail(Quoted(relative) + " does not exist");
     return full.string();
 }
 
@@ -62,7 +102,7 @@ bool Assets::ReadText(const std::string& relative, std::string& out, std::string
     if (!path) return false;
     std::ifstream in(*path, std::ios::binary);
     if (!in) {
-        if (why) *why = "'" + relative + "' cannot be read";
+        if (why) *why = Quoted(relative) + " cannot be read";
         return false;
     }
     std::ostringstream s;

@@ -13,9 +13,14 @@ struct ContentFault {
     std::string file;     // relative to the content folder
     std::string path;     // JSON pointer inside the file ("/objects/2/components/0/myHealth"), or ""
     std::string message;  // what was expected
-    // "file: path: message", the one line `throng check` prints.
+    // "file: path: message", the one line `throng check` prints; control
+    // characters from the file are escaped, so a fault is always one line.
     std::string Line() const;
 };
+
+// A string from content as a message shows it: in double quotes, escaped as
+// JSON escapes it, cut short when long ("\"Gate\\nA\"").
+std::string Quoted(const std::string& text);
 
 // A ContentFault's path one level down: "/children/2" + "components" ->
 // "/children/2/components", with '~' and '/' in a key escaped.

@@ -38,6 +38,24 @@ struct EnumOps {
     void (*set)(void* field, int value);
 };
 
+// The values a numeric field accepts from content, given as an optional extra
+// where the field is declared: v("count", count, FieldRange{1, 500}). For a
+// vector field the range holds for each component. A field without one takes
+// its kind's default (finite, and within what single-precision physics can
+// place and size: see FieldRange::kDefaultMagnitude).
+struct FieldRange {
+    double min;
+    double max;
+    // Far beyond any scene, still well inside what the physics library's
+    // single-precision broadphase and solver handle without overflow.
+    static constexpr double kDefaultMagnitude = 1e5;
+    static constexpr FieldRange Any() { return {-kDefaultMagnitude, kDefaultMagnitude}; }
+    // Speeds, sizes, durations and the like that the game divides or scales by.
+    static constexpr FieldRange Positive(double max = kDefaultMagnitude) { return {1e-6, max}; }
+    static constexpr FieldRange NonNegative(double max = kDefaultMagnitude) { return {0, max}; }
+    bool Contains(double value) const { return value >= min && value <= max; }
+};
+
 // Type-erased access to a std::vector field.
 struct ListOps {
     size_t (*size)(const void* list);
@@ -53,6 +71,7 @@ struct FieldInfo {
     const RefKind* refKind = nullptr;
     const ListOps* listOps = nullptr;
     const EnumOps* enumOps = nullptr;
+    const FieldRange* range = nullptr;  // nullptr: the kind's default
 };
 
 template <class T>
@@ -75,6 +94,22 @@ public:
     void operator()(const char* name, std::vector<float>& v) { Visit({name, FieldKind::FloatList, &v}); }
     void operator()(const char* name, std::vector<std::string>& v) { Visit({name, FieldKind::StringList, &v}); }
     void operator()(const char* name, std::vector<Vec3>& v) { Visit({name, FieldKind::Vec3List, &v}); }
+
+    // The same with the values content may give them.
+    void operator()(const char* name, int& v, const FieldRange& r) { Visit(Ranged({name, FieldKind::Int, &v}, r)); }
+    void operator()(const char* name, float& v, const FieldRange& r) { Visit(Ranged({name, FieldKind::Float, &v}, r)); }
+    void operator()(const char* name, Vec2& v, const FieldRange& r) { Visit(Ranged({name, FieldKind::Vec2, &v}, r)); }
+    void operator()(const char* name, Vec3& v, const FieldRange& r) { Visit(Ranged({name, FieldKind::Vec3, &v}, r)); }
+    void operator()(const char* name, Vec4& v, const FieldRange& r) { Visit(Ranged({name, FieldKind::Vec4, &v}, r)); }
+    void operator()(const char* name, std::vector<int>& v, const FieldRange& r) {
+        Visit(Ranged({name, FieldKind::IntList, &v}, r));
+    }
+    void operator()(const char* name, std::vector<float>& v, const FieldRange& r) {
+        Visit(Ranged({name, FieldKind::FloatList, &v}, r));
+    }
+    void operator()(const char* name, std::vector<Vec3>& v, const FieldRange& r) {
+        Visit(Ranged({name, FieldKind::Vec3List, &v}, r));
+    }
 
     template <class T>
     void operator()(const char* name, Ref<T>& v) {
@@ -99,6 +134,10 @@ public:
     }
 
 private:
+    static FieldInfo Ranged(FieldInfo info, const FieldRange& range) {
+        info.range = &range;
+        return info;
+    }
     template <class T>
     static const ListOps& RefListOps() {
         static const ListOps ops{

@@ -248,6 +248,10 @@ void Scene::BeginFrame(double frameSeconds) {
     ++frameCount_;
     deltaTime_ = dt;
     time_ += dt;
+    // Before the frame's input is delivered: a click in the very first frame
+    // finds the components it reaches started. RunFrame starts any that the
+    // input itself brought in.
+    RunPendingStarts();
 }
 
 void Scene::RunFrame() {

@@ -4,7 +4,9 @@
 //
 // One frame (Step):
 //   1. input is sampled (by the caller, before Step)
-//   2. pending OnStarts
+//   2. pending OnStarts (at the end of BeginFrame, so that input handled
+//      between BeginFrame and RunFrame, such as overlay clicks, reaches
+//      started components; RunFrame starts the ones that input added)
 //   3. fixed steps while the accumulator allows (at most maxFixedSteps):
 //      OnFixedStep; systems' FixedStep (physics, contacts); routines waiting
 //      for a fixed step resume

@@ -1,13 +1,48 @@
 #include "platform/input/InputScript.h"
 
-#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
+bool InputScript::ReadFile(const std::string& path, std::string& text, std::string& why) {
+    // Non-blocking, so a named pipe is refused rather than waited on.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot read the input script " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (!ok) why = "cannot read the input script " + path + ": " + std::strerror(errno);
+    else if (!S_ISREG(info.st_mode)) why = "the input script " + path + " is not a regular file";
+    else if (static_cast<size_t>(info.st_size) > kMaxBytes)
+        why = "the input script " + path + " is larger than " + std::to_string(kMaxBytes) + " bytes";
+    ok = ok && why.empty();
+    if (ok) {
+        text.resize(static_cast<size_t>(info.st_size));
+        size_t got = 0;
+        while (got < text.size()) {
+            ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    return ok;
+}
+
 InputScript InputScript::Parse(const std::string& text, std::vector<std::string>& errors) {
     InputScript script;
+    double previous = 0;
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -22,21 +57,36 @@ InputScript InputScript::Parse(const std::string& text, std::vector<std::string>
         InputEvent e;
         char* end = nullptr;
         e.time = std::strtod(timeWord.c_str(), &end);
-        if (*end != '\0' || e.time < 0) {
+        if (*end != '\0' || !std::isfinite(e.time) || e.time < 0) {
             fail("expected a time in seconds, got '" + timeWord + "'");
             continue;
         }
+        if (e.time < previous) {
+            fail("time " + timeWord + " is before the line above; lines go in time order");
+            continue;
+        }
+        previous = e.time;
         std::string verb;
         words >> verb;
-        if (verb == "button" || verb == "key") {
-            e.type = verb == "button" ? InputEvent::Type::Button : InputEvent::Type::Key;
+        if (verb == "button") {
+            // A button's object name is the rest of the line, spaces and all.
+            e.type = InputEvent::Type::Button;
+            std::getline(words >> std::ws, e.name);
+            while (!e.name.empty() && std::isspace(static_cast<unsigned char>(e.name.back()))) e.name.pop_back();
+            if (e.name.empty()) {
+                fail("expected a name after 'button'");
+                continue;
+            }
+        } else if (verb == "key") {
+            e.type = InputEvent::Type::Key;
             if (!(words >> e.name)) {
-                fail("expected a name after '" + verb + "'");
+                fail("expected a name after 'key'");
                 continue;
             }
         } else if (verb == "down" || verb == "move") {
             e.type = verb == "down" ? InputEvent::Type::Down : InputEvent::Type::Move;
-            if (!(words >> e.position.x >> e.position.y)) {
+            if (!(words >> e.position.x >> e.position.y) || !std::isfinite(e.position.x) ||
+                !std::isfinite(e.position.y)) {
                 fail("expected two pixel coordinates after '" + verb + "'");
                 continue;
             }
@@ -53,21 +103,23 @@ InputScript InputScript::Parse(const std::string& text, std::vector<std::string>
         }
         script.events_.push_back(e);
     }
-    std::stable_sort(script.events_.begin(), script.events_.end(),
-                     [](const InputEvent& a, const InputEvent& b) { return a.time < b.time; });
     return script;
 }
 
 std::string InputScript::FormatEvent(const InputEvent& e) {
-    char buffer[160];
+    char numbers[96];
     switch (e.type) {
-    case InputEvent::Type::Button: std::snprintf(buffer, sizeof buffer, "%.9f button %s", e.time, e.name.c_str()); break;
-    case InputEvent::Type::Key: std::snprintf(buffer, sizeof buffer, "%.9f key %s", e.time, e.name.c_str()); break;
-    case InputEvent::Type::Down: std::snprintf(buffer, sizeof buffer, "%.9f down %.9g %.9g", e.time, e.position.x, e.position.y); break;
-    case InputEvent::Type::Move: std::snprintf(buffer, sizeof buffer, "%.9f move %.9g %.9g", e.time, e.position.x, e.position.y); break;
-    case InputEvent::Type::Up: std::snprintf(buffer, sizeof buffer, "%.9f up", e.time); break;
+    case InputEvent::Type::Button: std::snprintf(numbers, sizeof numbers, "%.9f button ", e.time); return numbers + e.name;
+    case InputEvent::Type::Key: std::snprintf(numbers, sizeof numbers, "%.9f key ", e.time); return numbers + e.name;
+    case InputEvent::Type::Down:
+        std::snprintf(numbers, sizeof numbers, "%.9f down %.9g %.9g", e.time, e.position.x, e.position.y);
+        break;
+    case InputEvent::Type::Move:
+        std::snprintf(numbers, sizeof numbers, "%.9f move %.9g %.9g", e.time, e.position.x, e.position.y);
+        break;
+    case InputEvent::Type::Up: std::snprintf(numbers, sizeof numbers, "%.9f up", e.time); break;
     }
-    return buffer;
+    return numbers;
 }
 
 std::string InputScript::ToText() const {

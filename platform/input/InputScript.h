@@ -5,7 +5,8 @@
 //   1.20 move 370 700          pointer held, moved
 //   1.40 up                    pointer released
 //   2.00 key F                 key pressed this frame
-// Blank lines and lines starting with '#' are ignored.
+// Blank lines and lines starting with '#' are ignored. Times are finite, not
+// negative, and never go back; a button's name is the rest of its line.
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ struct InputEvent {
 
 class InputScript {
 public:
+    // A script file is read whole up to this size; larger is refused.
+    static constexpr size_t kMaxBytes = 64u << 20;
+
+    // Reads a script file: false, with `why`, for a file that cannot be
+    // read, is not a regular file (a folder, a device, a named pipe) or is
+    // larger than kMaxBytes. Never blocks.
+    static bool ReadFile(const std::string& path, std::string& text, std::string& why);
     // Parses the text; every bad line adds "line N: what was expected" to errors.
     static InputScript Parse(const std::string& text, std::vector<std::string>& errors);
     static std::string FormatEvent(const InputEvent& e);

@@ -6,7 +6,13 @@
 namespace platform {
 
 int NeighbourGrid::CellOf(float coordinate) const {
-    return static_cast<int>(std::floor(coordinate * inverseCell_));
+    // Far-off (or not finite) positions share the edge cells rather than
+    // overflow the index; neighbours' cells (+-1) stay inside an int too.
+    constexpr float kMaxCell = 1 << 30;
+    float cell = std::floor(coordinate * inverseCell_);
+    if (!(cell > -kMaxCell)) return static_cast<int>(-kMaxCell);  // also NaN
+    if (cell > kMaxCell) return static_cast<int>(kMaxCell);
+    return static_cast<int>(cell);
 }
 
 uint32_t NeighbourGrid::Bucket(int cx, int cz) const {

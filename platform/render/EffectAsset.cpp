@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/render/AssetCache.h"
+#include "platform/core/JsonText.h"
 
 namespace platform {
 namespace {
@@ -123,9 +124,13 @@ bool EffectAsset::Load(const std::string& relativeFile, EffectAsset& out, std::v
         faults.push_back({relativeFile, "", why});
         return false;
     }
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        faults.push_back({relativeFile, "", doc.is_discarded() ? "not valid JSON" : "expected an object"});
+    json doc;
+    if (!ParseJson(text, doc, why)) {
+        faults.push_back({relativeFile, "", why});
+        return false;
+    }
+    if (!doc.is_object()) {
+        faults.push_back({relativeFile, "", "expected an object"});
         return false;
     }
     Reader r(relativeFile, doc, faults);

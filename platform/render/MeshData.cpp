@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/render/AssetCache.h"
+#include "platform/core/JsonText.h"
 
 namespace platform {
 namespace {
@@ -231,9 +232,9 @@ bool MeshLibrary::Load(const std::string& relativeFile, MeshData& out, std::vect
         fault("", why);
         return false;
     }
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        fault("", "not valid JSON");
+    json doc;
+    if (!ParseJson(text, doc, why)) {
+        fault("", why);
         return false;
     }
     if (!doc.is_object()) {

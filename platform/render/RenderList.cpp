@@ -146,13 +146,17 @@ struct Collector {
         Quat camRot = camera->Owner().transform.Rotation();
         Vec3 right = camRot * Vec3(1, 0, 0), up = camRot * Vec3(0, 1, 0);
         Vec2 origin(-width * 0.5f, -text.size * 0.5f);
-        for (const GlyphQuad& g : glyphs) {
+        auto add = [&](const GlyphQuad& g, Color color, std::vector<TextVertex>& out) {
             auto at = [&](float x, float y) { return centre + right * (origin.x + x) + up * (origin.y + y); };
-            TextVertex v0{at(g.min.x, g.min.y), {g.uvMin.x, g.uvMax.y}, text.color};
-            TextVertex v1{at(g.max.x, g.min.y), {g.uvMax.x, g.uvMax.y}, text.color};
-            TextVertex v2{at(g.max.x, g.max.y), {g.uvMax.x, g.uvMin.y}, text.color};
-            TextVertex v3{at(g.min.x, g.max.y), {g.uvMin.x, g.uvMin.y}, text.color};
-            for (const TextVertex& v : {v0, v1, v2, v0, v2, v3}) list.textTriangles.push_back(v);
+            TextVertex v0{at(g.min.x, g.min.y), {g.uvMin.x, g.uvMax.y}, color};
+            TextVertex v1{at(g.max.x, g.min.y), {g.uvMax.x, g.uvMax.y}, color};
+            TextVertex v2{at(g.max.x, g.max.y), {g.uvMax.x, g.uvMin.y}, color};
+            TextVertex v3{at(g.min.x, g.max.y), {g.uvMin.x, g.uvMin.y}, color};
+            for (const TextVertex& v : {v0, v1, v2, v0, v2, v3}) out.push_back(v);
+        };
+        for (const GlyphQuad& g : glyphs) {
+            if (text.outlineColor.a > 0) add(font.Outlined(g, pixelSize), text.outlineColor, list.textOutlineTriangles);
+            add(g, text.color, list.textTriangles);
         }
     }
 
@@ -237,6 +241,7 @@ void RenderList::Clear() {
     shadows.clear();
     lineTriangles.clear();
     textTriangles.clear();
+    textOutlineTriangles.clear();
     overlay.Clear();
     hasCamera = false;
 }

@@ -65,6 +65,7 @@ struct RenderList {
     std::vector<MeshInstance> shadows;
     std::vector<ColorVertex> lineTriangles;
     std::vector<TextVertex> textTriangles;
+    std::vector<TextVertex> textOutlineTriangles;  // drawn under all the text
     OverlayList overlay;
 
     // Reused between frames so collecting does not allocate once warm.

@@ -522,6 +522,8 @@ struct Renderer::Impl {
     void DrawLinesAndText(const Mat4& viewProjection) {
         flatVertices.clear();
         for (auto& v : list.lineTriangles) flatVertices.push_back({v.position, {0, 0}, v.color});
+        size_t outlineFirst = flatVertices.size();
+        for (auto& v : list.textOutlineTriangles) flatVertices.push_back({v.position, v.uv, v.color});
         size_t textFirst = flatVertices.size();
         for (auto& v : list.textTriangles) flatVertices.push_back({v.position, v.uv, v.color});
         if (flatVertices.empty()) return;
@@ -530,11 +532,12 @@ struct Renderer::Impl {
         glUniformMatrix4fv(flat.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
         glUniform1i(flat.texture, 0);
         glEnable(GL_BLEND);
-        DrawFlat(0, textFirst, 0, 0);
+        DrawFlat(0, outlineFirst, 0, 0);
         const Font* font = Font::Default();
         if (font && !list.textTriangles.empty()) {
             // Numbers stay readable in front of whatever they hover over.
             glDisable(GL_DEPTH_TEST);
+            DrawFlat(outlineFirst, list.textOutlineTriangles.size(), 3, FontTexture(*font));
             DrawFlat(textFirst, list.textTriangles.size(), 1, FontTexture(*font));
             glEnable(GL_DEPTH_TEST);
         }

@@ -16,11 +16,14 @@ public:
     std::string text;
     float size = 1;
     Color color{1, 1, 1, 1};
+    // An outline from the font round every glyph; none while its alpha is 0.
+    Color outlineColor{0, 0, 0, 0};
 
     void Fields(FieldVisitor& v) override {
         v("text", text);
         v("size", size);
         v("color", color);
+        v("outlineColor", outlineColor);
     }
 
     void SetText(std::string t) { text = std::move(t); }

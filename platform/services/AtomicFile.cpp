@@ -1,12 +1,21 @@
 #include "platform/services/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace platform {
+
+std::string WriteTarget(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) return path;
+    std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : target.string();
+}
 
 bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string* why,
                          size_t failAfterBytes) {
@@ -14,8 +23,12 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents, s
         if (why) *why = what + " (" + std::strerror(errno) + ")";
         return false;
     };
-    std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A symlinked file keeps its link: the file it points at is replaced.
+    const std::string target = WriteTarget(path);
+    // Named by process and call, so two writers never share a temporary.
+    static std::atomic<unsigned> calls{0};
+    std::string temporary = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(calls++);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return fail("cannot create " + temporary);
     size_t toWrite = contents.size() < failAfterBytes ? contents.size() : failAfterBytes;
     size_t written = 0;
@@ -34,9 +47,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents, s
         ::unlink(temporary.c_str());
         return fail("cannot flush " + temporary);
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
-        return fail("cannot replace " + path);
+        return fail("cannot replace " + target);
     }
     return true;
 }

@@ -37,7 +37,7 @@ TEST_F(BotSettingsTest, MissingFileKeepsTheBuiltInSettings) {
 }
 
 TEST_F(BotSettingsTest, ReadsEveryKeyItGetsAndKeepsTheRest) {
-    Write(R"({"thinkDelay": 2, "fingerHome": [100, 500], "fingerMargin": 12})");
+    Write(R"({"thinkDelay": 2, "fingerHome": [100, 500], "fingerMargin": 12, "callWeapons": false})");
     game::Autopilot::Settings settings;
     std::vector<platform::ContentFault> faults;
     ASSERT_TRUE(app::LoadBotSettings(app::kBotSettingsFile, settings, faults));
@@ -45,10 +45,12 @@ TEST_F(BotSettingsTest, ReadsEveryKeyItGetsAndKeepsTheRest) {
     EXPECT_EQ(settings.fingerHome.x, 100);
     EXPECT_EQ(settings.fingerHome.y, 500);
     EXPECT_EQ(settings.fingerMargin, 12);
+    EXPECT_FALSE(settings.callWeapons);
     EXPECT_EQ(settings.callEvery, game::Autopilot::Settings{}.callEvery);
 }
 
 struct BadCase {
+    const char* name;
     const char* text;
     const char* line;  // the fault as `throng check` prints it
 };
@@ -67,10 +69,14 @@ TEST_P(BadBotSettings, AreRefusedNamingFileAndPathAndChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     App, BadBotSettings,
-    ::testing::Values(BadCase{"{\"thinkDelay\": ", "bot/settings.json: /: expected a JSON object"},
-                      BadCase{"[1, 2]", "bot/settings.json: /: expected a JSON object"},
-                      BadCase{R"({"thinkDelay": 3, "lookAhead": "far"})", "bot/settings.json: /lookAhead: expected a number"},
-                      BadCase{R"({"fingerHome": [1]})", "bot/settings.json: /fingerHome: expected [x, y] in pixels"},
-                      BadCase{R"({"steerToGroups": 0})", "bot/settings.json: /steerToGroups: expected true or false"}));
+    ::testing::Values(BadCase{"cut_short", "{\"thinkDelay\": ",
+                              "bot/settings.json: /: malformed JSON at line 1, column 16: syntax error while parsing "
+                              "value - unexpected end of input; expected '[', '{', or a literal"},
+                      BadCase{"not_an_object", "[1, 2]", "bot/settings.json: /: expected a JSON object"},
+                      BadCase{"string_for_number", R"({"thinkDelay": 3, "lookAhead": "far"})", "bot/settings.json: /lookAhead: expected a number"},
+                      BadCase{"short_point", R"({"fingerHome": [1]})", "bot/settings.json: /fingerHome: expected [x, y] in pixels"},
+                      BadCase{"number_for_flag", R"({"steerToGroups": 0})", "bot/settings.json: /steerToGroups: expected true or false"},
+                      BadCase{"number_for_call_flag", R"({"callWeapons": 0})", "bot/settings.json: /callWeapons: expected true or false"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

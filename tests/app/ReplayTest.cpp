@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "app/RunReport.h"
@@ -39,7 +40,9 @@ Played Play(const std::string& input, const std::string& dir, const std::string&
     o.logToTerminal = false;
     app::Session session(o);
     std::vector<std::string> errors;
-    EXPECT_TRUE(session.Start(errors));
+    bool started = session.Start(errors);
+    for (auto& e : errors) ADD_FAILURE() << e;
+    if (!started) throw std::runtime_error("the game did not start");  // stops the test
     EXPECT_EQ(session.RunHeadless(), 0);
     return {Read(o.report), Read(o.record)};
 }

@@ -676,5 +676,25 @@ TEST_F(FieldTest, ALizardDiesOnceFallsAsARagdollThatLiesStillAndGoesTwoSecondsLa
     EXPECT_FALSE(object);
 }
 
+// ---------------------------------------------------------------- the autopilot
+
+TEST_F(GameFixture, TheAutopilotPassesALizardsLandingMarkAtTheSide) {
+    withBot = true;
+    Start(R"({"Level": 1})");
+    SceneObject* lizard = Levels().currentLevel->Find("Lizard0/Lizard");
+    ASSERT_NE(lizard, nullptr);
+    SceneObject* mark = lizard->GetComponent<LizzardDisplay>()->targetPos.Get();
+    ASSERT_NE(mark, nullptr);
+    Vec3 at = mark->transform.Position();
+    float closest = 1e9f;
+    while (S().Time() < 60 && Leader().Owner().transform.Position().z < at.z) {
+        Run(1.0 / 60);
+        Vec3 leader = Leader().Owner().transform.Position();
+        if (at.z - leader.z < 4) closest = std::min(closest, std::abs(leader.x - at.x));
+    }
+    ASSERT_LT(closest, 1e9f) << "the leader never came up to the mark";
+    EXPECT_GT(closest, 2.2f) << "it ran over the landing mark";
+}
+
 }  // namespace
 }  // namespace gametest

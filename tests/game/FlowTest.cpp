@@ -27,6 +27,7 @@ using namespace game;
 std::string Label() { return CanvasManager::instance->levelText->text; }
 
 struct LevelChoice {
+    const char* name;
     const char* prefs;
     const char* levelName;
     const char* label;
@@ -43,13 +44,13 @@ TEST_P(LevelChoiceTest, StoredLevelPicksTemplateAndLabel) {
 
 // The shipped scene lists four templates: level4, level1, level2, level3.
 INSTANTIATE_TEST_SUITE_P(Flow, LevelChoiceTest,
-                         ::testing::Values(LevelChoice{nullptr, "Tutorial", "Tutorial"},
-                                           LevelChoice{"{\"Level\": -3}", "Tutorial", "Tutorial"},
-                                           LevelChoice{"{\"Level\": 1}", "Level1", "Level 1"},
-                                           LevelChoice{"{\"Level\": 4}", "Level4", "Level 4"},
-                                           LevelChoice{"{\"Level\": 7}", "Level3", "Level 7"},
-                                           LevelChoice{"{\"Level\": 12}", "Level4", "Level 12"}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         ::testing::Values(LevelChoice{"no_save", nullptr, "Tutorial", "Tutorial"},
+                                           LevelChoice{"negative_level", "{\"Level\": -3}", "Tutorial", "Tutorial"},
+                                           LevelChoice{"level_1", "{\"Level\": 1}", "Level1", "Level 1"},
+                                           LevelChoice{"level_4", "{\"Level\": 4}", "Level4", "Level 4"},
+                                           LevelChoice{"level_7_cycles_back", "{\"Level\": 7}", "Level3", "Level 7"},
+                                           LevelChoice{"level_12", "{\"Level\": 12}", "Level4", "Level 12"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameFixture, TapToPlayStartsTheRunAtTheLeadersSpeeds) {
     Start();
@@ -137,6 +138,18 @@ TEST_F(GameFixture, FinishScreenNextStoresTheNextLevelBeforeSpawningIt) {
     EXPECT_FALSE(Find("Finish")->ActiveInHierarchy());
     Run(1.0);
     EXPECT_FLOAT_EQ(Levels()._camera->TurnSpeed(), 0) << "no turning before the next start";
+}
+
+TEST_F(GameFixture, WinningTheLastLevelNumberThereIsKeepsIt) {
+    Start("{\"Level\": 2147483647}");
+    EXPECT_EQ(Label(), "Level 2147483647");
+    Press("TapToPlay");
+    Game().LevelComplete();
+    Run(2.2);
+    Press("NextLevel");
+    EXPECT_EQ(Levels().level, 2147483647);
+    EXPECT_EQ(PrefsStore::GetInt("Level"), 2147483647) << "not wrapped round to the tutorial";
+    EXPECT_EQ(Label(), "Level 2147483647");
 }
 
 TEST_F(GameFixture, FailedRunRetriesTheSameLevel) {

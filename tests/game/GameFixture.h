@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ class GameFixture : public ::testing::Test {
 protected:
     std::string prefs;
     std::unique_ptr<app::Session> session;
+    bool withBot = false;  // the autopilot plays
 
     void SetUp() override {
         prefs = (std::filesystem::temp_directory_path() / (TestFileStem("throng") + ".json")).string();
@@ -55,11 +57,14 @@ protected:
         options.prefs = prefs;
         options.scene = scene;
         options.logToTerminal = false;
+        options.bot = withBot;
         session = std::make_unique<app::Session>(options);
         std::vector<std::string> errors;
         bool started = session->Start(errors);
         for (auto& e : errors) ADD_FAILURE() << e;
-        ASSERT_TRUE(started);
+        // Stops the whole test, not only this helper: a test that went on
+        // would read a scene that does not exist.
+        if (!started) throw std::runtime_error("the game did not start");
         session->RunFor(1.0 / 60);
     }
 

@@ -114,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(Player, ScaleTest,
                          ::testing::Values(ScaleCase{0, 0, 0, 2.0f, 1.0f}, ScaleCase{25, 0, 0, 3.0f, 25 / 70.0f + 1},
                                            ScaleCase{35, 0, 0, 2.0f + 35 / 25.0f, 1.5f},
                                            ScaleCase{20, 5, 5, 3.0f, 20 / 70.0f + 1}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) {
+                             const ScaleCase& c = info.param;
+                             return "living_" + std::to_string(c.living) + "_inactive_" + std::to_string(c.inactive) +
+                                    "_dead_" + std::to_string(c.dead);
+                         });
 
 // Defeat: only an "Enemy" contact with an empty crowd kills the leader.
 class DefeatTest : public GameFixture {

@@ -61,7 +61,15 @@ INSTANTIATE_TEST_SUITE_P(Track, GateTest,
                          ::testing::Values(GateCase{10, 3, {"7", "4", "1"}}, GateCase{10, 2.5f, {"7", "5", "2", "0"}},
                                            GateCase{1, 3, {}}, GateCase{0.5f, 3, {}}, GateCase{3, 5, {"0"}},
                                            GateCase{7.5f, 2, {"5", "3", "1", "0"}}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) {
+                             auto number = [](float v) {
+                                 std::string s = GateDisplay::FormatHealth(v);
+                                 for (char& c : s)
+                                     if (c == '.') c = '_';
+                                 return s;
+                             };
+                             return "health_" + number(info.param.health) + "_punch_" + number(info.param.damage);
+                         });
 
 TEST_F(GateTest, FractionalHealthShowsItsFractionUntilTheFirstPunch) {
     EXPECT_EQ(GateDisplay::FormatHealth(10), "10");

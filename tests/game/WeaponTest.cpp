@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "game/bot/Autopilot.h"
 #include "game/enemies/EnemyDisplay.h"
 #include "game/flow/RunStats.h"
 #include "game/player/PersonDisplay.h"
@@ -749,6 +750,43 @@ INSTANTIATE_TEST_SUITE_P(Weapons, TestGun,
                                            GunCase{"presses_too_close", {1.6, 1.8}, 1},
                                            GunCase{"presses_far_enough_apart", {1.0, 1.6}, 2},
                                            GunCase{"no_press", {}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the autopilot
+
+struct BotCallCase {
+    const char* name;
+    bool callWeapons;
+    float enemyBehind;  // units behind the leader (negative: ahead)
+    bool calls;
+};
+
+void PrintTo(const BotCallCase& c, std::ostream* os) { *os << c.name; }
+
+class BotCallTest : public WeaponFixture, public ::testing::WithParamInterface<BotCallCase> {};
+
+TEST_P(BotCallTest, CallsALitButtonOnlyWhenAnEnemyClosesIn) {
+    const BotCallCase& c = GetParam();
+    StartRun();
+    AddMembers(12);
+    Run(1.5);
+    ASSERT_TRUE(Button(0).interactable);
+    Autopilot::Settings settings;
+    settings.callWeapons = c.callWeapons;
+    settings.threatDistance = 18;
+    Autopilot bot(settings);
+    MakeEnemy(Leader().Owner().transform.Position() - Vec3(0, 0, c.enemyBehind));
+    const InputFrame& frame = bot.FrameAt(S().Time());
+    bool called = std::find(frame.buttons.begin(), frame.buttons.end(), "CallButton0") != frame.buttons.end();
+    EXPECT_EQ(called, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Weapons, BotCallTest,
+                         ::testing::Values(BotCallCase{"enemy_close", true, 10, true},
+                                           BotCallCase{"enemy_far", true, 30, false},
+                                           // the launcher fires back along the track only
+                                           BotCallCase{"enemy_ahead_of_a_launcher", true, -10, false},
+                                           BotCallCase{"enemy_close_calls_turned_off", false, 10, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- steering

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
             "events": [{"time": 2, "operation": "HitGate"}]})", "/events/0/time", "from 0"},
         FaultCase{"clip_event_without_operation", kClip, R"({"length": 1, "bones": {}, "events": [{"time": 0.5}]})",
                   "/events/0/operation", "missing"},
-        FaultCase{"not_json", kClip, "{", "", "valid JSON"}),
+        FaultCase{"not_json", kClip, "{", "", "malformed JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnimationContentTest, ShippedControllersAndClipsAreClean) {
@@ -204,10 +204,11 @@ TEST(AnimationContentTest, PunchBlowsAndShotsCallTheirOperations) {
     Puncher* leader = character("leader", "Hit");
     Puncher* soldier = character("soldier", "Attack");
     scene.RunFor(2.0);
-    // The punch cycle repeats every 0.5 s, the shot every 0.5 s.
+    // The punch cycle repeats every 0.5 s; the 0.5 s shot plays 1.6 times
+    // as fast, so a shot every 0.3125 s from 0.0625 s on.
     EXPECT_EQ(leader->blows, 4);
     EXPECT_EQ(leader->shots, 0);
-    EXPECT_EQ(soldier->shots, 4);
+    EXPECT_EQ(soldier->shots, 7);
 }
 
 TEST(AnimationContentTest, RunSwingsArmsAndLegsInOpposition) {

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     Anim, RigFaultTest,
     ::testing::Values(
         RigFaultCase{"valid", kValid.c_str(), "", ""},
-        RigFaultCase{"not_json", "{\"bones\": [", "", "valid JSON"},
+        RigFaultCase{"not_json", "{\"bones\": [", "", "malformed JSON"},
         RigFaultCase{"no_bones", "{}", "/bones", "missing"},
         RigFaultCase{"bones_not_array", "{\"bones\": 3}", "/bones", "an array"},
         RigFaultCase{"unknown_bone", kUnknownBone.c_str(), "/bones/11/bone", "unknown bone 'Tail'"},

@@ -14,9 +14,13 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioModule.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/audio/VoiceBudget.h"
 #include "platform/core/Assets.h"
+#include "platform/core/Operations.h"
+#include "platform/core/Scene.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -288,6 +292,50 @@ TEST_F(AudioStateTest, SwitchesAndPauseHoldSoundBack) {
     Audio::SetPaused(false);
     Advance(0.6);
     EXPECT_FALSE(Audio::IsPlaying(voice));
+}
+
+TEST_F(AudioStateTest, ASourcePlaysByBindingOrEventAndItsLoopEndsWithIt) {
+    RegisterAudioComponents();
+    Scene scene;
+    scene.MakeCurrent();
+    SceneObject* object = scene.CreateObject("Horn");
+    auto* source = object->AddComponent<AudioSource>();
+    source->clip = "tone";
+    source->loop = true;
+
+    EXPECT_TRUE(Operations::Call(*source, "PlaySound")) << "an animation event: no argument, the source's clip";
+    EXPECT_TRUE(source->IsPlaying());
+    Advance(2.0);
+    EXPECT_TRUE(source->IsPlaying()) << "a loop plays on";
+    object->SetActive(false);
+    EXPECT_FALSE(source->IsPlaying()) << "and stops with its object";
+
+    object->SetActive(true);
+    OperationArgument name;
+    name.kind = OperationArgument::Kind::String;
+    name.stringValue = "tone";
+    long long before = Audio::StartedCount("tone");
+    EXPECT_TRUE(Operations::Call(*source, "PlaySound", name));
+    EXPECT_EQ(Audio::StartedCount("tone"), before + 1);
+    OperationArgument unknown = name;
+    unknown.stringValue = "no_such_sound";
+    EXPECT_TRUE(Operations::Call(*source, "PlaySound", unknown));
+    EXPECT_EQ(Audio::StartedCount("tone"), before + 1) << "an unknown name plays nothing";
+}
+
+TEST_F(AudioStateTest, ACountedPlayRisesInPitchUpToItsCeiling) {
+    // The budget stores each voice's length, which shrinks as the pitch rises.
+    VoiceHandle low = Audio::PlayCounted("tone", 0);
+    Advance(0.1);
+    VoiceHandle high = Audio::PlayCounted("tone", 3);
+    const auto& budget = Audio::Budget();
+    double lowLength = budget.At(low.voice).ends - budget.At(low.voice).started;
+    double highLength = budget.At(high.voice).ends - budget.At(high.voice).started;
+    EXPECT_NEAR(lowLength / highLength, 1.3, 1e-3);
+    Advance(1.0);
+    VoiceHandle top = Audio::PlayCounted("tone", 100);
+    double topLength = budget.At(top.voice).ends - budget.At(top.voice).started;
+    EXPECT_NEAR(lowLength / topLength, 1.5, 1e-3) << "held at pitchMax";
 }
 
 // ------------------------------------------------------------- mixed output

@@ -335,12 +335,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"empty_file", {{"t/a.json", ""}}, "t/a", "t/a.json", "", "malformed JSON"},
         FaultCase{"root_not_an_object", {{"t/a.json", "[1]"}}, "t/a", "t/a.json", "", "expected an object"},
         FaultCase{"unknown_key", {{"t/a.json", R"({"name": "A", "colour": 1})"}}, "t/a", "t/a.json", "/colour",
-                  "unknown key 'colour'"},
+                  "unknown key \"colour\""},
         FaultCase{"unknown_component",
                   {{"t/a.json", R"({"children": [{"components": [{"type": "Gizmo"}]}]})"}}, "t/a", "t/a.json",
-                  "/children/0/components/0/type", "unknown component 'Gizmo'"},
+                  "/children/0/components/0/type", "unknown component \"Gizmo\""},
         FaultCase{"unknown_field", {{"t/a.json", R"({"components": [{"type": "Counter", "fields": {"cuont": 1}}]})"}},
-                  "t/a", "t/a.json", "/components/0/fields/cuont", "unknown field 'cuont'"},
+                  "t/a", "t/a.json", "/components/0/fields/cuont", "unknown field \"cuont\""},
         FaultCase{"unknown_struct_field",
                   {{"t/a.json", R"({"components": [{"type": "Holder", "fields": {"waves": [{"cnt": 1}]}}]})"}},
                   "t/a", "t/a.json", "/components/0/fields/waves/0/cnt", "Holder.waves declares no such field"},
@@ -366,23 +366,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "t/a.json", "/components/0/fields/count", "does not fit an int"},
         FaultCase{"dangling_path",
                   {{"t/a.json", R"({"components": [{"type": "Holder", "fields": {"target": "Positions/P9"}}]})"}},
-                  "t/a", "t/a.json", "/components/0/fields/target", "no object at 'Positions/P9'"},
+                  "t/a", "t/a.json", "/components/0/fields/target", "no object at \"Positions/P9\""},
         FaultCase{"parent_of_the_root",
                   {{"t/a.json", R"({"components": [{"type": "Holder", "fields": {"list": [".", ".."]}}]})"}}, "t/a",
                   "t/a.json", "/components/0/fields/list/1", "dangling reference"},
         FaultCase{"no_component_of_that_type",
                   {{"t/a.json",
                     R"({"components": [{"type": "Holder", "fields": {"marker": "Child"}}], "children": [{"name": "Child"}]})"}},
-                  "t/a", "t/a.json", "/components/0/fields/marker", "no Marker on the object at 'Child'"},
+                  "t/a", "t/a.json", "/components/0/fields/marker", "no Marker on the object at \"Child\""},
         FaultCase{"reference_wrong_type",
                   {{"t/a.json", R"({"components": [{"type": "Holder", "fields": {"target": 4}}]})"}}, "t/a",
                   "t/a.json", "/components/0/fields/target", "expected a reference to SceneObject"},
         FaultCase{"missing_instanced_template", {{"t/a.json", R"({"children": [{"template": "t/nothing"}]})"}}, "t/a",
-                  "t/a.json", "/children/0/template", "missing template 't/nothing'"},
+                  "t/a.json", "/children/0/template", "missing template \"t/nothing\""},
         FaultCase{"missing_referenced_template",
                   {{"t/a.json",
                     R"({"components": [{"type": "Holder", "fields": {"personTemplate": {"template": "t/gone"}}}]})"}},
-                  "t/a", "t/a.json", "/components/0/fields/personTemplate/template", "missing template 't/gone'"},
+                  "t/a", "t/a.json", "/components/0/fields/personTemplate/template", "missing template \"t/gone\""},
         FaultCase{"template_leaving_the_folder",
                   {{"t/a.json", R"({"children": [{"template": "../outside"}]})"}}, "t/a",
                   "t/a.json", "/children/0/template", "would leave the content folder"},
@@ -406,16 +406,16 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"override_path_not_in_instance",
                   {{"t/a.json", R"({"children": [{"template": "t/b", "overrides": [{"path": "Nope", "active": false}]}]})"},
                    {"t/b.json", kGood}},
-                  "t/a", "t/a.json", "/children/0/overrides/0/path", "no object 'Nope' in the instance of 't/b'"},
+                  "t/a", "t/a.json", "/children/0/overrides/0/path", "no object \"Nope\" in the instance of \"t/b\""},
         FaultCase{"override_path_leaving_instance",
                   {{"t/a.json", R"({"name": "A", "children": [{"template": "t/b", "overrides": [{"path": "..", "active": false}]}]})"},
                    {"t/b.json", kGood}},
-                  "t/a", "t/a.json", "/children/0/overrides/0/path", "no object '..'"},
+                  "t/a", "t/a.json", "/children/0/overrides/0/path", "no object \"..\""},
         FaultCase{"override_component_missing",
                   {{"t/a.json",
                     R"({"children": [{"template": "t/b", "overrides": [{"type": "Holder", "fields": {"count": 1}}]}]})"},
                    {"t/b.json", kGood}},
-                  "t/a", "t/a.json", "/children/0/overrides/0/type", "no Holder on the root of the instance of 't/b'"},
+                  "t/a", "t/a.json", "/children/0/overrides/0/type", "no Holder on the root of the instance of \"t/b\""},
         FaultCase{"override_field_wrong_type",
                   {{"t/a.json",
                     R"({"children": [{"template": "t/b", "overrides": [{"type": "Counter", "fields": {"count": []}}]}]})"},
@@ -467,7 +467,7 @@ TEST_F(ContentTest, ATemplateRefusedEarlierRefusesWhatUsesItLater) {
     EXPECT_EQ(library.Template("t/user"), nullptr);
     ASSERT_EQ(library.Faults().size(), 1u) << Lines(library.Faults());
     EXPECT_EQ(library.Faults()[0].Line(),
-              "t/user.json: /components/0/fields/personTemplate/template: template 't/bad' was refused because of its faults");
+              "t/user.json: /components/0/fields/personTemplate/template: template \"t/bad\" was refused because of its faults");
 }
 
 TEST_F(ContentTest, TemplatesMayReferToEachOtherWithoutInstancing) {
@@ -531,9 +531,11 @@ TEST_F(ContentTest, CheckContentSendsFilesToValidatorsOrTheLoader) {
     outside.Write("loose.json", R"({"children": [{"template": "templates/post"}, {"template": "templates/none"}]})");
     std::string loose = outside.Path() + "/loose.json";
 
-    // The whole folder: the fixtures are clean but for the validator's fault.
+    // The whole folder: the fixtures are clean but for the validator's fault,
+    // and they have no main scene, which a whole folder needs.
     auto all = CheckContent(FixtureRoot(), {});
-    EXPECT_EQ(Lines(all), "rigs/small.json: /bones: rig fault\n");
+    EXPECT_EQ(Lines(all), "scenes/main.json: /: missing: a content folder needs its main scene\n"
+                          "rigs/small.json: /bones: rig fault\n");
     EXPECT_EQ(validated, (std::vector<std::string>{"rigs/small.json"}));
 
     // Given paths: a folder inside (relative to the content folder), a file
@@ -541,7 +543,7 @@ TEST_F(ContentTest, CheckContentSendsFilesToValidatorsOrTheLoader) {
     validated.clear();
     auto some = CheckContent(FixtureRoot(), {"templates", loose, "nowhere.json"});
     EXPECT_EQ(Lines(some), "nowhere.json: /: no such file or folder\n" + loose +
-                               ": /children/1/template: missing template 'templates/none': 'templates/none.json' does not exist\n");
+                               ": /children/1/template: missing template \"templates/none\": \"templates/none.json\" does not exist\n");
     EXPECT_TRUE(validated.empty());
 
     auto broken = CheckContent(outside.Path() + "/no-such-folder", {});

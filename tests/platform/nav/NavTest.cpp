@@ -18,6 +18,7 @@
 #include "platform/nav/NavSystem.h"
 #include "platform/nav/NeighbourGrid.h"
 #include "platform/nav/WalkableRegion.h"
+#include "tests/TestFolder.h"
 
 using namespace platform;
 
@@ -146,6 +147,20 @@ TEST(NeighbourGridTest, FindsEveryPointWithinOneCellAcrossRebuilds) {
     }
 }
 
+// A crowd member thrown to the edge of what a float holds (or to NaN) must
+// not overflow the cell index; each is still found from its own place.
+TEST(NeighbourGridTest, FarOffPointsShareTheEdgeCellsWithoutOverflow) {
+    const float far = 2147483647.0f;
+    std::vector<Vec2> points = {Vec2(far, 0), Vec2(-3e38f, 3e38f), Vec2(std::nanf(""), 1), Vec2(0, 0)};
+    NeighbourGrid grid;
+    grid.Build(points, 0.5f);
+    for (uint32_t i = 0; i < points.size(); ++i) {
+        bool self = false;
+        grid.ForEachNear(points[i], [&](uint32_t j) { self = self || j == i; });
+        EXPECT_TRUE(self) << "point " << i;
+    }
+}
+
 // ------------------------------------------------------------ single agents
 
 // A road and a walker read from a template file, and a walker whose
@@ -154,7 +169,7 @@ class NavContentTest : public NavFixture {
 protected:
     void SetUp() override {
         NavFixture::SetUp();
-        folder = std::filesystem::path(::testing::TempDir()) / "nav_content";
+        folder = testfolder::Unique("throng-nav");
         std::filesystem::create_directories(folder / "templates");
         previousRoot = Assets::Root();
         Assets::SetRoot(folder.string());

@@ -417,6 +417,13 @@ TEST_F(RenderListTest, SkipsInactiveAndDisabledAndFollowsTints) {
     EXPECT_EQ(list.InstanceCount(), 1u);
     EXPECT_EQ(list.batches[0].instances[0].color, Color(1, 0, 0, 1));
     EXPECT_EQ(list.textTriangles.size(), 12u);  // two glyphs
+    EXPECT_TRUE(list.textOutlineTriangles.empty()) << "no outline unless one is asked for";
+
+    text->outlineColor = {0, 0, 0, 1};
+    CollectRenderList(scene, {540, 960}, list);
+    ASSERT_EQ(list.textOutlineTriangles.size(), 12u);
+    // Each outline quad takes in its glyph and more.
+    EXPECT_LT(list.textOutlineTriangles[0].position.x, list.textTriangles[0].position.x);
 }
 
 TEST_F(RenderListTest, ParticlesJoinTheMeshBatches) {

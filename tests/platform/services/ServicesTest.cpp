@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/core/Log.h"
@@ -104,8 +108,113 @@ INSTANTIATE_TEST_SUITE_P(Services, PrefsStoreBadFile,
                          ::testing::Values(BadFileCase{"truncated", "{\"Level\": 3"},
                                            BadFileCase{"not_an_object", "[1, 2]"},
                                            BadFileCase{"not_an_integer", "{\"Level\": \"three\"}"},
-                                           BadFileCase{"too_large", "{\"Level\": 99999999999}"}),
+                                           BadFileCase{"too_large", "{\"Level\": 99999999999}"},
+                                           BadFileCase{"unsigned_that_would_wrap", "{\"Level\": 18446744073709551615}"},
+                                           BadFileCase{"fraction", "{\"Level\": 1.5}"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrefsStoreTest, AGoodKeyBesideABadOneIsReadAndTheFileIsKeptAside) {
+    TempDir dir;
+    std::string file = dir.File("prefs.json");
+    const std::string text = "{\"Level\": 4294967296, \"TutorialStep\": 2}";
+    Write(file, text);
+    Log::Clear();
+    PrefsStore::Open(file);
+    EXPECT_FALSE(PrefsStore::HasKey("Level"));
+    EXPECT_EQ(PrefsStore::GetInt("TutorialStep"), 2);
+    ASSERT_EQ(Log::Lines().size(), 1u);
+    EXPECT_NE(Log::Lines()[0].find("\"Level\" (4294967296)"), std::string::npos) << Log::Lines()[0];
+    PrefsStore::SetInt("Level", 1);
+    EXPECT_EQ(Read(file + ".corrupt"), text);
+    PrefsStore::Open(file);
+    EXPECT_EQ(PrefsStore::GetInt("Level"), 1);
+    EXPECT_EQ(PrefsStore::GetInt("TutorialStep"), 2);
+}
+
+TEST(PrefsStoreTest, ASecondCorruptionKeepsTheFirstBackup) {
+    TempDir dir;
+    std::string file = dir.File("prefs.json");
+    for (const char* broken : {"{\"Level\": 3", "{\"Level\": 7"}) {
+        Write(file, broken);
+        PrefsStore::Open(file);
+        PrefsStore::SetInt("Level", 1);
+    }
+    EXPECT_EQ(Read(file + ".corrupt"), "{\"Level\": 3");
+    EXPECT_EQ(Read(file + ".corrupt.1"), "{\"Level\": 7");
+}
+
+TEST(PrefsStoreTest, ASymlinkedSaveFileKeepsItsLink) {
+    TempDir dir;
+    fs::create_directories(dir.path / "real");
+    std::string target = dir.File("real/save.json");
+    std::string link = dir.File("prefs.json");
+    Write(target, "{\"Level\": 2}");
+    fs::create_symlink(target, link);
+    PrefsStore::Open(link);
+    PrefsStore::SetInt("Level", 3);
+    EXPECT_TRUE(fs::is_symlink(link));
+    PrefsStore::Open(target);
+    EXPECT_EQ(PrefsStore::GetInt("Level"), 3);
+}
+
+struct NotAFileCase {
+    const char* name;
+    std::function<std::string(const TempDir&)> make;  // the path to open
+};
+
+class PrefsStoreNotAFile : public ::testing::TestWithParam<NotAFileCase> {};
+
+// Refused at once, never read (a pipe would block, a device never end).
+TEST_P(PrefsStoreNotAFile, IsRefusedAndTheStoreStaysInMemory) {
+    TempDir dir;
+    std::string path = GetParam().make(dir);
+    std::string why;
+    EXPECT_FALSE(PrefsStore::Open(path, &why));
+    EXPECT_NE(why.find(path), std::string::npos) << why;
+    PrefsStore::SetInt("Level", 2);
+    EXPECT_EQ(PrefsStore::GetInt("Level"), 2);
+    EXPECT_EQ(PrefsStore::Path(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, PrefsStoreNotAFile,
+    ::testing::Values(NotAFileCase{"named_pipe",
+                                   [](const TempDir& d) {
+                                       std::string p = d.File("pipe");
+                                       EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+                                       return p;
+                                   }},
+                      NotAFileCase{"folder", [](const TempDir& d) { return d.path.string(); }},
+                      NotAFileCase{"device", [](const TempDir&) { return std::string("/dev/zero"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two processes write their own keys into one file at once: every key of
+// both is there at the end, and a reader never finds the file empty or torn.
+TEST(PrefsStoreTest, TwoInstancesOnOneFileLoseNothing) {
+    TempDir dir;
+    std::string file = dir.File("prefs.json");
+    constexpr int kWrites = 40;
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    const char* prefix = child == 0 ? "Child" : "Parent";
+    PrefsStore::Open(file);
+    bool sawBadFile = false;
+    for (int i = 0; i < kWrites; ++i) {
+        PrefsStore::SetInt(std::string(prefix) + std::to_string(i), i);
+        std::string now = Read(file);
+        sawBadFile = sawBadFile || nlohmann::json::parse(now, nullptr, false).is_discarded();
+    }
+    if (child == 0) ::_exit(sawBadFile ? 1 : 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other instance saw a torn file";
+    EXPECT_FALSE(sawBadFile);
+    PrefsStore::Open(file);
+    for (int i = 0; i < kWrites; ++i) {
+        EXPECT_EQ(PrefsStore::GetInt("Child" + std::to_string(i), -1), i);
+        EXPECT_EQ(PrefsStore::GetInt("Parent" + std::to_string(i), -1), i);
+    }
+}
 
 TEST(PrefsStoreTest, MissingFileReadsAsEmptyWithOneWarning) {
     TempDir dir;
@@ -124,7 +233,8 @@ TEST(AtomicFileTest, WriteFailingHalfWayLeavesTheOldFileReadable) {
     EXPECT_FALSE(WriteFileAtomically(file, "{\"Level\": 3, \"TutorialStep\": 4}\n", &why, 7));
     EXPECT_FALSE(why.empty());
     EXPECT_EQ(Read(file), "{\"Level\": 2}\n");
-    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    for (const auto& entry : fs::directory_iterator(dir.path))
+        EXPECT_EQ(entry.path().filename(), "prefs.json") << "no temporary is left behind";
 }
 
 TEST(AnalyticsTest, KeepsEventsAndSurvivesAFailingLog) {

@@ -19,6 +19,7 @@
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiText.h"
+#include "tests/TestFolder.h"
 
 using namespace platform;
 
@@ -326,6 +327,26 @@ TEST_F(UiTest, CanvasesDrawBySortOrderAndOnlyWhileActive) {
     EXPECT_EQ(out.quads[0].color, Color(0, 0, 1, 1));
 }
 
+TEST_F(UiTest, AnOutlinedLineDrawsItsGrownGlyphsUnderItsLetters) {
+    SceneObject* label = Widget("Label", nullptr, {0.5f, 0.5f}, {600, 200});
+    auto* text = label->AddComponent<UiText>();
+    text->text = "AB";
+    text->outlineColor = {0, 0, 0.2f, 1};
+    OverlayList out;
+    ui().BuildOverlay(kScreen, out);
+    ASSERT_EQ(out.quads.size(), 4u);
+    for (int i = 0; i < 2; ++i) {
+        const OverlayQuad& outline = out.quads[static_cast<size_t>(i)];
+        const OverlayQuad& letter = out.quads[static_cast<size_t>(i) + 2];
+        EXPECT_EQ(outline.fill, OverlayQuad::Fill::GlyphOutline);
+        EXPECT_EQ(letter.fill, OverlayQuad::Fill::Glyph);
+        EXPECT_EQ(outline.color, Color(0, 0, 0.2f, 1));
+        EXPECT_LT(outline.min.x, letter.min.x);
+        EXPECT_GT(outline.max.y, letter.max.y);
+        EXPECT_LT(outline.uvMin.x, letter.uvMin.x);
+    }
+}
+
 TEST_F(UiTest, FilledImageDrawsItsFillFromTheLeft) {
     SceneObject* bar = Widget("Progress", nullptr, {0.5f, 0.5f}, {800, 40});
     auto* image = bar->AddComponent<UiImage>();
@@ -410,7 +431,7 @@ class UiValidatorTest : public ::testing::TestWithParam<UiFileCase> {};
 TEST_P(UiValidatorTest, BadPicturesAndFontsAreFaultsNamingTheFile) {
     const UiFileCase& c = GetParam();
     RegisterUiComponents();
-    std::filesystem::path root = std::filesystem::temp_directory_path() / ("ui_validator_" + std::string(c.name));
+    std::filesystem::path root = testfolder::Unique("throng-ui-validator");
     std::filesystem::create_directories(root / "ui" / "pictures");
     std::filesystem::create_directories(root / "ui" / "fonts");
     std::ofstream(root / c.file, std::ios::binary) << c.bytes;
