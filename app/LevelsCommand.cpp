@@ -120,7 +120,7 @@ Makeup ReadMakeup(const SceneObject& level, const game::WeaponManager* weapons) 
 
 // The autopilot plays the level once from a save file of its own holding
 // the level's number; waves are counted as the pool's enemies come on.
-BotRun PlayWithBot(const Options& base, int number, bool steerToGroups) {
+BotRun PlayWithBot(const Options& base, int number, bool steerToGroups, bool callWeapons) {
     fs::path prefs = fs::temp_directory_path() / ("throng-levels-" + std::to_string(::getpid()) + ".json");
     std::ofstream(prefs) << "{\"Level\": " << number << "}\n";
     Options options = base;
@@ -130,6 +130,7 @@ BotRun PlayWithBot(const Options& base, int number, bool steerToGroups) {
     options.runs = 1;
     options.logToTerminal = false;
     options.botSteersToGroups = steerToGroups;
+    options.botCallsWeapons = callWeapons;
     BotRun run;
     {
         Session session(options);
@@ -180,13 +181,14 @@ std::string Outcome(const BotRun& run) {
     return run.result;
 }
 
-std::string Line(const LevelEntry& entry, const Makeup& m, const BotRun& bot, const BotRun& noGroups) {
+std::string Line(const LevelEntry& entry, const Makeup& m, const BotRun& bot, const BotRun& noWeapons,
+                 const BotRun& noGroups) {
     std::ostringstream out;
     out << entry.label << ": " << Fixed(m.length) << " long, " << m.gates << " gates (health " << Fixed(m.gateHealth)
         << "), " << m.persons << " persons, " << bot.waves << " waves (" << bot.waveEnemies << " enemies), "
         << m.waitingEnemies << " waiting enemies, " << m.lizards << " lizards, " << m.traps << " traps, "
         << m.obstacleFields << " obstacle fields, weapons " << m.weapons << "; bot: " << Outcome(bot)
-        << "; without groups: " << Outcome(noGroups);
+        << "; without weapons: " << Outcome(noWeapons) << "; without groups: " << Outcome(noGroups);
     return out.str();
 }
 
@@ -234,9 +236,10 @@ int RunLevelsCommand(const Options& options) {
     for (const LevelEntry& entry : entries) {
         if (!entry.level) continue;
         Makeup makeup = ReadMakeup(*entry.level, weapons);
-        BotRun bot = PlayWithBot(options, entry.number, true);
-        BotRun noGroups = PlayWithBot(options, entry.number, false);
-        std::cout << Line(entry, makeup, bot, noGroups) << std::endl;
+        BotRun bot = PlayWithBot(options, entry.number, true, true);
+        BotRun noWeapons = PlayWithBot(options, entry.number, true, false);
+        BotRun noGroups = PlayWithBot(options, entry.number, false, true);
+        std::cout << Line(entry, makeup, bot, noWeapons, noGroups) << std::endl;
         if (map) {
             std::string file = (fs::path(options.mapDir) / MapName(entry)).string(), why;
             if (!map->Write(*entry.level, file, &why)) {

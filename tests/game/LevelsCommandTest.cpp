@@ -59,6 +59,7 @@ TEST(LevelsCommand, OneLinePerLevelWithItsMakeupAndTheBotsResult) {
     EXPECT_EQ(tutorial.rfind(std::string("Tutorial") + makeup, 0), 0u) << tutorial;
     EXPECT_EQ(level1.rfind(std::string("Level 1") + makeup, 0), 0u) << level1;
     EXPECT_NE(tutorial.find("; bot: complete with "), std::string::npos) << tutorial;
+    EXPECT_NE(tutorial.find("; without weapons: complete with "), std::string::npos) << tutorial;
     EXPECT_NE(tutorial.find("; without groups: complete with "), std::string::npos) << tutorial;
 }
 
