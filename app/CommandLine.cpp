@@ -43,6 +43,8 @@ const char* Usage() {
            "  --input FILE           scripted input; --record FILE writes the live input in that form\n"
            "  --bot                  an autopilot that plays\n"
            "  --bot-no-groups        the autopilot, never steering towards idle groups\n"
+           "  --bot-lose             the autopilot playing to lose: it taps play and retry, never steers\n"
+           "                         nor calls a weapon (soaks the fail-and-retry path)\n"
            "  --bot-no-weapons       the autopilot, never calling a weapon\n"
            "  --runs N               with --bot: play N runs back to back\n"
            "  --max-seconds S        sim time bound\n"
@@ -94,6 +96,7 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         }
         if (arg == "--bot") { o.bot = true; continue; }
         if (arg == "--bot-no-groups") { o.bot = true; o.botSteersToGroups = false; continue; }
+        if (arg == "--bot-lose") { o.bot = true; o.botLoses = true; continue; }
         if (arg == "--bot-no-weapons") { o.bot = true; o.botCallsWeapons = false; continue; }
         auto value = [&](std::string& out) {
             if (i + 1 >= argc) {

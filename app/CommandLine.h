@@ -36,6 +36,7 @@ struct Options {
     std::vector<std::string> checkPaths;
     std::string mapDir;      // levels --map: where the maps go
     bool botSteersToGroups = true;  // --bot-no-groups: a handicapped autopilot
+    bool botLoses = false;          // --bot-lose: an autopilot that neither steers nor calls weapons
     bool botCallsWeapons = true;    // --bot-no-weapons: a handicapped autopilot
     bool logToTerminal = true;  // tests keep the log in memory only
     std::string audioOut;    // "" = speakers in play, mixed and discarded in sim; else a WAV file

@@ -17,6 +17,7 @@ int RunSession(std::unique_ptr<Session> session, bool headless) {
 #include <cstdio>
 #include <string>
 
+#include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "platform/services/PrefsStore.h"
 
@@ -24,7 +25,8 @@ namespace app {
 namespace {
 
 std::unique_ptr<Session> running;
-int exitCode = -1;  // -1 while the session runs
+int exitCode = -1;      // -1 while the session runs
+double frameMs = 0;     // the frame function's own time, smoothed over about a second
 
 void BrowserFrame() {
     if (running->Over()) {
@@ -32,7 +34,10 @@ void BrowserFrame() {
         emscripten_cancel_main_loop();
         return;
     }
+    double start = emscripten_get_now();
     running->Frame();
+    constexpr double kSmoothing = 1.0 / 60;
+    frameMs += (emscripten_get_now() - start - frameMs) * kSmoothing;
 }
 
 }  // namespace
@@ -56,14 +61,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* throng_state() {
     auto* levels = game::LevelManager::instance.Get();
     bool hasLeader = levels && levels->player;
     double leaderX = hasLeader ? levels->player->transform.LocalPosition().x : 0;
+    bool gameRunning = game::GameManager::instance && game::GameManager::instance->isGameRunning;
     std::string last = tracker.Finished().empty() ? "" : tracker.Finished().back().result;
-    char buffer[512];
+    const platform::Window* window = app::running->GetWindow();
+    char buffer[640];
     std::snprintf(buffer, sizeof buffer,
-                  "{\"time\": %.4f, \"frames\": %lld, \"inRun\": %s, \"runsFinished\": %zu, \"lastResult\": \"%s\", "
-                  "\"savedLevel\": %d, \"hasLeader\": %s, \"leaderX\": %.4f, \"exitCode\": %d}",
-                  scene.Time(), scene.FrameCount(), tracker.InRun() ? "true" : "false", tracker.Finished().size(),
+                  "{\"time\": %.4f, \"frames\": %lld, \"gameRunning\": %s, \"runsFinished\": %zu, "
+                  "\"lastResult\": \"%s\", \"savedLevel\": %d, \"hasLeader\": %s, \"leaderX\": %.4f, "
+                  "\"screen\": [%d, %d], \"pixelRatio\": %.3f, \"frameMs\": %.3f, \"exitCode\": %d}",
+                  scene.Time(), scene.FrameCount(), gameRunning ? "true" : "false", tracker.Finished().size(),
                   last.c_str(), platform::PrefsStore::GetInt("Level"), hasLeader ? "true" : "false", leaderX,
-                  app::exitCode);
+                  window ? window->Width() : 0, window ? window->Height() : 0, window ? window->PixelRatio() : 1.0f,
+                  app::frameMs, app::exitCode);
     out = buffer;
     return out.c_str();
 }

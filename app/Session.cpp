@@ -101,6 +101,7 @@ bool Session::Start(std::vector<std::string>& errors) {
             return false;
         }
         if (!options_.botSteersToGroups) settings.steerToGroups = false;
+        if (options_.botLoses) settings.steers = settings.callWeapons = false;
         if (!options_.botCallsWeapons) settings.callWeapons = false;
         bot_ = std::make_unique<game::Autopilot>(settings);
     }

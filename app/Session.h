@@ -67,6 +67,7 @@ public:
     double Clock() const { return clock_; }
 
     platform::Scene& GetScene() { return *scene_; }
+    const platform::Window* GetWindow() const { return window_.get(); }
     const game::RunTracker& Tracker() const { return *tracker_; }
 
 private:

@@ -38,6 +38,7 @@
 #include "game/flow/RunStats.h"
 #include "game/player/PersonDisplay.h"
 #include "game/player/PlayerDisplay.h"
+#include "game/weapons/FireSpeed.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/physics/PhysicsSystem.h"
 
@@ -154,7 +155,7 @@ bool GatherCrowd(app::Session& session, int count, std::string& why) {
 
 // Enemies from the level's pool (more copies when it holds too few), let
 // loose in a band behind the crowd as a wave would be.
-bool ReleaseEnemies(int count, float behind, std::string& why) {
+bool ReleaseEnemies(int count, float behind, std::string& why, bool mayCopy = true) {
     game::LevelManager& levels = *game::LevelManager::instance;
     if (count == 0) return true;
     if (levels.enemyTemplateList.empty()) {
@@ -165,6 +166,7 @@ bool ReleaseEnemies(int count, float behind, std::string& why) {
     int released = 0;
     for (size_t k = 0; released < count; ++k) {
         if (k >= levels.enemyList.size()) {
+            if (!mayCopy) return false;
             const auto& source = levels.enemyTemplateList[k % levels.enemyTemplateList.size()];
             SceneObject* copy = platform::Copy(*source);
             copy->SetActive(false);
@@ -181,6 +183,70 @@ bool ReleaseEnemies(int count, float behind, std::string& why) {
     return true;
 }
 
+// Enough pooled enemies and bullets that the bench can keep the load up
+// while it measures without making any then: the copies are made now.
+void FillPools(const Load& load) {
+    game::LevelManager& levels = *game::LevelManager::instance;
+    const size_t enemies = static_cast<size_t>(load.enemies) * 4;
+    for (size_t k = levels.enemyList.size(); k < enemies && !levels.enemyTemplateList.empty(); ++k) {
+        SceneObject* copy = platform::Copy(*levels.enemyTemplateList[k % levels.enemyTemplateList.size()]);
+        copy->SetActive(false);
+        levels.enemyList.push_back(copy);
+    }
+    for (size_t k = levels.bulletList.size(); k < static_cast<size_t>(load.bullets) && levels.bulletTemplate; ++k) {
+        SceneObject* copy = platform::Copy(*levels.bulletTemplate);
+        copy->SetActive(false);
+        levels.bulletList.push_back(copy);
+    }
+}
+
+size_t BulletsInFlight() {
+    size_t n = 0;
+    for (const auto& ref : game::LevelManager::instance->bulletList)
+        if (const SceneObject* b = ref.Get())
+            if (b->ActiveSelf()) ++n;
+    return n;
+}
+
+// What the soldiers do, kept up by the bench between frames: bullets from
+// the pool fired from beside the leader at enemies that still chase, until
+// `bullets` are in flight; and enemies from the pool let loose behind the
+// crowd until `enemies` chase.
+class LoadKeeper {
+public:
+    explicit LoadKeeper(const Load& load) : load_(load) {}
+
+    void TopUp(float behind) {
+        game::LevelManager& levels = *game::LevelManager::instance;
+        size_t chasing = ChasingEnemies();
+        if (chasing < static_cast<size_t>(load_.enemies)) {
+            std::string ignored;
+            ReleaseEnemies(load_.enemies - static_cast<int>(chasing), behind, ignored, false);
+        }
+        targets_.clear();
+        for (const auto& ref : levels.enemyList)
+            if (SceneObject* e = ref.Get())
+                if (e->ActiveInHierarchy() && !e->GetComponent<game::EnemyDisplay>()->isDead) targets_.push_back(e);
+        if (targets_.empty()) return;
+        Vec3 from = levels.player->transform.Position() + Vec3(0, 1, 0);
+        size_t inFlight = BulletsInFlight();
+        for (const auto& ref : levels.bulletList) {
+            if (inFlight >= static_cast<size_t>(load_.bullets)) break;
+            SceneObject* bullet = ref.Get();
+            if (!bullet || bullet->ActiveSelf()) continue;
+            bullet->transform.SetPosition(from + Vec3(static_cast<float>(next_ % 7) * 0.3f - 0.9f, 0, 0));
+            bullet->GetComponent<game::FireSpeed>()->target = targets_[next_++ % targets_.size()];
+            bullet->SetActive(true);
+            ++inFlight;
+        }
+    }
+
+private:
+    Load load_;
+    std::vector<SceneObject*> targets_;
+    size_t next_ = 0;
+};
+
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -191,10 +257,6 @@ void BM_GameStep(benchmark::State& state) {
     const Load load{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))};
     const std::string label = "crowd " + std::to_string(load.crowd) + ", enemies " + std::to_string(load.enemies) +
                               ", bullets " + std::to_string(load.bullets);
-    if (load.bullets > 0) {
-        bench::Fail(state, label + ": this game has no bullets to put in flight yet");
-        return;
-    }
     TempPrefs prefs;
     if (!prefs.Ok()) {
         bench::Fail(state, "could not make a temporary folder for the save file");
@@ -229,11 +291,15 @@ void BM_GameStep(benchmark::State& state) {
     }
     session.RunFor(kFallInSeconds);
     game::PlayerDisplay& player = *levels->player->GetComponent<game::PlayerDisplay>();
+    FillPools(load);
     if (!ReleaseEnemies(load.enemies, ReadCrowd(player).tail - kEnemiesBehindCrowd, why)) {
         bench::Fail(state, why);
         return;
     }
     session.RunFor(2.0 / 60);  // the enemies' first steps: they start and appear
+    LoadKeeper keeper(load);
+    keeper.TopUp(ReadCrowd(player).tail - kEnemiesBehindCrowd);
+    session.RunFor(1.0 / 60);
 
     CrowdState before = ReadCrowd(player);
     const size_t enemiesBefore = ChasingEnemies();
@@ -246,33 +312,48 @@ void BM_GameStep(benchmark::State& state) {
         bench::Fail(state, label + ": " + std::to_string(enemiesBefore) + " enemies chasing, fewer than asked");
         return;
     }
+    if (load.bullets > 0 && BulletsInFlight() == 0) {
+        bench::Fail(state, label + ": no bullet in flight (no bullet template, or no enemy to aim at)");
+        return;
+    }
     platform::Scene& scene = session.GetScene();
     platform::PhysicsSystem& physics = platform::PhysicsSystem::Of(scene);
     std::vector<double> frameMs;
     frameMs.reserve(kMeasuredFrames);
     size_t pairs = 0;
     long long quietFrames = 0, quietAllocations = 0;
+    size_t enemiesSeen = 0, bulletsSeen = 0;
     const int killedBefore = game::RunStats::personsKilled + game::RunStats::enemiesKilled;
     bench::AllocationCounts made;
     {
         bench::AllocationWindow window;
         for (auto _ : state) {
+            // The load is kept up between the timed steps; only the step's
+            // own allocations are counted.
+            if (load.enemies > 0 || load.bullets > 0) keeper.TopUp(ReadCrowd(player).tail - kEnemiesBehindCrowd);
+            enemiesSeen += ChasingEnemies();
+            bulletsSeen += BulletsInFlight();
             const int deaths = game::RunStats::personsKilled + game::RunStats::enemiesKilled;
             const size_t objects = scene.ObjectCount();
-            const long long allocations = window.Total();
+            const bench::AllocationCounts atStart = bench::AllocationsSoFar();
             auto start = std::chrono::steady_clock::now();
             scene.Step();
             auto end = std::chrono::steady_clock::now();
+            const bench::AllocationCounts atEnd = bench::AllocationsSoFar();
             double seconds = std::chrono::duration<double>(end - start).count();
             state.SetIterationTime(seconds);
             frameMs.push_back(seconds * 1000);
             pairs += physics.TouchingPairCount();
+            made.news += atEnd.news - atStart.news;
+            made.mallocs += atEnd.mallocs - atStart.mallocs;
+            made.callocs += atEnd.callocs - atStart.callocs;
+            made.reallocs += atEnd.reallocs - atStart.reallocs;
+            made.aligned += atEnd.aligned - atStart.aligned;
             if (deaths == game::RunStats::personsKilled + game::RunStats::enemiesKilled && objects == scene.ObjectCount()) {
                 ++quietFrames;
-                quietAllocations += window.Total() - allocations;
+                quietAllocations += atEnd.Total() - atStart.Total();
             }
         }
-        made = window.Made();
     }
     const int died = game::RunStats::personsKilled + game::RunStats::enemiesKilled - killedBefore;
     CrowdState after = ReadCrowd(player);
@@ -286,11 +367,12 @@ void BM_GameStep(benchmark::State& state) {
     }
     char line[600];
     std::snprintf(line, sizeof line,
-                  "%zu persons in the crowd (%zu at the end), %zu enemies chasing (%zu at the end), 0 bullets in "
-                  "flight, %d deaths, %zu objects, %zu bodies (%zu awake at the end), %.0f trigger pairs per frame; the leader ran %.1f units; "
+                  "%zu persons in the crowd (%zu at the end), %zu enemies chasing (%.0f on average), %.0f bullets in "
+                  "flight on average, %d deaths, %zu objects, %zu bodies (%zu awake at the end), %.0f trigger pairs per frame; the leader ran %.1f units; "
                   "%.3f ms per frame median, %.3f min, %.3f mean; %lld allocations in %d frames (new %lld, malloc "
                   "%lld, calloc %lld, realloc %lld, aligned %lld), %lld of them in the %lld quiet frames",
-                  before.size, after.size, enemiesBefore, ChasingEnemies(), died, scene.ObjectCount(), physics.BodyCount(),
+                  before.size, after.size, enemiesBefore, static_cast<double>(enemiesSeen) / frames,
+                  static_cast<double>(bulletsSeen) / frames, died, scene.ObjectCount(), physics.BodyCount(),
                   physics.AwakeBodyCount(),
                   static_cast<double>(pairs) / frames, static_cast<double>(ran), Median(frameMs),
                   *std::min_element(frameMs.begin(), frameMs.end()),
@@ -327,7 +409,7 @@ int main(int argc, char** argv) {
         cases->Args({load.crowd, load.enemies, load.bullets});
     } else {
         for (int crowd : {100, 250, 500, 1000}) cases->Args({crowd, 0, 0});
-        for (int crowd : {100, 250, 500, 1000}) cases->Args({crowd, 300, 0});
+        for (int crowd : {100, 250, 500, 1000}) cases->Args({crowd, 300, 400});
     }
     return bench::Main(argc, argv);
 }

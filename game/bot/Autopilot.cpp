@@ -251,7 +251,7 @@ const InputFrame& Autopilot::FrameAt(double time) {
         break;
     case kRunning:
         if (LeaderBusy()) break;  // the finish walk or a fallen leader: hands off
-        Steer();
+        if (settings_.steers) Steer();
         CallWeapon(time);
         break;
     default: break;

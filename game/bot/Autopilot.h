@@ -38,6 +38,7 @@ public:
         float avoidBehind = 6.0f;       // units behind the leader it still keeps clear, for the crowd
         float avoidMargin = 1.3f;       // sideways room it leaves beside a hazard for the crowd
         bool steerToGroups = true;      // false: a handicapped player who only aims at gates
+        bool steers = true;             // false: never drags (with no calls either, a player who loses)
     };
 
     Autopilot() = default;

@@ -176,6 +176,9 @@ void EnemyDisplay::Dead() {
     if (_animator) _animator->SetEnabled(false);
     if (_navmesh) _navmesh->SetEnabled(false);
     ++RunStats::enemiesKilled;
+    // One killed while it grows in stops growing: a ragdoll that keeps
+    // scaling rebuilds every part's shape at each physics step.
+    Tween::Kill(Owner());
     RunTimeRagdollCreator::CreateRagdolll(Owner());
     LevelManager::instance->RemoveEnemy(Owner());
     Destroy(Owner(), kRemoveAfterSeconds);

@@ -154,6 +154,7 @@ void LizzardDisplay::Dead() {
     if (_animator) _animator->SetEnabled(false);
     if (_navmesh) _navmesh->SetEnabled(false);
     ++RunStats::enemiesKilled;
+    Tween::Kill(Owner());  // a lizard killed while it springs out stops moving and growing
     RunTimeRagdollCreator::CreateRagdolll(Owner());
     LevelManager::instance->RemoveEnemy(Owner());  // never in the pool; only the field list changes
     Destroy(Owner(), kRemoveAfterSeconds);

@@ -176,7 +176,9 @@ Routine PersonDisplay::GoWeapon(Ref<SceneObject> target) {
     Tween::LocalMove(Owner(), {0, 0, 0}, kBoardFlightSeconds);
     TweenHandle turn = Tween::LocalRotate(Owner(), {0, 0, 0}, kBoardFlightSeconds);
     co_await turn;
-    if (figure) figure->SetEnabled(true);
+    // A seat without a figure of its own keeps the member in view.
+    if (!figure) co_return;
+    figure->SetEnabled(true);
     if (myMesh) myMesh->SetEnabled(false);
 }
 

@@ -32,6 +32,22 @@ void TapTutorail::PlaceHands(Vec2 anchored) {
             if (auto* rect = hand->GetComponent<UiRect>()) rect->anchoredPosition = anchored;
 }
 
+// Places a hand on a world position through its anchored position, which the
+// overlay's layout turns into the hand's placement.
+void TapTutorail::MoveTo(SceneObject& hand, Vec3 world) {
+    auto* rect = hand.GetComponent<UiRect>();
+    SceneObject* parent = hand.Parent();
+    auto* parentRect = parent ? parent->GetComponent<UiRect>() : nullptr;
+    if (!rect || !parentRect) {
+        hand.transform.SetPosition(world);
+        return;
+    }
+    Vec3 local = parent->transform.InverseTransformPoint(world);
+    const UiBox& box = parentRect->LocalBox();
+    Vec2 anchorPoint = rect->anchorMin + (rect->anchorMax - rect->anchorMin) * rect->pivot;
+    rect->anchoredPosition = Vec2(local.x, local.y) - (box.min + anchorPoint * box.Size());
+}
+
 void TapTutorail::OnFrame() {
     if (Input::GetPointerDown()) {
         if (basicHandImage) basicHandImage->SetActive(false);
@@ -47,7 +63,7 @@ void TapTutorail::OnFrame() {
         if (clickHandImage) clickHandImage->SetActive(false);
         if (!alwaysFollow && resetMouse && origin) {
             for (SceneObject* hand : {clickHandImage.Get(), basicHandImage.Get()})
-                if (hand) hand->transform.SetPosition(origin->transform.Position());
+                if (hand) MoveTo(*hand, origin->transform.Position());
         }
         return;
     }

@@ -25,6 +25,7 @@ public:
 private:
     Vec2 ClampedDrag() const;
     void PlaceHands(Vec2 anchored);
+    static void MoveTo(SceneObject& hand, Vec3 world);
 };
 
 }  // namespace game

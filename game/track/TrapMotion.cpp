@@ -23,7 +23,7 @@ void TrapMotion::Fields(FieldVisitor& v) {
 void TrapMotion::OnStateEnter(Animator&) {
     if (!part) return;
     restPosition_ = part->transform.LocalPosition();
-    restEuler_ = part->transform.LocalEuler();
+    restRotation_ = part->transform.LocalRotation();
 }
 
 void TrapMotion::OnStateUpdate(Animator& animator) {
@@ -31,7 +31,7 @@ void TrapMotion::OnStateUpdate(Animator& animator) {
     constexpr float kTurn = 6.28318531f;
     // 0 at the rest pose, 1 at the far end, half a period later back to 0.
     float reach = 0.5f - 0.5f * std::cos(kTurn * static_cast<float>(animator.StateTime()) / period);
-    part->transform.SetLocalEuler(restEuler_ + Triple(swing) * reach);
+    part->transform.SetLocalRotation(restRotation_ * EulerDegrees(Triple(swing) * reach));
     part->transform.SetLocalPosition(restPosition_ + Triple(rise) * reach);
 }
 

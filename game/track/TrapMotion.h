@@ -20,7 +20,7 @@ using namespace platform;
 class TrapMotion : public StateMachineBehaviour {
 public:
     Ref<SceneObject> part;
-    std::vector<float> swing;  // local Euler degrees added at the far pose (x, y, z)
+    std::vector<float> swing;  // Euler degrees turned on top of the rest pose at the far pose (x, y, z)
     std::vector<float> rise;   // local offset added at the far pose (x, y, z)
     float period = 1;          // seconds from rest out and back
 
@@ -30,7 +30,7 @@ public:
 
 private:
     Vec3 restPosition_{0, 0, 0};
-    Vec3 restEuler_{0, 0, 0};
+    Quat restRotation_{1, 0, 0, 0};
 };
 
 }  // namespace game

@@ -9,12 +9,17 @@
 
 namespace game {
 
-SceneObject* AimLineDriver::ActiveWeapon() const {
+SceneObject* AimLineDriver::ActiveWeapon() {
+    if (weapon && weapon->ActiveInHierarchy()) return weapon.Get();
+    weapon = nullptr;
     if (!WeaponManager::instance) return nullptr;
-    for (auto& weapon : WeaponManager::instance->weaponList) {
-        if (!weapon || !weapon->ActiveInHierarchy()) continue;
-        auto* display = weapon->GetComponent<WeaponDisplay>();
-        if (display && display->myIndex == weaponIndex) return weapon.Get();
+    for (auto& candidate : WeaponManager::instance->weaponList) {
+        if (!candidate || !candidate->ActiveInHierarchy()) continue;
+        auto* display = candidate->GetComponent<WeaponDisplay>();
+        if (display && display->myIndex == weaponIndex) {
+            weapon = candidate;
+            return weapon.Get();
+        }
     }
     return nullptr;
 }
@@ -43,10 +48,10 @@ bool AimLineDriver::FindTarget(Vec3 from, Vec3& target) const {
 void AimLineDriver::OnLateFrame() {
     AimLineManager* line = AimLineManager::instance.Get();
     if (!line || !line->startPoint || !line->endPoint) return;
-    SceneObject* weapon = ActiveWeapon();
+    SceneObject* active = ActiveWeapon();
     Vec3 target;
-    if (weapon && FindTarget(weapon->transform.Position(), target)) {
-        line->startPoint->transform.SetPosition(weapon->transform.Position() + Vec3(0, startHeight, 0));
+    if (active && FindTarget(active->transform.Position(), target)) {
+        line->startPoint->transform.SetPosition(active->transform.Position() + Vec3(0, startHeight, 0));
         line->endPoint->transform.SetPosition(target);
         line->SetLine();
         shown = true;

@@ -16,17 +16,21 @@ public:
     int weaponIndex = 0;  // the WeaponDisplay.myIndex that shows the line
     float startHeight = 2;  // above the weapon's base
     bool shown = false;
+    // The launcher the line follows: a called unit leaves the pool's list one
+    // second into its run, so it is held here until it goes.
+    Ref<SceneObject> weapon;
 
     void Fields(FieldVisitor& v) override {
         v("weaponIndex", weaponIndex);
         v("startHeight", startHeight);
         v("shown", shown);
+        v("weapon", weapon);
     }
 
     void OnLateFrame() override;
 
 private:
-    SceneObject* ActiveWeapon() const;
+    SceneObject* ActiveWeapon();
     bool FindTarget(Vec3 from, Vec3& target) const;
 };
 

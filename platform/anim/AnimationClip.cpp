@@ -1,33 +1,13 @@
 #include "platform/anim/AnimationClip.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/anim/ContentReader.h"
 #include "platform/anim/RigDescription.h"
 
 namespace platform {
 namespace {
-
-// The key span holding `time`: index of its first key and the blend towards
-// the next one.
-void FindSpan(const std::vector<float>& times, float time, size_t& index, float& blend) {
-    if (times.size() == 1 || time <= times.front()) {
-        index = 0;
-        blend = 0;
-        return;
-    }
-    if (time >= times.back()) {
-        index = times.size() - 1;
-        blend = 0;
-        return;
-    }
-    // Tracks hold a handful of keys: a linear walk beats a binary search.
-    size_t i = 0;
-    while (times[i + 1] < time) ++i;
-    float span = times[i + 1] - times[i];
-    index = i;
-    blend = span > 0 ? (time - times[i]) / span : 0;
-}
 
 // Reads the key list at `path`; `readValue` reads one key's value.
 template <class ReadValue>
@@ -67,20 +47,32 @@ bool ReadKeys(ContentReader& r, const nlohmann::json& keys, const std::string& p
 
 std::string AnimationClip::FileOf(const std::string& clipName) { return "animation/clips/" + clipName + ".json"; }
 
-Quat AnimationClip::SampleRotation(int bone, float time) const {
-    const RotationTrack& track = bones[bone];
-    size_t i;
-    float blend;
-    FindSpan(track.times, time, i, blend);
-    if (blend <= 0) return track.rotations[i];
-    return glm::slerp(track.rotations[i], track.rotations[i + 1], blend);
+// The same steps as the library's spherical blend, with what depends only on
+// the two keys taken out: sampling gives exactly the library's result.
+void AnimationClip::RotationTrack::PrepareSpans() {
+    spans.clear();
+    for (size_t i = 0; i + 1 < rotations.size(); ++i) {
+        Span span;
+        span.to = rotations[i + 1];
+        float cosTheta = glm::dot(rotations[i], span.to);
+        if (cosTheta < 0) {
+            span.to = -span.to;
+            cosTheta = -cosTheta;
+        }
+        span.linear = cosTheta > 1.0f - glm::epsilon<float>();
+        if (!span.linear) {
+            span.angle = std::acos(cosTheta);
+            span.sinAngle = std::sin(span.angle);
+        }
+        spans.push_back(span);
+    }
 }
 
 Vec3 AnimationClip::SampleHipsOffset(float time) const {
     if (hipsOffset.times.empty()) return Vec3(0);
     size_t i;
     float blend;
-    FindSpan(hipsOffset.times, time, i, blend);
+    FindKeySpan(hipsOffset.times, time, i, blend);
     if (blend <= 0) return hipsOffset.offsets[i];
     return glm::mix(hipsOffset.offsets[i], hipsOffset.offsets[i + 1], blend);
 }
@@ -109,6 +101,7 @@ std::shared_ptr<const AnimationClip> AnimationClip::Load(const std::string& file
                          track.rotations.push_back(EulerDegrees(euler));
                          return true;
                      });
+            track.PrepareSpans();
         }
     }
     if (doc.contains("hipsOffset"))

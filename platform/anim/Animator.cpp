@@ -56,6 +56,7 @@ bool Animator::Load() {
     entryPending_ = true;
     fadeDuration_ = 0;
     pose_.fill(Quat(1, 0, 0, 0));
+    atRest_.fill(false);
     hipsOffset_ = Vec3(0);
     return true;
 }
@@ -121,6 +122,8 @@ void Animator::BindRig() {
     if (rig && !rig->HasAllBones() && rig->bones.empty()) return;  // not built yet: try again next step
     rigBound_ = true;
     rig_ = rig;
+    atRest_.fill(false);
+    bonesFreedCount_ = static_cast<uint64_t>(-1);
     if (!rig) return;
     const RigDescription* description = rig->Description();
     for (int b = 0; b < kHumanBoneCount; ++b) {
@@ -219,9 +222,18 @@ void Animator::EnterState(int state, float fade) {
     for (auto& b : behaviours_[state_]) b->OnStateEnter(*this);
 }
 
+void Animator::LookUpBones(const HumanoidRig& rig) {
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        SceneObject* bone = rig.Bone(static_cast<HumanBone>(b));
+        boneTransforms_[b] = bone ? &bone->transform : nullptr;
+    }
+    bonesFreedCount_ = GetScene()->FreedCount();
+}
+
 void Animator::Pose() {
     HumanoidRig* rig = rig_.Get();
     if (!rig) return;
+    if (bonesFreedCount_ != GetScene()->FreedCount()) LookUpBones(*rig);
     const AnimatorState& state = asset_->states[state_];
     const AnimationClip& clip = *state.clip;
     float t = state.loop ? static_cast<float>(std::fmod(time_, static_cast<double>(clip.length)))
@@ -229,15 +241,19 @@ void Animator::Pose() {
     float w = fadeDuration_ > 0 ? std::min(1.0f, fadeElapsed_ / fadeDuration_) : 1.0f;
     if (w >= 1) fadeDuration_ = 0;
     for (int b = 0; b < kHumanBoneCount; ++b) {
-        Quat q = clip.HasTrack(b) ? clip.SampleRotation(b, t) : Quat(1, 0, 0, 0);
+        const bool tracked = clip.HasTrack(b);
+        // A bone the clip leaves at rest is written once, not every frame.
+        if (!tracked && w >= 1 && atRest_[b]) continue;
+        Quat q = tracked ? clip.SampleRotation(b, t) : Quat(1, 0, 0, 0);
         if (w < 1) q = glm::slerp(fromPose_[b], q, w);
         pose_[b] = q;
-        if (SceneObject* bone = rig->Bone(static_cast<HumanBone>(b))) bone->transform.SetLocalRotation(rest_[b] * q);
+        atRest_[b] = !tracked && w >= 1;
+        if (Transform* bone = boneTransforms_[b]) bone->SetLocalRotation(rest_[b] * q);
     }
     Vec3 offset = clip.SampleHipsOffset(t);
     if (w < 1) offset = glm::mix(fromHips_, offset, w);
     hipsOffset_ = offset;
-    if (SceneObject* hips = rig->Bone(HumanBone::Hips)) hips->transform.SetLocalPosition(hipsRest_ + offset);
+    if (Transform* hips = boneTransforms_[static_cast<int>(HumanBone::Hips)]) hips->SetLocalPosition(hipsRest_ + offset);
 }
 
 }  // namespace platform

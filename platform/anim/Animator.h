@@ -52,6 +52,7 @@ private:
     void FireEvents(double from, double to, bool includeFrom);
     bool TakeTransition();
     void Pose();
+    void LookUpBones(const HumanoidRig& rig);
     int TriggerIndex(const std::string& name);
     int FloatIndex(const std::string& name);
     void WarnUnknown(const char* kind, const std::string& name);
@@ -75,10 +76,15 @@ private:
     std::array<Quat, kHumanBoneCount> fromPose_{};
     Vec3 fromHips_{0, 0, 0};
     std::array<Quat, kHumanBoneCount> pose_{};  // last pose, on top of the rest rotations
+    std::array<bool, kHumanBoneCount> atRest_{};  // written at rest, and the clip leaves it there
     Vec3 hipsOffset_{0, 0, 0};
 
     bool rigBound_ = false;
     Ref<HumanoidRig> rig_;
+    // The bones' transforms, looked up again whenever the scene has freed
+    // objects since (a bone may have gone with them).
+    std::array<Transform*, kHumanBoneCount> boneTransforms_{};
+    uint64_t bonesFreedCount_ = static_cast<uint64_t>(-1);
     std::array<Quat, kHumanBoneCount> rest_{};
     Vec3 hipsRest_{0, 0, 0};
 };

@@ -144,6 +144,7 @@ void Scene::FreeObject(SceneObject& object) {
         freeing_[i]->transform.children_.clear();
         delete freeing_[i];
         --objectCount_;
+        ++freedCount_;
     }
     freeing_.resize(first);
 }

@@ -69,6 +69,9 @@ public:
     SceneObject* Find(const std::string& pathOrName) const;
     void ForEachObject(const std::function<void(SceneObject&)>& fn) const;
     size_t ObjectCount() const { return objectCount_; }
+    // Objects freed so far. Raw object pointers cached while it stays the
+    // same are still good (animators keep their bones' this way).
+    uint64_t FreedCount() const { return freedCount_; }
 
     // --- time
     void Step();                       // one frame of settings.frameTime
@@ -157,6 +160,7 @@ private:
     SceneSettings settings_;
     std::vector<SceneObject*> roots_;
     size_t objectCount_ = 0;
+    uint64_t freedCount_ = 0;
     std::vector<Component*> components_;  // creation order; nulls compacted at frame end
     bool componentsDirty_ = false;
     std::vector<Component*> pendingStarts_;

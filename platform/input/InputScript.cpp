@@ -1,43 +1,33 @@
 #include "platform/input/InputScript.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/core/RegularFile.h"
 
 namespace platform {
 
 bool InputScript::ReadFile(const std::string& path, std::string& text, std::string& why) {
-    // Non-blocking, so a named pipe is refused rather than waited on.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why = "cannot read the input script " + path + ": " + std::strerror(errno);
-        return false;
+    using Status = RegularFileRead::Status;
+    RegularFileRead read = ReadRegularFile(path, kMaxBytes, text);
+    switch (read.status) {
+        case Status::Read:
+            return true;
+        case Status::CannotOpen:
+        case Status::CannotStat:
+            why = "cannot read the input script " + path + ": " + std::strerror(read.error);
+            return false;
+        case Status::NotAFile:
+            why = "the input script " + path + " is not a regular file";
+            return false;
+        case Status::TooLarge:
+            why = "the input script " + path + " is larger than " + std::to_string(kMaxBytes) + " bytes";
+            return false;
     }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (!ok) why = "cannot read the input script " + path + ": " + std::strerror(errno);
-    else if (!S_ISREG(info.st_mode)) why = "the input script " + path + " is not a regular file";
-    else if (static_cast<size_t>(info.st_size) > kMaxBytes)
-        why = "the input script " + path + " is larger than " + std::to_string(kMaxBytes) + " bytes";
-    ok = ok && why.empty();
-    if (ok) {
-        text.resize(static_cast<size_t>(info.st_size));
-        size_t got = 0;
-        while (got < text.size()) {
-            ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        text.resize(got);
-    }
-    ::close(fd);
-    return ok;
+    return false;
 }
 
 InputScript InputScript::Parse(const std::string& text, std::vector<std::string>& errors) {

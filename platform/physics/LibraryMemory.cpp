@@ -24,9 +24,10 @@
 namespace platform {
 namespace {
 
-// Size classes of 32 bytes to 4 KiB, doubling; a block carries a header that
-// names its class and keeps what follows 16-byte aligned.
-constexpr int kClassCount = 8;
+// Size classes of 32 bytes to 256 KiB, doubling (the library's scratch arrays
+// for rebuilding its bounds trees are tens of kilobytes); a block carries a
+// header that names its class and keeps what follows 16-byte aligned.
+constexpr int kClassCount = 14;
 constexpr size_t kSmallestClass = 32;
 constexpr size_t kHeaderSize = 16;
 constexpr uint32_t kLargeBlock = 0xffffffffu;

@@ -4,8 +4,8 @@
 // (bounds-tree nodes, per-pair collision algorithms and their arrays, island
 // and solver scratch). Every block it frees is kept on a free list by size
 // class and handed out again, so once a scene has seen its busiest step, the
-// steps after it take nothing from the heap. Large blocks (the growing pair
-// and solver arrays, which the library keeps) go straight to the heap.
+// steps after it take nothing from the heap. Blocks over 256 KiB go straight
+// to the heap.
 #include <cstddef>
 
 namespace platform {

@@ -31,6 +31,10 @@ constexpr btScalar kSleepAfterSeconds = 0.4f;
 constexpr int kSolverIterations = 8;
 constexpr btScalar kSolvedResidual = 1e-4f;
 
+// Trigger pairs the contact lists hold without growing (a crowd of 500 with
+// enemies among it touches a few thousand).
+constexpr size_t kReservedPairs = 4096;
+
 int Depth(const SceneObject& o) {
     int depth = 0;
     for (const SceneObject* p = o.Parent(); p; p = p->Parent()) ++depth;
@@ -169,6 +173,10 @@ PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(),
     // Pairs of moved volumes are found once per step, tree against tree,
     // rather than one query per moved volume.
     library_->broadphase.m_deferedcollide = true;
+    // The pair lists grow to a crowd's worth of contacts at once, not step by step.
+    found_.reserve(kReservedPairs);
+    touching_.reserve(kReservedPairs);
+    events_.reserve(kReservedPairs);
     stepSeconds_ = static_cast<float>(scene.FixedDeltaTime());
 }
 

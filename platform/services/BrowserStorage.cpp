@@ -6,11 +6,13 @@
 
 namespace platform {
 
-// The copy runs in the background; the page counts finished copies in
-// Module.throngFlushes, so that a test can wait for one before reloading.
+// The copy runs in the background; the page counts copies begun and
+// finished (Module.throngFlushesBegun, Module.throngFlushes), so that a test
+// can wait for every save to be kept before it reloads.
 void BrowserStorage::Flush() {
 #ifdef __EMSCRIPTEN__
     EM_ASM({
+        Module.throngFlushesBegun = (Module.throngFlushesBegun || 0) + 1;
         FS.syncfs(false, function(error) {
             if (error) console.error("progress not kept in the browser: " + error);
             Module.throngFlushes = (Module.throngFlushes || 0) + 1;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/core/Log.h"
+#include "platform/core/RegularFile.h"
 #include "platform/services/AtomicFile.h"
 
 namespace platform {
@@ -38,35 +39,26 @@ enum class FileState { Missing, Read, NotAFile, Unreadable };
 // Reads a save file without ever blocking on it: a named pipe or a device
 // given as the file is refused, not read.
 FileState ReadSaveFile(const std::string& path, std::string& text, std::string& why) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return FileState::Missing;
-        why = std::strerror(errno);
-        return errno == ENXIO ? FileState::NotAFile : FileState::Unreadable;
+    using Status = RegularFileRead::Status;
+    RegularFileRead read = ReadRegularFile(path, PrefsStore::kMaxFileBytes, text);
+    switch (read.status) {
+        case Status::Read:
+            return FileState::Read;
+        case Status::CannotOpen:
+            if (read.error == ENOENT) return FileState::Missing;
+            why = std::strerror(read.error);
+            return read.error == ENXIO ? FileState::NotAFile : FileState::Unreadable;
+        case Status::CannotStat:
+            why = std::strerror(read.error);
+            return FileState::Unreadable;
+        case Status::NotAFile:
+            why = "not a regular file";
+            return FileState::NotAFile;
+        case Status::TooLarge:
+            why = "larger than " + std::to_string(PrefsStore::kMaxFileBytes) + " bytes";
+            return FileState::Unreadable;
     }
-    struct stat info {};
-    FileState state = FileState::Read;
-    if (::fstat(fd, &info) != 0) {
-        why = std::strerror(errno);
-        state = FileState::Unreadable;
-    } else if (!S_ISREG(info.st_mode)) {
-        why = "not a regular file";
-        state = FileState::NotAFile;
-    } else if (static_cast<size_t>(info.st_size) > PrefsStore::kMaxFileBytes) {
-        why = "larger than " + std::to_string(PrefsStore::kMaxFileBytes) + " bytes";
-        state = FileState::Unreadable;
-    } else {
-        text.resize(static_cast<size_t>(info.st_size));
-        size_t got = 0;
-        while (got < text.size()) {
-            ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        text.resize(got);
-    }
-    ::close(fd);
-    return state;
+    return FileState::Unreadable;
 }
 
 // The integers of a save file. False when the text is no JSON object; the

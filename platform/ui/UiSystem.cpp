@@ -230,31 +230,27 @@ void UiSystem::DrawImage(const Element& e, OverlayList& out) {
     out.quads.push_back(q);
 }
 
+namespace {
+OverlayQuad GlyphOverlay(const GlyphQuad& g, Vec2 origin, Color color, OverlayQuad::Fill fill) {
+    OverlayQuad q;
+    q.min = origin + g.min;
+    q.max = origin + g.max;
+    q.uvMin = g.uvMin;
+    q.uvMax = g.uvMax;
+    q.color = color;
+    q.fill = fill;
+    return q;
+}
+}  // namespace
+
 void UiSystem::AddGlyphs(Vec2 origin, Color color, OverlayList& out) const {
-    for (const GlyphQuad& g : glyphs_) {
-        OverlayQuad q;
-        q.min = origin + g.min;
-        q.max = origin + g.max;
-        q.uvMin = g.uvMin;
-        q.uvMax = g.uvMax;
-        q.color = color;
-        q.fill = OverlayQuad::Fill::Glyph;
-        out.quads.push_back(q);
-    }
+    for (const GlyphQuad& g : glyphs_) out.quads.push_back(GlyphOverlay(g, origin, color, OverlayQuad::Fill::Glyph));
 }
 
 void UiSystem::AddOutlines(const Font& font, float pixelSize, Vec2 origin, Color color, OverlayList& out) const {
-    for (const GlyphQuad& glyph : glyphs_) {
-        GlyphQuad g = font.Outlined(glyph, pixelSize);
-        OverlayQuad q;
-        q.min = origin + g.min;
-        q.max = origin + g.max;
-        q.uvMin = g.uvMin;
-        q.uvMax = g.uvMax;
-        q.color = color;
-        q.fill = OverlayQuad::Fill::GlyphOutline;
-        out.quads.push_back(q);
-    }
+    for (const GlyphQuad& glyph : glyphs_)
+        out.quads.push_back(
+            GlyphOverlay(font.Outlined(glyph, pixelSize), origin, color, OverlayQuad::Fill::GlyphOutline));
 }
 
 void UiSystem::DrawText(const Element& e, OverlayList& out) {

@@ -91,4 +91,18 @@ TEST_F(SessionEdgeTest, DumpsGivenOutOfOrderAreEachTakenAtTheirOwnTime) {
     EXPECT_NEAR(Read(File("late.json"))["time"].get<double>(), 2.0, 1.0 / 60);
 }
 
+// The autopilot that plays to lose (the fail-and-retry soak): it neither
+// steers nor calls a weapon, fails a level with enemies and retries it.
+TEST_F(SessionEdgeTest, TheLosingAutopilotFailsAndRetries) {
+    Write("prefs.json", "{\"Level\": 3}");
+    EXPECT_EQ(Sim({"--bot-lose", "--runs", "2", "--seed", "11", "--report", File("report.json")}), 0);
+    Json report = Read(File("report.json"));
+    ASSERT_EQ(report["runs"].size(), 2u) << report.dump();
+    for (const Json& run : report["runs"]) {
+        EXPECT_EQ(run["result"], "fail");
+        EXPECT_EQ(run["level"], 3);
+        EXPECT_EQ(run["weaponsCalled"], 0);
+    }
+}
+
 }  // namespace

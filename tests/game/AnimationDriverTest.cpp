@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ForwardTest,
 
 struct ActionCase {
     const char* name;
-    void (AnimatorDisplay::*start)(float);
+    void (*start)(AnimatorDisplay&, float);
     bool AnimatorDisplay::*flag;
     const char* trigger;
 };
@@ -94,7 +94,7 @@ TEST_P(ActionTest, ClearsTheOthersSetsItsFlagTriggerAndBlendValue) {
     const ActionCase& c = GetParam();
     display->ForwardMovement(0);
     Log::Clear();
-    (display->*c.start)(0.25f);
+    c.start(*display, 0.25f);
     EXPECT_TRUE(display->*c.flag);
     EXPECT_EQ(FlagsSet(), 1);
     EXPECT_TRUE(animator->IsTriggerSet(c.trigger));
@@ -105,12 +105,13 @@ TEST_P(ActionTest, ClearsTheOthersSetsItsFlagTriggerAndBlendValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drivers, ActionTest,
-    ::testing::Values(ActionCase{"jump", &AnimatorDisplay::StartJump, &AnimatorDisplay::isJump, "Jump"},
-                      ActionCase{"attack", &AnimatorDisplay::StartAttack, &AnimatorDisplay::isAttack, "Attack"},
-                      ActionCase{"slide", &AnimatorDisplay::StartSlide, &AnimatorDisplay::isSlide, "Slide"},
-                      ActionCase{"dodge", &AnimatorDisplay::StartDodge, &AnimatorDisplay::isDodge, "Dodge"},
-                      ActionCase{"block", &AnimatorDisplay::StartBlock, &AnimatorDisplay::isBlock, "Block"},
-                      ActionCase{"fly", &AnimatorDisplay::StartFly, &AnimatorDisplay::isFly, "Fly"}),
+    ::testing::Values(
+        ActionCase{"jump", [](AnimatorDisplay& a, float i) { a.StartJump(i); }, &AnimatorDisplay::isJump, "Jump"},
+        ActionCase{"attack", [](AnimatorDisplay& a, float i) { a.StartAttack(i); }, &AnimatorDisplay::isAttack, "Attack"},
+        ActionCase{"slide", [](AnimatorDisplay& a, float i) { a.StartSlide(i); }, &AnimatorDisplay::isSlide, "Slide"},
+        ActionCase{"dodge", [](AnimatorDisplay& a, float i) { a.StartDodge(i); }, &AnimatorDisplay::isDodge, "Dodge"},
+        ActionCase{"block", [](AnimatorDisplay& a, float i) { a.StartBlock(i); }, &AnimatorDisplay::isBlock, "Block"},
+        ActionCase{"fly", [](AnimatorDisplay& a, float i) { a.StartFly(i); }, &AnimatorDisplay::isFly, "Fly"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DriverTest, StartStateTriggersAndBlendsByNameButSetsNoFlag) {

@@ -440,6 +440,21 @@ TEST_F(FieldTest, EnemiesAppearGrowAndOneInFourIsBigAndFaster) {
     }
 }
 
+// Killed half-way through growing in, an enemy keeps the size it had: its
+// ragdoll never goes on scaling.
+TEST_F(FieldTest, AnEnemyKilledWhileGrowingStopsGrowing) {
+    Run(4);
+    SceneObject& o = *Levels().enemyList.front();
+    o.transform.SetPosition({0, 0, 60});
+    o.SetActive(true);
+    Run(0.5);
+    float half = o.transform.LocalScale().x;
+    ASSERT_GT(half, 0.0f);
+    o.GetComponent<EnemyDisplay>()->Dead();
+    Run(0.8);
+    EXPECT_FLOAT_EQ(o.transform.LocalScale().x, half);
+}
+
 // ---------------------------------------------------------------- waves
 
 // Waves on a stopped spawn point: after the pause, enemies are placed 1 unit

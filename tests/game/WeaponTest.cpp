@@ -603,6 +603,20 @@ TEST_F(WeaponFixture, ASoldierIdlesAtLeastOneStepBetweenTargets) {
     EXPECT_EQ(soldier.target.Get(), &second);
 }
 
+// The whole chain: aim, the shooting animation's event, a pooled bullet, the kill.
+TEST_F(WeaponFixture, SoldiersShootDownAnEnemyInReach) {
+    StartRun();
+    Run(6.5);  // the bullet pool fills after the enemy pool
+    ASSERT_FALSE(Levels().bulletList.empty());
+    WeaponDisplay& unit = CallUnit(2, {0, 0, 30});
+    Run(1.0);
+    SceneObject& enemy = MakeEnemy(unit.Owner().transform.Position() + Vec3(0, 0, 12));
+    double seen = S().Time();
+    double killed = RunUntil([&] { return Dead(enemy); }, 2);
+    EXPECT_TRUE(Dead(enemy));
+    EXPECT_LT(killed - seen, 0.6) << "four soldiers, each shooting about three times a second";
+}
+
 // ---------------------------------------------------------------- bullets
 
 using BulletTest = WeaponFixture;
