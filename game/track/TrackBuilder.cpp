@@ -18,7 +18,7 @@ namespace game {
 
 void TrackBuilder::Fields(FieldVisitor& v) {
     v("kit", kit);
-    v("width", width);
+    v("width", width, FieldRange{1, 100});
     v("roadColor", roadColor);
     v("stripeColor", stripeColor);
     v("edgeColor", edgeColor);
