@@ -43,9 +43,12 @@ void ForEach(const ContentLibrary& library, const std::function<void(const Scene
 
 void CheckWeaponManager(const ContentLibrary& library, Faults& faults) {
     ForEach<WeaponManager>(library, [&](const SceneObject& o, WeaponManager& m) {
-        if (m.decreaseValue < 1)
-            faults.push_back(library.FaultAt(o, "WeaponManager.decreaseValue must be at least 1, is " +
-                                                    std::to_string(m.decreaseValue)));
+        int catalogue = static_cast<int>(m.weaponReferenceList.size());
+        for (int index : {m.firstOpenIndex, m.secondOpenIndex})
+            if (index >= catalogue)
+                faults.push_back(library.FaultAt(o, "WeaponManager open index " + std::to_string(index) +
+                                                        " is not a position in the weapon catalogue of " +
+                                                        std::to_string(catalogue)));
         if (m.buttonList.size() < 2)
             faults.push_back(library.FaultAt(o, "WeaponManager.buttonList needs at least two call buttons"));
         for (size_t i = 0; i < m.buttonList.size() && i < 2; ++i) {

@@ -155,6 +155,18 @@ TEST_P(TrackChecks, NamesTheFileAndThePathOfTheBadValue) {
     EXPECT_TRUE(found) << "expected levels/fixture.json: " << path << ": ..." << GetParam().says << "...; found:" << Listed(faults);
 }
 
+// Every segment of road is a few objects: a track far longer than any level
+// is refused before it is laid.
+TEST_F(TrackChecks, ATrackTooLongToLayIsRefusedAtItsPath) {
+    std::vector<ContentFault> faults =
+        CheckFixture(R"([{"op": "replace", "path": "/children/0/components/0/fields/points/1", "value": [0, 0, 90000]}])");
+    bool found = false;
+    for (const ContentFault& f : faults)
+        found = found || (f.file == "levels/fixture.json" && f.path == "/children/0" &&
+                          f.message.find("more than a level's 2000") != std::string::npos);
+    EXPECT_TRUE(found) << Listed(faults);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Track, TrackChecks,
     ::testing::Values(
