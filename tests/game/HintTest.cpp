@@ -109,6 +109,8 @@ TEST_F(HintTest, PlayOpensAndCompletesTheStepsOneAfterAnother) {
     session->StepFrame(Down(270, 700));
     session->StepFrame(Held(300, 700));
     EXPECT_EQ(Shown(), 1) << "a short drag is not yet a drag";
+    session->StepFrame(Held(370, 700));
+    EXPECT_EQ(Shown(), 1) << "100 pixels: the hand still slides, the hint waits for 150";
     session->StepFrame(Held(440, 700));
     EXPECT_EQ(PrefsStore::GetInt("TutorialStep"), 2);
     EXPECT_EQ(Shown(), -1);
