@@ -6,6 +6,8 @@
 #include "game/player/CrowdDisplay.h"
 #include "game/player/PersonDisplay.h"
 #include "game/track/GateDisplay.h"
+#include "game/track/TrackBuilder.h"
+#include "game/track/TurnDisplay.h"
 #include "platform/render/Camera.h"
 #include "platform/render/WorldText.h"
 
@@ -22,6 +24,8 @@ constexpr float kTextScale = 3;     // gate numbers, so that they read from high
 constexpr int kMaxPixels = 4096;
 constexpr float kGroupTextSize = 2.4f;
 constexpr Color kGroupTextColor{0.08f, 0.35f, 0.12f, 1};
+constexpr float kHazardTextSize = 1.6f;
+constexpr Color kHazardTextColor{0.7f, 0.08f, 0.05f, 1};
 
 struct Bounds {
     Vec3 min{1e9f, 0, 1e9f};
@@ -80,6 +84,24 @@ void LabelGroups(SceneObject& level) {
     }
 }
 
+// Hazards and the rest are small seen from above: each gets its kind's name.
+void LabelHazards(SceneObject& level) {
+    auto* builder = level.GetComponent<game::TrackBuilder>();
+    if (!builder) return;
+    for (size_t i = 0; i < builder->placements.size(); ++i) {
+        SceneObject* placed = level.Find(builder->PlacementName(i));
+        if (!placed || placed->GetComponentInChildren<game::GateDisplay>(true) ||
+            placed->GetComponentInChildren<game::CrowdDisplay>(true) || placed->GetComponent<game::TurnDisplay>())
+            continue;
+        SceneObject* label = level.GetScene().CreateObject("MapLabel", placed);
+        label->transform.SetLocalPosition({0, 3, 0});
+        auto* text = label->AddComponent<WorldText>();
+        text->SetText(builder->placements[i].kind);
+        text->size = kHazardTextSize;
+        text->color = kHazardTextColor;
+    }
+}
+
 }  // namespace
 
 bool LevelMap::Open(ContentLibrary& library, std::string* why) {
@@ -112,6 +134,7 @@ bool LevelMap::Write(const SceneObject& level, const std::string& file, std::str
         } else {
             WriteGateNumbers(*copy);
             LabelGroups(*copy);
+            LabelHazards(*copy);
             Bounds b = Extent(*copy);
             float spanX = b.max.x - b.min.x + 2 * kMargin, spanZ = b.max.z - b.min.z + 2 * kMargin;
             int width = std::clamp(static_cast<int>(spanX * kPixelsPerUnit), 16, kMaxPixels);

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <set>
 #include <sstream>
 
@@ -18,13 +17,16 @@
 #include "game/flow/LevelDisplay.h"
 #include "game/flow/LevelManager.h"
 #include "game/player/PersonDisplay.h"
+#include "game/player/PlayerDisplay.h"
 #include "game/track/GateDisplay.h"
+#include "game/track/ObstacleDisplay.h"
 #include "game/track/TrackBuilder.h"
 #include "game/track/TrackKit.h"
 #include "game/track/TrapDisplay.h"
 #include "game/weapons/WeaponManager.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/Assets.h"
+#include "platform/path/SplinePath.h"
 
 namespace app {
 
@@ -51,7 +53,7 @@ struct Makeup {
     int lizards = 0;
     int traps = 0;
     int waitingEnemies = 0;
-    std::map<std::string, int> others;  // kinds without a column of their own
+    int obstacleFields = 0;
     std::string weapons;
 };
 
@@ -61,7 +63,19 @@ struct BotRun {
     int crowdFinal = 0;
     int waves = 0;
     int waveEnemies = 0;
+    int reached = 0;  // percent of the track the leader ran before a fail
 };
+
+// How far along its level's track the leader got, in percent.
+int Reached() {
+    game::LevelManager* levels = game::LevelManager::instance.Get();
+    if (!levels || !levels->currentLevel || !levels->player) return 0;
+    auto* display = levels->currentLevel->GetComponent<game::LevelDisplay>();
+    auto* leader = levels->player->GetComponentInChildren<game::PlayerDisplay>(true);
+    if (!display || !display->_spline || !leader || display->_spline->Length() <= 0) return 0;
+    const SplinePath& path = *display->_spline;
+    return static_cast<int>(100 * path.ClosestDistance(leader->Owner().transform.Position()) / path.Length());
+}
 
 template <class T>
 int Count(const SceneObject& root) {
@@ -95,21 +109,18 @@ Makeup ReadMakeup(const SceneObject& level, const game::WeaponManager* weapons) 
             m.gateHealth += p.health > 0 ? p.health : gate->myHealth;
             m.persons += kGatePersons;
         }
-        int lizards = Count<game::LizzardDisplay>(placed);
-        int traps = Count<game::TrapDisplay>(placed);
-        int enemies = Count<game::EnemyDisplay>(placed);
-        m.lizards += lizards;
-        m.traps += traps;
-        m.waitingEnemies += enemies;
+        m.lizards += Count<game::LizzardDisplay>(placed);
+        m.traps += Count<game::TrapDisplay>(placed);
+        m.waitingEnemies += Count<game::EnemyDisplay>(placed);
+        m.obstacleFields += Count<game::ObstacleDisplay>(placed);
         if (gates.empty()) m.persons += Count<game::PersonDisplay>(placed);
-        if (gates.empty() && lizards + traps + enemies == 0 && Count<game::PersonDisplay>(placed) == 0) ++m.others[p.kind];
     }
     return m;
 }
 
 // The autopilot plays the level once from a save file of its own holding
 // the level's number; waves are counted as the pool's enemies come on.
-BotRun PlayWithBot(const Options& base, int number, bool steerToGroups) {
+BotRun PlayWithBot(const Options& base, int number, bool steerToGroups, bool callWeapons) {
     fs::path prefs = fs::temp_directory_path() / ("throng-levels-" + std::to_string(::getpid()) + ".json");
     std::ofstream(prefs) << "{\"Level\": " << number << "}\n";
     Options options = base;
@@ -119,6 +130,7 @@ BotRun PlayWithBot(const Options& base, int number, bool steerToGroups) {
     options.runs = 1;
     options.logToTerminal = false;
     options.botSteersToGroups = steerToGroups;
+    options.botCallsWeapons = callWeapons;
     BotRun run;
     {
         Session session(options);
@@ -145,6 +157,7 @@ BotRun PlayWithBot(const Options& base, int number, bool steerToGroups) {
             if (!finished.empty()) {
                 run.result = finished.back().result;
                 run.crowdFinal = finished.back().crowdFinal;
+                run.reached = Reached();
             } else {
                 run.result = "timeout";
             }
@@ -161,16 +174,21 @@ std::string Fixed(float value) {
     return text;
 }
 
-std::string Line(const LevelEntry& entry, const Makeup& m, const BotRun& bot, const BotRun& noGroups) {
+// "complete with 12", "fail at 64%".
+std::string Outcome(const BotRun& run) {
+    if (run.result == "complete") return run.result + " with " + std::to_string(run.crowdFinal);
+    if (run.result == "fail") return run.result + " at " + std::to_string(run.reached) + "%";
+    return run.result;
+}
+
+std::string Line(const LevelEntry& entry, const Makeup& m, const BotRun& bot, const BotRun& noWeapons,
+                 const BotRun& noGroups) {
     std::ostringstream out;
     out << entry.label << ": " << Fixed(m.length) << " long, " << m.gates << " gates (health " << Fixed(m.gateHealth)
         << "), " << m.persons << " persons, " << bot.waves << " waves (" << bot.waveEnemies << " enemies), "
-        << m.waitingEnemies << " waiting enemies, " << m.lizards << " lizards, " << m.traps << " traps";
-    for (const auto& [kind, count] : m.others) out << ", " << count << " " << kind;
-    out << ", weapons " << m.weapons << "; bot: " << bot.result;
-    if (bot.result == "complete") out << " with " << bot.crowdFinal;
-    out << "; without groups: " << noGroups.result;
-    if (noGroups.result == "complete") out << " with " << noGroups.crowdFinal;
+        << m.waitingEnemies << " waiting enemies, " << m.lizards << " lizards, " << m.traps << " traps, "
+        << m.obstacleFields << " obstacle fields, weapons " << m.weapons << "; bot: " << Outcome(bot)
+        << "; without weapons: " << Outcome(noWeapons) << "; without groups: " << Outcome(noGroups);
     return out.str();
 }
 
@@ -218,9 +236,10 @@ int RunLevelsCommand(const Options& options) {
     for (const LevelEntry& entry : entries) {
         if (!entry.level) continue;
         Makeup makeup = ReadMakeup(*entry.level, weapons);
-        BotRun bot = PlayWithBot(options, entry.number, true);
-        BotRun noGroups = PlayWithBot(options, entry.number, false);
-        std::cout << Line(entry, makeup, bot, noGroups) << std::endl;
+        BotRun bot = PlayWithBot(options, entry.number, true, true);
+        BotRun noWeapons = PlayWithBot(options, entry.number, true, false);
+        BotRun noGroups = PlayWithBot(options, entry.number, false, true);
+        std::cout << Line(entry, makeup, bot, noWeapons, noGroups) << std::endl;
         if (map) {
             std::string file = (fs::path(options.mapDir) / MapName(entry)).string(), why;
             if (!map->Write(*entry.level, file, &why)) {

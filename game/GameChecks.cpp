@@ -14,8 +14,12 @@
 #include "game/player/PlayerDisplay.h"
 #include "game/track/FinishPlatform.h"
 #include "game/track/GateDisplay.h"
+#include "game/track/ObstacleDisplay.h"
 #include "game/track/TrackBuilder.h"
+#include "game/weapons/AimLineManager.h"
 #include "game/weapons/ButtonDisplay.h"
+#include "game/weapons/Fire.h"
+#include "game/weapons/ObjectHit.h"
 #include "game/weapons/WeaponDisplay.h"
 #include "game/weapons/WeaponManager.h"
 #include "game/presentation/DeadChecker.h"
@@ -43,9 +47,12 @@ void ForEach(const ContentLibrary& library, const std::function<void(const Scene
 
 void CheckWeaponManager(const ContentLibrary& library, Faults& faults) {
     ForEach<WeaponManager>(library, [&](const SceneObject& o, WeaponManager& m) {
-        if (m.decreaseValue < 1)
-            faults.push_back(library.FaultAt(o, "WeaponManager.decreaseValue must be at least 1, is " +
-                                                    std::to_string(m.decreaseValue)));
+        int catalogue = static_cast<int>(m.weaponReferenceList.size());
+        for (int index : {m.firstOpenIndex, m.secondOpenIndex})
+            if (index >= catalogue)
+                faults.push_back(library.FaultAt(o, "WeaponManager open index " + std::to_string(index) +
+                                                        " is not a position in the weapon catalogue of " +
+                                                        std::to_string(catalogue)));
         if (m.buttonList.size() < 2)
             faults.push_back(library.FaultAt(o, "WeaponManager.buttonList needs at least two call buttons"));
         for (size_t i = 0; i < m.buttonList.size() && i < 2; ++i) {
@@ -202,6 +209,48 @@ void CheckEnemies(const ContentLibrary& library, Faults& faults) {
     });
 }
 
+// Components that copy an object they refer to. Referring to their own object
+// or one above it would copy the component too, and the copy would copy
+// itself again when it starts, without end.
+void CheckCopiedSources(const ContentLibrary& library, Faults& faults) {
+    auto check = [&](const SceneObject& holder, const std::string& field, const Ref<SceneObject>& source) {
+        if (!source) return;
+        for (const SceneObject* o = &holder; o; o = o->Parent())
+            if (o == source.Get()) {
+                faults.push_back(library.FaultAt(holder, field + " copies " + Quoted(source->Name()) +
+                                                             ", which holds this object itself: the copy would copy itself without end"));
+                return;
+            }
+    };
+    auto checkList = [&](const SceneObject& holder, const std::string& field, const std::vector<Ref<SceneObject>>& list) {
+        for (size_t i = 0; i < list.size(); ++i) check(holder, field + "[" + std::to_string(i) + "]", list[i]);
+    };
+    ForEach<LevelManager>(library, [&](const SceneObject& o, LevelManager& m) {
+        checkList(o, "LevelManager.enemyTemplateList", m.enemyTemplateList);
+        checkList(o, "LevelManager.levelTemplateList", m.levelTemplateList);
+        check(o, "LevelManager.tutorialLevel", m.tutorialLevel);
+        check(o, "LevelManager.playerTemplate", m.playerTemplate);
+        check(o, "LevelManager.bulletTemplate", m.bulletTemplate);
+        check(o, "LevelManager.ballBulletTemplate", m.ballBulletTemplate);
+    });
+    ForEach<WeaponManager>(library, [&](const SceneObject& o, WeaponManager& m) {
+        checkList(o, "WeaponManager.weaponReferenceList", m.weaponReferenceList);
+    });
+    ForEach<ObstacleDisplay>(library, [&](const SceneObject& o, ObstacleDisplay& d) {
+        checkList(o, "ObstacleDisplay.spawnObjectTemplateList", d.spawnObjectTemplateList);
+    });
+    ForEach<GateDisplay>(library, [&](const SceneObject& o, GateDisplay& g) { check(o, "GateDisplay.personTemplate", g.personTemplate); });
+    ForEach<AimLineManager>(library, [&](const SceneObject& o, AimLineManager& a) {
+        check(o, "AimLineManager.sphereTemplate", a.sphereTemplate);
+    });
+    ForEach<ObjectHit>(library, [&](const SceneObject& o, ObjectHit& h) { check(o, "ObjectHit.hitBlast", h.hitBlast); });
+    ForEach<Fire>(library, [&](const SceneObject& o, Fire& f) {
+        check(o, "Fire.bulletParticleLine", f.bulletParticleLine);
+        check(o, "Fire.blastParticleLine", f.blastParticleLine);
+    });
+    ForEach<TrackBuilder>(library, [&](const SceneObject& o, TrackBuilder& b) { check(o, "TrackBuilder.finish", b.finish); });
+}
+
 }  // namespace
 
 void RegisterGameChecks() {
@@ -214,6 +263,7 @@ void RegisterGameChecks() {
     ContentChecks::Add("game.canvas", CheckCanvas);
     ContentChecks::Add("game.enemy_speed", CheckEnemySpeed);
     ContentChecks::Add("game.enemies", CheckEnemies);
+    ContentChecks::Add("game.copied_sources", CheckCopiedSources);
     RegisterTrackChecks();
 }
 

@@ -45,7 +45,6 @@
 #include "game/weapons/WeaponDisplay.h"
 #include "game/weapons/WeaponManager.h"
 #include "platform/anim/StateBehaviours.h"
-#include "platform/content/FieldRanges.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Operations.h"
 #include "platform/ui/UiImage.h"
@@ -143,11 +142,6 @@ void RegisterGameComponents() {
     ComponentRegistry::Add<SplinePlayerController>();
     ComponentRegistry::Add<TrackKit>();
     ComponentRegistry::Add<TrackBuilder>();
-    FieldRanges::Add(TrackBuilder::kTypeName, "width", 1, 100);
-    FieldRanges::Add(TrackKit::kTypeName, "segmentLength", 0.5, 100);
-    FieldRanges::Add("TrackBuilder.placements", "distance", 0, 1e6);
-    FieldRanges::Add("TrackBuilder.placements", "size", 0, 1000);
-    FieldRanges::Add("TrackBuilder.placements", "health", 0, 1e6);
     ComponentRegistry::Add<WeaponManager>();
     ComponentRegistry::Add<WeaponDisplay>();
     ComponentRegistry::Add<ButtonDisplay>();
@@ -169,9 +163,6 @@ void RegisterGameComponents() {
     ComponentRegistry::Add<AnimationSystem>();
     StateBehaviours::Add<TriggerCleaner>("TriggerCleaner");
     StateBehaviours::Add<TrapMotion>("TrapMotion");
-    // Every step of the curve is a point and a marker: a bound keeps a
-    // mistyped count from building an endless line.
-    FieldRanges::Add(AimLineManager::kTypeName, "vertexCount", 0, 1000);
     RegisterOperations();
     RegisterGameChecks();
 }

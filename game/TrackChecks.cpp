@@ -9,6 +9,7 @@
 #include "game/track/TrackKit.h"
 #include "platform/content/ContentChecks.h"
 #include "platform/content/ContentLibrary.h"
+#include "platform/path/SplinePath.h"
 
 namespace game {
 
@@ -137,6 +138,12 @@ void CheckBuilder(const ContentLibrary& library, const SceneObject& object, cons
         faults.Add("finish", "the finish platform must stand at a positive z; the track ends at z " +
                                  Number(builder.At(builder.Length()).position.z));
     float length = builder.Length();
+    int segments = builder.RoadSegments(*builder.kit);
+    if (segments > TrackBuilder::kMaxRoadSegments)
+        out.push_back(library.FaultAt(builder.Path()->Owner(),
+                                      "the track is " + Number(length) + " long: the kit would lay " +
+                                          std::to_string(segments) + " road segments, more than a level's " +
+                                          std::to_string(TrackBuilder::kMaxRoadSegments)));
     for (size_t i = 0; i < builder.placements.size(); ++i) CheckPlacement(builder, *builder.kit, i, length, faults);
     CheckOverlaps(builder, *builder.kit, faults);
 }

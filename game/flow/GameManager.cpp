@@ -13,7 +13,7 @@
 namespace game {
 
 void GameManager::Fields(FieldVisitor& v) {
-    v("gameType", gameType);
+    v("gameType", gameType, {GameType::Runner, GameType::Maze, GameType::Platformer});
     v("cameraDisplay", cameraDisplay);
     v("isGameRunning", isGameRunning);
     v("player", player);

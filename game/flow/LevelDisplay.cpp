@@ -8,12 +8,12 @@
 namespace game {
 
 void LevelDisplay::Fields(FieldVisitor& v) {
-    v("firstOpenIndex", firstOpenIndex);
-    v("secondOpenIndex", secondOpenIndex);
-    v("enemySpawnMinDelay", enemySpawnMinDelay);
-    v("enemySpawnMaxDelay", enemySpawnMaxDelay);
+    v("firstOpenIndex", firstOpenIndex, FieldRange::NonNegative());
+    v("secondOpenIndex", secondOpenIndex, FieldRange::NonNegative());
+    v("enemySpawnMinDelay", enemySpawnMinDelay, FieldRange::NonNegative());
+    v("enemySpawnMaxDelay", enemySpawnMaxDelay, FieldRange::NonNegative());
     v("_spline", _spline);
-    v("openEnemyCount", openEnemyCount);
+    v("openEnemyCount", openEnemyCount, FieldRange{-1, kMaxWaveSize});  // -1 keeps the leader's
 }
 
 void LevelDisplay::OnStart() { StartRoutine(*this, StartAction()); }

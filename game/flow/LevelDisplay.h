@@ -21,8 +21,10 @@ public:
     float enemySpawnMaxDelay = 0;
     Ref<SplinePath> _spline;
     // Enemies per wave on this level, handed to the leader when it starts;
-    // below 0 the player template's own count stands.
+    // below 0 the player template's own count stands. A wave takes a fixed
+    // step per enemy, so a count is bounded well above any pool.
     int openEnemyCount = -1;
+    static constexpr int kMaxWaveSize = 1000;
 
     void Fields(FieldVisitor& v) override;
     void OnStart() override;

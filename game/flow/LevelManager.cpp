@@ -42,7 +42,7 @@ void LevelManager::Fields(FieldVisitor& v) {
     v("playerTemplate", playerTemplate);
     v("player", player);
     v("cameraEffect", cameraEffect);
-    v("level", level);
+    v("level", level, FieldRange::NonNegative());
     v("enemyMovementSpeed", enemyMovementSpeed);
     v("enemyList", enemyList);
 }

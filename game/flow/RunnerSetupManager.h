@@ -17,7 +17,7 @@ public:
     float oneSecDistance = 0;
 
     void Fields(FieldVisitor& v) override {
-        v("type", type);
+        v("type", type, {RunnerType::Classic, RunnerType::SplineTrack});
         v("levelDuration", levelDuration);
         v("oneSecDistance", oneSecDistance);
     }

@@ -68,7 +68,7 @@ void PlayerDisplay::Fields(FieldVisitor& v) {
     v("_gate", _gate);
     v("hit", hit);
     v("damage", damage);
-    v("openEnemyCount", openEnemyCount);
+    v("openEnemyCount", openEnemyCount, FieldRange{0, LevelDisplay::kMaxWaveSize});
     v("actived", actived);
 }
 

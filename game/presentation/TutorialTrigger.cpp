@@ -12,7 +12,7 @@
 namespace game {
 
 void TutorialTrigger::Fields(FieldVisitor& v) {
-    v("step", step);
+    v("step", step, FieldRange::NonNegative());
     v("openOn", openOn);
     v("completeOn", completeOn);
     v("dragPixels", dragPixels);

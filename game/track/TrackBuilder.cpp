@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "game/enemies/EnemyDisplay.h"
 #include "game/flow/LevelDisplay.h"
@@ -18,7 +19,7 @@ namespace game {
 
 void TrackBuilder::Fields(FieldVisitor& v) {
     v("kit", kit);
-    v("width", width);
+    v("width", width, FieldRange{1, 100});
     v("roadColor", roadColor);
     v("stripeColor", stripeColor);
     v("edgeColor", edgeColor);
@@ -107,6 +108,12 @@ void TrackBuilder::Build() {
     scene.DestroyImmediate(*holder);
 }
 
+int TrackBuilder::RoadSegments(const TrackKit& k) const {
+    if (!(k.segmentLength > 0)) return 0;
+    double count = std::ceil((static_cast<double>(Length()) + k.roadPastEnd) / k.segmentLength);
+    return static_cast<int>(std::min(count, static_cast<double>(std::numeric_limits<int>::max())));
+}
+
 void TrackBuilder::Place(SceneObject& copy, Spot spot) {
     copy.transform.SetPosition(spot.position);
     copy.transform.SetEuler({0, spot.heading, 0});
@@ -116,8 +123,7 @@ void TrackBuilder::LayRoad(const TrackKit& k) {
     Scene& scene = Owner().GetScene();
     SceneObject* road = scene.CreateObject("Road", &Owner());
     road->SetActive(false);
-    float total = Length() + k.roadPastEnd;
-    int count = k.segmentLength > 0 ? static_cast<int>(std::ceil(total / k.segmentLength)) : 0;
+    int count = RoadSegments(k);
     float span = k.segmentLength + k.segmentOverlap;
     for (int i = 0; i < count; ++i) {
         SceneObject* segment = scene.CreateObject("Segment" + std::to_string(i), road);

@@ -48,6 +48,10 @@ public:
     // either end the road goes straight on.
     Spot At(float distance, float side = 0) const;
     Spot FinishSpot() const;
+    // Road segments the kit lays along the track and past its end. Each is a
+    // few objects, so a level may lay at most kMaxRoadSegments.
+    int RoadSegments(const TrackKit& k) const;
+    static constexpr int kMaxRoadSegments = 2000;
     // "Gate2": the name of the i-th placement, numbered within its kind.
     std::string PlacementName(size_t index) const;
 

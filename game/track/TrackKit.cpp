@@ -5,13 +5,13 @@ namespace game {
 void TrackKit::Fields(FieldVisitor& v) {
     v("segmentTemplate", segmentTemplate);
     v("edgeTemplate", edgeTemplate);
-    v("segmentLength", segmentLength);
+    v("segmentLength", segmentLength, FieldRange{0.5, 100});
     v("segmentOverlap", segmentOverlap);
     v("roadThickness", roadThickness);
     v("layerStep", layerStep);
     v("walkMargin", walkMargin);
-    v("roadPastEnd", roadPastEnd);
-    v("finishPastEnd", finishPastEnd);
+    v("roadPastEnd", roadPastEnd, FieldRange::NonNegative(1000));
+    v("finishPastEnd", finishPastEnd, FieldRange::NonNegative(1000));
     v("kinds", kinds);
 }
 

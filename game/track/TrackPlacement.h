@@ -18,10 +18,10 @@ struct TrackPlacement {
 
     void Fields(platform::FieldVisitor& v) {
         v("kind", kind);
-        v("distance", distance);
+        v("distance", distance, platform::FieldRange::NonNegative(1e6));
         v("side", side);
-        v("size", size);
-        v("health", health);
+        v("size", size, platform::FieldRange::NonNegative(1000));
+        v("health", health, platform::FieldRange::NonNegative(1e6));
         v("right", right);
     }
 };

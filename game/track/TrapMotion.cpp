@@ -17,7 +17,7 @@ void TrapMotion::Fields(FieldVisitor& v) {
     v("part", part);
     v("swing", swing);
     v("rise", rise);
-    v("period", period);
+    v("period", period, FieldRange::Positive());
 }
 
 void TrapMotion::OnStateEnter(Animator&) {

@@ -21,7 +21,7 @@ public:
     Ref<SceneObject> weapon;
 
     void Fields(FieldVisitor& v) override {
-        v("weaponIndex", weaponIndex);
+        v("weaponIndex", weaponIndex, FieldRange::NonNegative());
         v("startHeight", startHeight);
         v("shown", shown);
         v("weapon", weapon);

@@ -11,7 +11,7 @@ void AimLineManager::Fields(FieldVisitor& v) {
     v("endPoint", endPoint);
     v("target", target);
     v("_lineRenderer", _lineRenderer);
-    v("vertexCount", vertexCount);
+    v("vertexCount", vertexCount, FieldRange::NonNegative(1000));
     v("point2YPosition", point2YPosition);
     v("pointList", pointList);
     v("sphereTemplate", sphereTemplate);

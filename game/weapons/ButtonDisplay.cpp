@@ -11,7 +11,7 @@
 namespace game {
 
 void ButtonDisplay::Fields(FieldVisitor& v) {
-    v("myIndex", myIndex);
+    v("myIndex", myIndex, FieldRange::NonNegative());
     v("myImage", myImage);
     v("myCount", myCount);
     v("myCountText", myCountText);

@@ -38,7 +38,7 @@ constexpr float kShakeRandomness = 90.0f;
 }  // namespace
 
 void WeaponDisplay::Fields(FieldVisitor& v) {
-    v("myIndex", myIndex);
+    v("myIndex", myIndex, FieldRange::NonNegative());
     v("used", used);
     v("pieceList", pieceList);
     v("soldierList", soldierList);

@@ -25,12 +25,12 @@ void WeaponManager::Fields(FieldVisitor& v) {
     v("_player", _player);
     v("activePersonCount", activePersonCount);
     v("weaponIndex", weaponIndex);
-    v("firstOpenIndex", firstOpenIndex);
-    v("secondOpenIndex", secondOpenIndex);
+    v("firstOpenIndex", firstOpenIndex, FieldRange::NonNegative());
+    v("secondOpenIndex", secondOpenIndex, FieldRange::NonNegative());
     v("actived01", actived01);
     v("actived02", actived02);
     v("tutorialHand", tutorialHand);
-    v("decreaseValue", decreaseValue);
+    v("decreaseValue", decreaseValue, FieldRange{1, 1000});  // divides the weapons' piece counts
     v("used", used);
 }
 

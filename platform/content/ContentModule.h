@@ -1,11 +1,10 @@
 #pragma once
 // The content module: templates and scenes from JSON (ContentLibrary), setup
-// checks (ContentChecks), field ranges (FieldRanges), `throng check`
-// (CheckContent) and scene dumps (SceneDump).
+// checks (ContentChecks), `throng check` (CheckContent) and scene dumps
+// (SceneDump).
 #include "platform/content/CheckContent.h"
 #include "platform/content/ContentChecks.h"
 #include "platform/content/ContentLibrary.h"
-#include "platform/content/FieldRanges.h"
 #include "platform/content/SceneDump.h"
 
 namespace platform {

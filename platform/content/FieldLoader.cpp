@@ -5,7 +5,6 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/content/FieldRanges.h"
 
 namespace platform {
 using nlohmann::json;
@@ -84,9 +83,8 @@ void FieldLoader::Visit(const FieldInfo& field) {
     else if (!isReference && pass_ == Pass::Values) LoadValue(field, *it, path);
 }
 
-std::optional<FieldRange> FieldLoader::RangeOf(const std::string& field, bool integral) const {
+std::optional<FieldRange> FieldLoader::RangeOf(bool integral) const {
     if (visiting_ && visiting_->range) return *visiting_->range;
-    if (auto range = FieldRanges::Find(owner_, field)) return range;
     if (integral) return std::nullopt;
     return FieldRange::Any();
 }
@@ -94,7 +92,7 @@ std::optional<FieldRange> FieldLoader::RangeOf(const std::string& field, bool in
 bool FieldLoader::InRange(const std::string& field, double value, const std::string& path) {
     bool integral = visiting_ && (visiting_->kind == FieldKind::Int || visiting_->kind == FieldKind::IntList ||
                                   visiting_->kind == FieldKind::Enum);
-    auto range = RangeOf(field, integral);
+    auto range = RangeOf(integral);
     if (!range || range->Contains(value)) return true;
     site_.Fault(path, OutOfRange(Name(field), *range, value));
     return false;
@@ -114,6 +112,19 @@ bool FieldLoader::ReadInt(const std::string& field, const json& j, const std::st
     if (!InRange(field, value, path)) return false;
     out = static_cast<int>(value);
     return true;
+}
+
+bool FieldLoader::IsEnumValue(const FieldInfo& field, int value, const std::string& path) {
+    if (!field.enumValues) return true;  // bit flags: their range was checked
+    std::string listed;
+    for (size_t i = 0; i < field.enumValueCount; ++i) {
+        int allowed = field.enumOps->valueAt(field.enumValues, i);
+        if (allowed == value) return true;
+        listed += (i ? ", " : "") + std::to_string(allowed);
+    }
+    site_.Fault(path, "value out of range for " + Name(field.name) + ": expected one of " + listed + ", found " +
+                          std::to_string(value));
+    return false;
 }
 
 bool FieldLoader::ReadFloat(const std::string& field, const json& j, const std::string& path, float& out) {
@@ -142,7 +153,7 @@ void ReadList(const LoadSite& site, const json& j, const std::string& path, cons
 }
 }  // namespace
 
-FieldRange FieldLoader::VectorRange(const std::string& field) const { return *RangeOf(field, false); }
+FieldRange FieldLoader::VectorRange() const { return *RangeOf(false); }
 
 void FieldLoader::LoadValue(const FieldInfo& field, const json& j, const std::string& path) {
     const std::string name = field.name;
@@ -158,19 +169,19 @@ void FieldLoader::LoadValue(const FieldInfo& field, const json& j, const std::st
         else site_.Fault(path, "expected a string for " + Name(name) + ", found " + DescribeJson(j));
         break;
     case FieldKind::Vec2:
-        ReadFloats(site_, j, path, &(*static_cast<Vec2*>(field.ptr))[0], 2, "a 2-vector for " + Name(name), VectorRange(name));
+        ReadFloats(site_, j, path, &(*static_cast<Vec2*>(field.ptr))[0], 2, "a 2-vector for " + Name(name), VectorRange());
         break;
     case FieldKind::Vec3:
-        ReadFloats(site_, j, path, &(*static_cast<Vec3*>(field.ptr))[0], 3, "a 3-vector for " + Name(name), VectorRange(name));
+        ReadFloats(site_, j, path, &(*static_cast<Vec3*>(field.ptr))[0], 3, "a 3-vector for " + Name(name), VectorRange());
         break;
     case FieldKind::Vec4:
-        ReadFloats(site_, j, path, &(*static_cast<Vec4*>(field.ptr))[0], 4, "a 4-vector or colour [r, g, b, a] for " + Name(name), VectorRange(name));
+        ReadFloats(site_, j, path, &(*static_cast<Vec4*>(field.ptr))[0], 4, "a 4-vector or colour [r, g, b, a] for " + Name(name), VectorRange());
         break;
     case FieldKind::Quat: {
         float v[4];
         std::string what = "a rotation for " + Name(name) + " as [x, y, z, w] or Euler degrees [x, y, z]";
         if (j.is_array() && j.size() == 3) {
-            if (ReadFloats(site_, j, path, v, 3, what, VectorRange(name))) *static_cast<Quat*>(field.ptr) = EulerDegrees(Vec3(v[0], v[1], v[2]));
+            if (ReadFloats(site_, j, path, v, 3, what, VectorRange())) *static_cast<Quat*>(field.ptr) = EulerDegrees(Vec3(v[0], v[1], v[2]));
         } else if (ReadFloats(site_, j, path, v, 4, what)) {
             Quat q(v[3], v[0], v[1], v[2]);
             if (glm::length(q) < 1e-6f) site_.Fault(path, "expected a non-zero quaternion for " + Name(name));
@@ -180,7 +191,7 @@ void FieldLoader::LoadValue(const FieldInfo& field, const json& j, const std::st
     }
     case FieldKind::Enum: {
         int value = 0;
-        if (ReadInt(name, j, path, value)) field.enumOps->set(field.ptr, value);
+        if (ReadInt(name, j, path, value) && IsEnumValue(field, value, path)) field.enumOps->set(field.ptr, value);
         break;
     }
     case FieldKind::IntList:
@@ -206,7 +217,7 @@ void FieldLoader::LoadValue(const FieldInfo& field, const json& j, const std::st
     case FieldKind::Vec3List:
         ReadList<Vec3>(site_, j, path, "an array of 3-vectors for " + Name(name), *static_cast<std::vector<Vec3>*>(field.ptr),
                        [&](const json& e, const std::string& p, Vec3& out) {
-                           return ReadFloats(site_, e, p, &out[0], 3, "a 3-vector in " + Name(name), VectorRange(name));
+                           return ReadFloats(site_, e, p, &out[0], 3, "a 3-vector in " + Name(name), VectorRange());
                        });
         break;
     case FieldKind::Ref:

@@ -71,12 +71,14 @@ private:
     void LoadStructList(const FieldInfo& field, const nlohmann::json& j, const std::string& path);
     void ResolveReference(RefBase& ref, const RefKind& kind, const nlohmann::json& j, const std::string& path);
     bool ReadInt(const std::string& field, const nlohmann::json& j, const std::string& path, int& out);
+    // An enum's value is one it declares; reports and returns false otherwise.
+    bool IsEnumValue(const FieldInfo& field, int value, const std::string& path);
     bool ReadFloat(const std::string& field, const nlohmann::json& j, const std::string& path, float& out);
     bool InRange(const std::string& field, double value, const std::string& path);
-    // The range the field being visited declares, else the module's table,
-    // else (for numbers that are not integers) the default one.
-    std::optional<FieldRange> RangeOf(const std::string& field, bool integral) const;
-    FieldRange VectorRange(const std::string& field) const;
+    // The range the field being visited declares, else (for numbers that are
+    // not integers) the default one.
+    std::optional<FieldRange> RangeOf(bool integral) const;
+    FieldRange VectorRange() const;
     std::string Name(const std::string& field) const { return owner_ + "." + field; }
 
     const LoadSite& site_;

@@ -1,6 +1,7 @@
 #pragma once
 // The one list of a component's fields. A component names each field once in
 // Fields(FieldVisitor&); loaders, copies, dumps and validation are visitors.
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -36,6 +37,7 @@ struct RefKind {
 struct EnumOps {
     int (*get)(const void* field);
     void (*set)(void* field, int value);
+    int (*valueAt)(const void* values, size_t i);  // the i-th of a field's FieldInfo::enumValues
 };
 
 // The values a numeric field accepts from content, given as an optional extra
@@ -72,6 +74,10 @@ struct FieldInfo {
     const ListOps* listOps = nullptr;
     const EnumOps* enumOps = nullptr;
     const FieldRange* range = nullptr;  // nullptr: the kind's default
+    // An enum field's values content may give (read through enumOps), or
+    // nullptr when it declares a range instead (bit flags).
+    const void* enumValues = nullptr;
+    size_t enumValueCount = 0;
 };
 
 template <class T>
@@ -119,13 +125,21 @@ public:
     void operator()(const char* name, std::vector<Ref<T>>& v) {
         Visit({name, FieldKind::RefList, &v, &RefKindOf<T>(), &RefListOps<T>()});
     }
+    // An enum is declared with the values content may give, so that no other
+    // int becomes one: v("gameType", gameType, {GameType::Runner, GameType::Maze}).
     template <class E>
         requires std::is_enum_v<E>
-    void operator()(const char* name, E& v) {
-        static const EnumOps ops{
-            [](const void* f) { return static_cast<int>(*static_cast<const E*>(f)); },
-            [](void* f, int value) { *static_cast<E*>(f) = static_cast<E>(value); }};
-        Visit({name, FieldKind::Enum, &v, nullptr, nullptr, &ops});
+    void operator()(const char* name, E& v, std::initializer_list<E> values) {
+        FieldInfo info{name, FieldKind::Enum, &v, nullptr, nullptr, &EnumOpsOf<E>()};
+        info.enumValues = values.begin();
+        info.enumValueCount = values.size();
+        Visit(info);
+    }
+    // Bit flags instead give the range of their sums.
+    template <class E>
+        requires std::is_enum_v<E>
+    void operator()(const char* name, E& v, const FieldRange& r) {
+        Visit(Ranged({name, FieldKind::Enum, &v, nullptr, nullptr, &EnumOpsOf<E>()}, r));
     }
     template <class S>
         requires requires(S s, FieldVisitor& fv) { s.Fields(fv); }
@@ -134,6 +148,14 @@ public:
     }
 
 private:
+    template <class E>
+    static const EnumOps& EnumOpsOf() {
+        static const EnumOps ops{
+            [](const void* f) { return static_cast<int>(*static_cast<const E*>(f)); },
+            [](void* f, int value) { *static_cast<E*>(f) = static_cast<E>(value); },
+            [](const void* values, size_t i) { return static_cast<int>(static_cast<const E*>(values)[i]); }};
+        return ops;
+    }
     static FieldInfo Ranged(FieldInfo info, const FieldRange& range) {
         info.range = &range;
         return info;

@@ -24,11 +24,11 @@ public:
     Vec3 destination{0, 0, 0};     // as asked; the agent heads for the nearest walkable point
 
     void Fields(FieldVisitor& v) override {
-        v("speed", speed);
-        v("radius", radius);
-        v("stoppingDistance", stoppingDistance);
-        v("acceleration", acceleration);
-        v("angularSpeed", angularSpeed);
+        v("speed", speed, FieldRange::NonNegative());
+        v("radius", radius, FieldRange::NonNegative());
+        v("stoppingDistance", stoppingDistance, FieldRange::NonNegative());
+        v("acceleration", acceleration, FieldRange::NonNegative());
+        v("angularSpeed", angularSpeed, FieldRange::NonNegative());
         v("avoidancePriority", avoidancePriority);
         v("isStopped", isStopped);
         v("hasDestination", hasDestination);

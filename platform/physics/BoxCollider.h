@@ -11,7 +11,7 @@ public:
 
     void Fields(FieldVisitor& v) override {
         Collider::Fields(v);
-        v("size", size);
+        v("size", size, FieldRange::NonNegative());
     }
     ColliderShape Shape() const override {
         ColliderShape s;

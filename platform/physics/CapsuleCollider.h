@@ -14,9 +14,9 @@ public:
 
     void Fields(FieldVisitor& v) override {
         Collider::Fields(v);
-        v("radius", radius);
-        v("height", height);
-        v("direction", direction);
+        v("radius", radius, FieldRange::NonNegative());
+        v("height", height, FieldRange::NonNegative());
+        v("direction", direction, FieldRange{0, 2});  // the x, y or z axis
     }
     ColliderShape Shape() const override {
         ColliderShape s;

@@ -43,7 +43,7 @@ public:
     void Fields(FieldVisitor& v) override {
         v("isTrigger", isTrigger);
         v("center", center);
-        v("layer", layer);
+        v("layer", layer, FieldRange{0, 31});
     }
 
     virtual ColliderShape Shape() const = 0;

@@ -63,7 +63,7 @@ void Joint::Fields(FieldVisitor& v) {
     v("enableProjection", enableProjection);
     v("projectionDistance", projectionDistance);
     v("enablePreprocessing", enablePreprocessing);
-    v("preprocessingIterations", preprocessingIterations);
+    v("preprocessingIterations", preprocessingIterations, FieldRange{0, 1000});  // solver passes a step
 }
 
 void Joint::OnEnable() { PhysicsSystem::Of(*GetScene()).AddJoint(*this); }

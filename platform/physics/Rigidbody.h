@@ -61,12 +61,12 @@ public:
     ~Rigidbody() override;
 
     void Fields(FieldVisitor& v) override {
-        v("mass", mass);
-        v("drag", drag);
-        v("angularDrag", angularDrag);
+        v("mass", mass, FieldRange::NonNegative());
+        v("drag", drag, FieldRange::NonNegative());
+        v("angularDrag", angularDrag, FieldRange::NonNegative());
         v("useGravity", useGravity);
         v("isKinematic", isKinematic);
-        v("constraints", constraints);
+        v("constraints", constraints, FieldRange{0, static_cast<int>(RigidbodyConstraints::FreezeAll)});
     }
 
     void OnEnable() override;

@@ -11,7 +11,7 @@ public:
 
     void Fields(FieldVisitor& v) override {
         Collider::Fields(v);
-        v("radius", radius);
+        v("radius", radius, FieldRange::NonNegative());
     }
     ColliderShape Shape() const override {
         ColliderShape s;

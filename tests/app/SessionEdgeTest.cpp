@@ -10,6 +10,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Session.h"
+#include "tests/FixtureContent.h"
 #include "tests/TestFolder.h"
 
 namespace {
@@ -31,9 +32,9 @@ protected:
     }
 
     // Runs `throng sim ARGS` in-process; the exit code, or -1 when Start refused.
-    int Sim(std::vector<std::string> args, std::vector<std::string>* errors = nullptr) {
-        args.insert(args.begin(), {"throng", "sim", "--content", THRONG_SOURCE_DIR "/content", "--prefs",
-                                   File("prefs.json")});
+    int Sim(std::vector<std::string> args, std::vector<std::string>* errors = nullptr,
+            const std::string& content = THRONG_SOURCE_DIR "/content") {
+        args.insert(args.begin(), {"throng", "sim", "--content", content, "--prefs", File("prefs.json")});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         app::Options options;
@@ -92,10 +93,13 @@ TEST_F(SessionEdgeTest, DumpsGivenOutOfOrderAreEachTakenAtTheirOwnTime) {
 }
 
 // The autopilot that plays to lose (the fail-and-retry soak): it neither
-// steers nor calls a weapon, fails a level with enemies and retries it.
+// steers nor calls a weapon, fails a level with enemies and retries it (the
+// tests' own "chase" level: waves of five and waiting enemies).
 TEST_F(SessionEdgeTest, TheLosingAutopilotFailsAndRetries) {
+    fixturecontent::FixtureContent content({"chase"});
     Write("prefs.json", "{\"Level\": 3}");
-    EXPECT_EQ(Sim({"--bot-lose", "--runs", "2", "--seed", "11", "--report", File("report.json")}), 0);
+    EXPECT_EQ(Sim({"--bot-lose", "--runs", "2", "--seed", "11", "--report", File("report.json")}, nullptr, content.Dir()),
+              0);
     Json report = Read(File("report.json"));
     ASSERT_EQ(report["runs"].size(), 2u) << report.dump();
     for (const Json& run : report["runs"]) {

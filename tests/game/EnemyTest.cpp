@@ -19,12 +19,14 @@
 #include "platform/services/Analytics.h"
 #include "platform/tween/Tween.h"
 #include "game/track/FinishPlatform.h"
+#include "tests/FixtureContent.h"
 #include "tests/game/GameFixture.h"
 
 namespace gametest {
 namespace {
 
 using namespace game;
+using fixturecontent::FixtureContent;
 
 // Writes down the pools' sizes at every fixed step, so the tests can tell
 // on which step each copy was made.
@@ -116,11 +118,14 @@ TEST_F(PoolTest, ALevelChangeMidFillNeverAddsToTheNewLevelsLists) {
 
 // ---------------------------------------------------------------- deaths
 
+// Level 1 is the tests' own field level: groups, gates, traps, a lizard and
+// waves of two.
 class EnemyTest : public GameFixture {
 protected:
+    FixtureContent content{{"field"}};
     void SetUp() override {
         GameFixture::SetUp();
-        Start(R"({"Level": 1})");
+        Start(R"({"Level": 1})", "scenes/main", content.Dir());
         RunStats::Reset();
     }
     // An enemy out of the pool, activated where the test wants it.
@@ -187,12 +192,15 @@ TEST_F(EnemyTest, AKilledEnemyNeverComesBackInALaterWave) {
 // A running game whose leader stands still at a known spot, with a crowd
 // made by hand and enemies taken from the pool by hand, so that distances
 // are exact and nothing moves unless the test lets it.
+// Level 1 is the tests' own field level (see EnemyTest); the tutorial and
+// level 2 are fixtures with other wave sizes, for the wave size test.
 class FieldTest : public GameFixture {
 protected:
+    FixtureContent content{{"turns", "field"}, "chase"};
     Vec3 leaderAt;
     void SetUp() override {
         GameFixture::SetUp();
-        Start(R"({"Level": 1})");
+        Start(R"({"Level": 1})", "scenes/main", content.Dir());
         RunStats::Reset();
         Press("TapToPlay");
         Run(0.1);
@@ -518,12 +526,31 @@ TEST_F(FieldTest, EveryLevelSetsItsWaveSizeAndThePausesBetweenWaves) {
         int level;
         int count;
     };
-    for (Expect e : {Expect{0, 0}, Expect{1, 2}, Expect{4, 5}}) {
+    // The fixtures: the tutorial "chase" has waves of five, level 1 "field"
+    // of two, level 2 "turns" of three.
+    for (Expect e : {Expect{0, 5}, Expect{1, 2}, Expect{2, 3}}) {
         Levels().level = e.level;
         Levels().SetLevel();
         Run(0.1);
         SCOPED_TRACE(e.level);
         EXPECT_EQ(Leader().openEnemyCount, e.count);
+        auto* display = Levels().currentLevel->GetComponent<LevelDisplay>();
+        EXPECT_GT(display->enemySpawnMinDelay, 0);
+        EXPECT_LE(display->enemySpawnMinDelay, display->enemySpawnMaxDelay);
+    }
+}
+
+// Every shipped level, the tutorial and each entry of the list, pauses
+// between its waves.
+TEST_F(GameFixture, EveryShippedLevelPausesBetweenItsWaves) {
+    Start();
+    int levels = static_cast<int>(Levels().levelTemplateList.size());
+    ASSERT_GT(levels, 0);
+    for (int level = 0; level <= levels; ++level) {
+        Levels().level = level;
+        Levels().SetLevel();
+        Run(0.1);
+        SCOPED_TRACE(Levels().currentLevel->Name());
         auto* display = Levels().currentLevel->GetComponent<LevelDisplay>();
         EXPECT_GT(display->enemySpawnMinDelay, 0);
         EXPECT_LE(display->enemySpawnMinDelay, display->enemySpawnMaxDelay);
@@ -694,8 +721,9 @@ TEST_F(FieldTest, ALizardDiesOnceFallsAsARagdollThatLiesStillAndGoesTwoSecondsLa
 // ---------------------------------------------------------------- the autopilot
 
 TEST_F(GameFixture, TheAutopilotPassesALizardsLandingMarkAtTheSide) {
+    FixtureContent content({"field"});
     withBot = true;
-    Start(R"({"Level": 1})");
+    Start(R"({"Level": 1})", "scenes/main", content.Dir());
     SceneObject* lizard = Levels().currentLevel->Find("Lizard0/Lizard");
     ASSERT_NE(lizard, nullptr);
     SceneObject* mark = lizard->GetComponent<LizzardDisplay>()->targetPos.Get();

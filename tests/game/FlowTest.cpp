@@ -2,8 +2,13 @@
 // the finish screen's buttons and the weapon pool.
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "game/flow/LevelDisplay.h"
+#include "game/player/CrowdDisplay.h"
 #include "game/presentation/CanvasManager.h"
 #include "game/presentation/ConfettiManager.h"
 #include "game/weapons/ButtonDisplay.h"
@@ -26,31 +31,100 @@ using namespace game;
 
 std::string Label() { return CanvasManager::instance->levelText->text; }
 
+// The first level list anywhere under `node`.
+const nlohmann::json* FindLevelList(const nlohmann::json& node) {
+    if (node.is_object() && node.contains("levelTemplateList")) return &node["levelTemplateList"];
+    if (node.is_structured())
+        for (const auto& child : node)
+            if (const nlohmann::json* found = FindLevelList(child)) return found;
+    return nullptr;
+}
+
+// The main scene's level list, in order: the templates level N picks from.
+std::vector<std::string> ShippedLevelList() {
+    std::ifstream in(THRONG_SOURCE_DIR "/content/scenes/main.json");
+    const nlohmann::json scene = nlohmann::json::parse(in);
+    std::vector<std::string> list;
+    if (const nlohmann::json* entries = FindLevelList(scene))
+        for (const auto& entry : *entries) list.push_back(entry["template"]);
+    return list;
+}
+
+// The object name a level template's copy carries.
+std::string LevelName(const std::string& levelTemplate) {
+    std::ifstream in(THRONG_SOURCE_DIR "/content/" + levelTemplate + ".json");
+    return nlohmann::json::parse(in)["name"];
+}
+
+// A stored level number as the list's length n and an offset (n * rounds +
+// offset), and the list entry it must play: level n wraps to the first entry.
 struct LevelChoice {
     const char* name;
-    const char* prefs;
-    const char* levelName;
-    const char* label;
+    int rounds;
+    int offset;
+    int expectedEntry;
 };
 
 class LevelChoiceTest : public GameFixture, public ::testing::WithParamInterface<LevelChoice> {};
 
 TEST_P(LevelChoiceTest, StoredLevelPicksTemplateAndLabel) {
-    Start(GetParam().prefs);
+    std::vector<std::string> list = ShippedLevelList();
+    ASSERT_GE(list.size(), 3u);
+    const LevelChoice& c = GetParam();
+    int stored = static_cast<int>(list.size()) * c.rounds + c.offset;
+    Start(("{\"Level\": " + std::to_string(stored) + "}").c_str());
     ASSERT_TRUE(Levels().currentLevel);
-    EXPECT_EQ(Levels().currentLevel->Name(), GetParam().levelName);
-    EXPECT_EQ(Label(), GetParam().label);
+    EXPECT_EQ(Levels().currentLevel->Name(), LevelName(list[static_cast<size_t>(c.expectedEntry)])) << stored;
+    EXPECT_EQ(Label(), "Level " + std::to_string(stored));
 }
 
-// The shipped scene lists four templates: level4, level1, level2, level3.
 INSTANTIATE_TEST_SUITE_P(Flow, LevelChoiceTest,
-                         ::testing::Values(LevelChoice{"no_save", nullptr, "Tutorial", "Tutorial"},
-                                           LevelChoice{"negative_level", "{\"Level\": -3}", "Tutorial", "Tutorial"},
-                                           LevelChoice{"level_1", "{\"Level\": 1}", "Level1", "Level 1"},
-                                           LevelChoice{"level_4", "{\"Level\": 4}", "Level4", "Level 4"},
-                                           LevelChoice{"level_7_cycles_back", "{\"Level\": 7}", "Level3", "Level 7"},
-                                           LevelChoice{"level_12", "{\"Level\": 12}", "Level4", "Level 12"}),
+                         ::testing::Values(LevelChoice{"level_1_plays_the_second_entry", 0, 1, 1},
+                                           LevelChoice{"level_2", 0, 2, 2},
+                                           LevelChoice{"level_n_wraps_to_the_first_entry", 1, 0, 0},
+                                           LevelChoice{"one_past_n_cycles_back", 1, 1, 1},
+                                           LevelChoice{"two_rounds_on", 2, 2, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct TutorialChoice {
+    const char* name;
+    const char* prefs;
+};
+
+class TutorialChoiceTest : public GameFixture, public ::testing::WithParamInterface<TutorialChoice> {};
+
+TEST_P(TutorialChoiceTest, NoSaveOrALevelBelowOnePlaysTheTutorial) {
+    Start(GetParam().prefs);
+    ASSERT_TRUE(Levels().currentLevel);
+    EXPECT_EQ(Levels().currentLevel->Name(), "Tutorial");
+    EXPECT_EQ(Label(), "Tutorial");
+}
+
+INSTANTIATE_TEST_SUITE_P(Flow, TutorialChoiceTest,
+                         ::testing::Values(TutorialChoice{"no_save", nullptr},
+                                           TutorialChoice{"negative_level", "{\"Level\": -3}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A person touching an idle group's volume releases it, idle or not: groups
+// set too close together release each other as the level loads, and persons
+// released before the run never follow the leader (yet keep it from ever being
+// caught). No shipped level, the tutorial or any in the list, does that.
+TEST_F(GameFixture, NoGroupOfAShippedLevelIsReleasedBeforeTheRun) {
+    int levels = static_cast<int>(ShippedLevelList().size());
+    ASSERT_GT(levels, 0);
+    for (int level = 0; level <= levels; ++level) {
+        // A fresh game each time: a level changed outside a frame would meet
+        // the last one's persons, still there until the frame's end.
+        session.reset();
+        Start(("{\"Level\": " + std::to_string(level) + "}").c_str());
+        Run(0.2);
+        std::vector<CrowdDisplay*> groups;
+        Levels().currentLevel->GetComponentsInChildren(groups);
+        EXPECT_FALSE(groups.empty()) << Levels().currentLevel->Name();
+        for (CrowdDisplay* group : groups)
+            EXPECT_FALSE(group->actived) << Levels().currentLevel->Name() << "/" << group->Owner().Name();
+    }
+}
 
 TEST_F(GameFixture, TapToPlayStartsTheRunAtTheLeadersSpeeds) {
     Start();

@@ -55,10 +55,11 @@ TEST(LevelsCommand, OneLinePerLevelWithItsMakeupAndTheBotsResult) {
     EXPECT_FALSE(std::getline(lines, more)) << "one line per level: " << more;
     // Groups of 6 and 3 and the gate's 5; no wave before the finish.
     const char* makeup = ": 100 long, 1 gates (health 4), 14 persons, 0 waves (0 enemies), 0 waiting enemies, "
-                         "0 lizards, 0 traps, weapons ";
+                         "0 lizards, 0 traps, 0 obstacle fields, weapons ";
     EXPECT_EQ(tutorial.rfind(std::string("Tutorial") + makeup, 0), 0u) << tutorial;
     EXPECT_EQ(level1.rfind(std::string("Level 1") + makeup, 0), 0u) << level1;
     EXPECT_NE(tutorial.find("; bot: complete with "), std::string::npos) << tutorial;
+    EXPECT_NE(tutorial.find("; without weapons: complete with "), std::string::npos) << tutorial;
     EXPECT_NE(tutorial.find("; without groups: complete with "), std::string::npos) << tutorial;
 }
 

@@ -1,5 +1,5 @@
 // Obstacle spawners, traps, turn markers and the hazards that kill crowd
-// members, on small fixtures in the running game and on the shipped levels.
+// members, on small fixtures in the running game and on the tests' own levels.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,12 +14,14 @@
 #include "platform/nav/NavAgent.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
+#include "tests/FixtureContent.h"
 #include "tests/game/GameFixture.h"
 
 namespace gametest {
 namespace {
 
 using namespace game;
+using fixturecontent::FixtureContent;
 
 // ---------------------------------------------------------------- spawners
 
@@ -84,7 +86,9 @@ TEST_P(SpawnTable, FillsItsPointsAndHidesWhatItMade) {
         EXPECT_LT(glm::length(o->transform.LocalPosition()), 1e-4f);
         EXPECT_LT(glm::length(o->transform.Position() - point->transform.Position()), 1e-3f);
         EXPECT_NEAR(o->transform.Euler().y, point->transform.Euler().y, 0.01f);
-        if (!c.randomSpawn) EXPECT_EQ(o->Name().rfind("Obstacle" + std::to_string(k), 0), 0u) << o->Name();
+        if (!c.randomSpawn) {
+            EXPECT_EQ(o->Name().rfind("Obstacle" + std::to_string(k), 0), 0u) << o->Name();
+        }
         EXPECT_EQ(o->ActiveSelf(), c.directOpenObject) << "hidden unless open from the start";
     }
     for (SceneObject* d : prefilled) {
@@ -150,12 +154,14 @@ TEST_F(SpawnerReveal, APresetOpenFlagKeepsHiddenObstaclesHidden) {
 
 // ---------------------------------------------------------------- traps
 
+// On the tests' own field level, which has traps and groups.
 class TrapTest : public GameFixture {
 protected:
+    FixtureContent content{{"field"}};
     TrapDisplay* trap = nullptr;
     void SetUp() override {
         GameFixture::SetUp();
-        Start(R"({"Level": 1})");
+        Start(R"({"Level": 1})", "scenes/main", content.Dir());
         std::vector<TrapDisplay*> traps;
         Levels().currentLevel->GetComponentsInChildren(traps);
         ASSERT_FALSE(traps.empty());
@@ -229,7 +235,8 @@ TEST_F(TrapTest, ASwingingHammerKillsTheCrowdMemberItHitsAndOnlyThat) {
 // ---------------------------------------------------------------- turns
 
 TEST_F(GameFixture, TurnMarkersCarryTheirSideAndTheRoadAfterThemAndChangeNothingWhenTouched) {
-    Start(R"({"Level": 2})");
+    FixtureContent content({"turns"});  // turns both ways
+    Start(R"({"Level": 1})", "scenes/main", content.Dir());
     std::vector<TurnDisplay*> turns;
     Levels().currentLevel->GetComponentsInChildren(turns);
     ASSERT_GE(turns.size(), 2u);

@@ -96,10 +96,6 @@ TEST_P(SpineChecks, FaultNamesFileAndPathInCheckAndAtLoad) {
 INSTANTIATE_TEST_SUITE_P(
     Spine, SpineChecks,
     ::testing::Values(
-        BrokenContent{"decrease_value_zero", "scenes/main.json",
-                      R"([{"op": "test", "path": "/children/0/components/2/type", "value": "WeaponManager"},
-                          {"op": "replace", "path": "/children/0/components/2/fields/decreaseValue", "value": 0}])",
-                      "scenes/main.json", "/children/0", "decreaseValue must be at least 1"},
         BrokenContent{"one_call_button", "scenes/main.json",
                       R"([{"op": "test", "path": "/children/0/components/2/type", "value": "WeaponManager"},
                           {"op": "remove", "path": "/children/0/components/2/fields/buttonList/1"}])",
@@ -127,9 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenContent{"open_index_past_the_catalogue", "levels/level2.json",
                       R"([{"op": "replace", "path": "/components/0/fields/secondOpenIndex", "value": 4}])",
                       "levels/level2.json", "/", "open index 4"},
-        BrokenContent{"open_index_negative", "levels/level2.json",
-                      R"([{"op": "replace", "path": "/components/0/fields/firstOpenIndex", "value": -1}])",
-                      "levels/level2.json", "/", "open index -1"},
         BrokenContent{"level_without_level_display", "levels/level3.json",
                       R"([{"op": "test", "path": "/components/0/type", "value": "LevelDisplay"},
                           {"op": "replace", "path": "/components", "value": []}])",
@@ -179,12 +172,91 @@ INSTANTIATE_TEST_SUITE_P(
                       R"([{"op": "test", "path": "/children/0/children/0/children/0/name", "value": "EnemySpawn"},
                           {"op": "remove", "path": "/children/0/children/0/children/0/components/0"}])",
                       "templates/player.json", "/children/0/children/0", "enemySpawnPosition needs an object with a PathFollower"},
+        BrokenContent{"obstacle_field_copying_itself", "templates/obstacles/field_fixed.json",
+                      R"([{"op": "test", "path": "/components/0/type", "value": "ObstacleDisplay"},
+                          {"op": "replace", "path": "/components/0/fields/spawnObjectTemplateList/0", "value": "/"}])",
+                      "templates/obstacles/field_fixed.json", "/",
+                      "ObstacleDisplay.spawnObjectTemplateList[0] copies \"ObstacleFieldFixed\", which holds this object itself"},
+        BrokenContent{"aim_markers_copying_their_manager", "scenes/main.json",
+                      R"([{"op": "test", "path": "/children/5/components/0/type", "value": "AimLineManager"},
+                          {"op": "replace", "path": "/children/5/components/0/fields/sphereTemplate", "value": ".."}])",
+                      "scenes/main.json", "/children/5", "AimLineManager.sphereTemplate copies"},
         BrokenContent{"gate_tagged_collider_without_gate_display", "levels/level1.json",
                       R"([{"op": "test", "path": "/children/0/name", "value": "Track"},
                           {"op": "add", "path": "/children/-", "value":
                             {"name": "FakeGate", "tag": "Gate", "position": [0, 0, 60],
                              "components": [{"type": "BoxCollider", "fields": {"isTrigger": true, "size": [6, 3, 1]}}]}}])",
                       "levels/level1.json", "/children/1", "GateDisplay"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Values the game divides by, loops over or indexes with: each field declares
+// the values it takes, and a value outside them is refused with the field's
+// own path. One row per class of fault.
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, SpineChecks,
+    ::testing::Values(
+        BrokenContent{"zero_divisor", "scenes/main.json",
+                      R"([{"op": "test", "path": "/children/0/components/2/type", "value": "WeaponManager"},
+                          {"op": "replace", "path": "/children/0/components/2/fields/decreaseValue", "value": 0}])",
+                      "scenes/main.json", "/children/0/components/2/fields/decreaseValue",
+                      "out of range for WeaponManager.decreaseValue: expected 1 to 1000, found 0"},
+        BrokenContent{"negative_delay", "levels/level1.json",
+                      R"([{"op": "test", "path": "/components/0/type", "value": "LevelDisplay"},
+                          {"op": "replace", "path": "/components/0/fields/enemySpawnMinDelay", "value": -3}])",
+                      "levels/level1.json", "/components/0/fields/enemySpawnMinDelay",
+                      "out of range for LevelDisplay.enemySpawnMinDelay: expected 0 to 100000, found -3"},
+        BrokenContent{"huge_count", "scenes/main.json",
+                      R"([{"op": "test", "path": "/children/5/components/0/type", "value": "AimLineManager"},
+                          {"op": "replace", "path": "/children/5/components/0/fields/vertexCount", "value": 1e9}])",
+                      "scenes/main.json", "/children/5/components/0/fields/vertexCount",
+                      "out of range for AimLineManager.vertexCount: expected 0 to 1000, found 1e+09"},
+        BrokenContent{"huge_wave", "templates/player.json",
+                      R"([{"op": "test", "path": "/children/0/children/0/components/0/type", "value": "PlayerDisplay"},
+                          {"op": "replace", "path": "/children/0/children/0/components/0/fields/openEnemyCount",
+                           "value": 2000000000}])",
+                      "templates/player.json", "/children/0/children/0/components/0/fields/openEnemyCount",
+                      "out of range for PlayerDisplay.openEnemyCount: expected 0 to 1000"},
+        BrokenContent{"negative_index", "levels/level1.json",
+                      R"([{"op": "test", "path": "/components/0/type", "value": "LevelDisplay"},
+                          {"op": "replace", "path": "/components/0/fields/firstOpenIndex", "value": -1}])",
+                      "levels/level1.json", "/components/0/fields/firstOpenIndex",
+                      "out of range for LevelDisplay.firstOpenIndex: expected 0 to 100000, found -1"},
+        BrokenContent{"layer_past_the_last", "templates/person.json",
+                      R"([{"op": "test", "path": "/components/5/type", "value": "CapsuleCollider"},
+                          {"op": "replace", "path": "/components/5/fields/layer", "value": 32}])",
+                      "templates/person.json", "/components/5/fields/layer",
+                      "out of range for CapsuleCollider.layer: expected 0 to 31, found 32"},
+        BrokenContent{"negative_size", "templates/gate.json",
+                      R"([{"op": "test", "path": "/children/0/components/1/type", "value": "BoxCollider"},
+                          {"op": "replace", "path": "/children/0/components/1/fields/size/1", "value": -3}])",
+                      "templates/gate.json", "/children/0/components/1/fields/size/1", "expected 0 to 100000, found -3"},
+        BrokenContent{"weapon_manager_index_past_the_catalogue", "scenes/main.json",
+                      R"([{"op": "test", "path": "/children/0/components/2/type", "value": "WeaponManager"},
+                          {"op": "add", "path": "/children/0/components/2/fields/secondOpenIndex", "value": 40}])",
+                      "scenes/main.json", "/children/0", "WeaponManager open index 40 is not a position"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An enum field takes only the values it declares; bit flags take the sums of
+// their bits.
+INSTANTIATE_TEST_SUITE_P(
+    Enums, SpineChecks,
+    ::testing::Values(
+        BrokenContent{"value_past_the_last", "scenes/main.json",
+                      R"([{"op": "test", "path": "/children/0/components/0/type", "value": "GameManager"},
+                          {"op": "replace", "path": "/children/0/components/0/fields/gameType", "value": 7}])",
+                      "scenes/main.json", "/children/0/components/0/fields/gameType",
+                      "out of range for GameManager.gameType: expected one of 0, 1, 2, found 7"},
+        BrokenContent{"negative_value", "scenes/main.json",
+                      R"([{"op": "test", "path": "/children/0/components/4/type", "value": "RunnerSetupManager"},
+                          {"op": "replace", "path": "/children/0/components/4/fields/type", "value": -1}])",
+                      "scenes/main.json", "/children/0/components/4/fields/type",
+                      "out of range for RunnerSetupManager.type: expected one of 0, 1, found -1"},
+        BrokenContent{"flags_past_every_bit", "templates/gate.json",
+                      R"([{"op": "test", "path": "/children/0/children/0/children/0/components/2/type", "value": "Rigidbody"},
+                          {"op": "replace", "path": "/children/0/children/0/children/0/components/2/fields/constraints",
+                           "value": 64}])",
+                      "templates/gate.json", "/children/0/children/0/children/0/components/2/fields/constraints",
+                      "out of range for Rigidbody.constraints: expected 0 to 63, found 64"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- an empty level list

@@ -16,6 +16,7 @@
 #include "platform/content/SceneDump.h"
 #include "platform/nav/NavSurface.h"
 #include "platform/path/SplinePath.h"
+#include "tests/FixtureContent.h"
 #include "tests/game/ContentCopy.h"
 #include "tests/game/GameFixture.h"
 
@@ -29,10 +30,11 @@ using Json = nlohmann::json;
 
 class TrackLayout : public GameFixture {
 protected:
+    fixturecontent::FixtureContent content{{"turns"}};  // a track with turns
     TrackBuilder* builder = nullptr;
     void SetUp() override {
         GameFixture::SetUp();
-        Start(R"({"Level": 2})");  // a track with turns
+        Start(R"({"Level": 1})", "scenes/main", content.Dir());
         builder = Levels().currentLevel->GetComponent<TrackBuilder>();
         ASSERT_TRUE(builder);
     }
@@ -85,8 +87,8 @@ TEST_F(TrackLayout, RoadRunsPastTheEndAndTheFinishStandsThere) {
 
 TEST_F(TrackLayout, LaidOutObjectsAreInTheDumpAndACopyIsNotBuiltTwice) {
     std::string dump = SceneDumpJson(S());
-    EXPECT_NE(dump.find("\"path\":\"Level2/Gate0\""), std::string::npos);
-    EXPECT_NE(dump.find("\"path\":\"Level2/Road/Segment0/Surface\""), std::string::npos);
+    EXPECT_NE(dump.find("\"path\":\"Turns/Gate0\""), std::string::npos);
+    EXPECT_NE(dump.find("\"path\":\"Turns/Road/Segment0/Surface\""), std::string::npos);
     size_t children = Levels().currentLevel->transform.ChildCount();
     SceneObject* copy = S().Copy(*Levels().currentLevel);
     EXPECT_EQ(copy->transform.ChildCount(), children);
@@ -151,6 +153,18 @@ TEST_P(TrackChecks, NamesTheFileAndThePathOfTheBadValue) {
     for (const ContentFault& f : faults)
         found = found || (f.file == "levels/fixture.json" && f.path == path && f.message.find(GetParam().says) != std::string::npos);
     EXPECT_TRUE(found) << "expected levels/fixture.json: " << path << ": ..." << GetParam().says << "...; found:" << Listed(faults);
+}
+
+// Every segment of road is a few objects: a track far longer than any level
+// is refused before it is laid.
+TEST_F(TrackChecks, ATrackTooLongToLayIsRefusedAtItsPath) {
+    std::vector<ContentFault> faults =
+        CheckFixture(R"([{"op": "replace", "path": "/children/0/components/0/fields/points/1", "value": [0, 0, 90000]}])");
+    bool found = false;
+    for (const ContentFault& f : faults)
+        found = found || (f.file == "levels/fixture.json" && f.path == "/children/0" &&
+                          f.message.find("more than a level's 2000") != std::string::npos);
+    EXPECT_TRUE(found) << Listed(faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(

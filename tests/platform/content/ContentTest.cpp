@@ -33,7 +33,7 @@ public:
     int count = 0;
     Ref<SceneObject> back;
     void Fields(FieldVisitor& v) override {
-        v("count", count);
+        v("count", count, FieldRange{0, 100});
         v("back", back);
     }
 };
@@ -80,7 +80,7 @@ public:
         v("offset", offset);
         v("colour", colour);
         v("turn", turn);
-        v("mode", mode);
+        v("mode", mode, {Mode::Walk, Mode::Run, Mode::Fly});
         v("ints", ints);
         v("floats", floats);
         v("names", names);
@@ -308,7 +308,6 @@ class FaultTest : public ContentTest, public ::testing::WithParamInterface<Fault
 
 TEST_P(FaultTest, IsReportedWithFileAndPathAndTheLoadIsRefused) {
     const FaultCase& c = GetParam();
-    FieldRanges::Add("Counter", "count", 0, 100);
     TempFolder folder;
     for (auto& [file, text] : c.files) folder.Write(file, text);
     Assets::SetRoot(folder.Path());

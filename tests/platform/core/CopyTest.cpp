@@ -31,7 +31,7 @@ public:
     std::vector<float> numbers;
     void Fields(FieldVisitor& v) override {
         v("count", count);
-        v("kind", kind);
+        v("kind", kind, {Kind::Truck, Kind::Soldier});
         v("inside", inside);
         v("outside", outside);
         v("self", self);

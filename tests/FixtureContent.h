@@ -1,0 +1,78 @@
+#pragma once
+// The shipped content with the main scene's levels swapped for the tests' own
+// small levels (tests/fixtures/levels), so that a scenario test reads a level
+// whose groups, gates, hazards and waves it knows, whatever the shipped levels
+// hold. Written into a folder of the running test's own.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/TestFolder.h"
+
+namespace fixturecontent {
+
+class FixtureContent {
+    using Json = nlohmann::json;
+
+public:
+    // `levels` are fixture file stems in list order (level N plays
+    // levels[N % levels.size()], as the level manager picks them); with a
+    // `tutorial` stem, level 0 plays that fixture instead of the shipped one.
+    explicit FixtureContent(const std::vector<std::string>& levels, const std::string& tutorial = "") {
+        root_ = testfolder::Unique("throng-fixture");
+        std::filesystem::copy(THRONG_SOURCE_DIR "/content", root_ / "content", std::filesystem::copy_options::recursive);
+        for (const auto& entry : std::filesystem::directory_iterator(THRONG_SOURCE_DIR "/tests/fixtures/levels"))
+            std::filesystem::copy_file(entry.path(), root_ / "content/levels" / ("fixture_" + entry.path().filename().string()));
+        UseLevels(levels, tutorial);
+    }
+    ~FixtureContent() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    FixtureContent(const FixtureContent&) = delete;
+    FixtureContent& operator=(const FixtureContent&) = delete;
+
+    std::string Dir() const { return (root_ / "content").string(); }
+
+private:
+    std::filesystem::path root_;
+
+    static Json Template(const std::string& stem) { return {{"template", "levels/fixture_" + stem}}; }
+
+    void UseLevels(const std::vector<std::string>& levels, const std::string& tutorial) {
+        std::filesystem::path scene = root_ / "content/scenes/main.json";
+        Json document;
+        {
+            std::ifstream in(scene);
+            ASSERT_TRUE(in) << scene;
+            document = Json::parse(in);
+        }
+        Json* fields = LevelManagerFields(document);
+        ASSERT_TRUE(fields) << "the main scene has no LevelManager with a level list";
+        Json list = Json::array();
+        for (const auto& stem : levels) list.push_back(Template(stem));
+        (*fields)["levelTemplateList"] = list;
+        if (!tutorial.empty()) (*fields)["tutorialLevel"] = Template(tutorial);
+        std::ofstream(scene) << document.dump(1);
+    }
+
+    // The fields of the first component anywhere in the scene that holds a
+    // level list.
+    static Json* LevelManagerFields(Json& node) {
+        if (node.is_object()) {
+            if (node.contains("levelTemplateList")) return &node;
+            for (auto& [key, value] : node.items())
+                if (Json* found = LevelManagerFields(value)) return found;
+        } else if (node.is_array()) {
+            for (auto& value : node)
+                if (Json* found = LevelManagerFields(value)) return found;
+        }
+        return nullptr;
+    }
+};
+
+}  // namespace fixturecontent
