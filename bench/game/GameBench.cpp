@@ -41,6 +41,7 @@
 #include "game/weapons/FireSpeed.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/render/RenderList.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ constexpr double kPoolWaitLimit = 40;     // seconds on the start screen at most
 constexpr double kFallInSeconds = 4;
 constexpr int kMeasuredFrames = 600;
 constexpr float kEnemiesBehindCrowd = 6;  // units behind the crowd's last row
+const platform::Vec2 kScreen{540, 960};   // the draw list's screen, the sim's default size
 
 struct Load {
     int crowd = 0;
@@ -325,6 +327,15 @@ void BM_GameStep(benchmark::State& state) {
     size_t enemiesSeen = 0, bulletsSeen = 0;
     const int killedBefore = game::RunStats::personsKilled + game::RunStats::enemiesKilled;
     bench::AllocationCounts made;
+    // The draw list of each frame is gathered too, outside the step's time
+    // and count, with what the frame has on screen: the crowd, the enemies,
+    // the bullets, the fallen.
+    platform::RenderList drawList;
+    CollectRenderList(scene, kScreen, drawList);
+    std::vector<double> collectMs;
+    collectMs.reserve(kMeasuredFrames);
+    long long collectAllocations = 0, collectQuietAllocations = 0;
+    size_t instances = 0;
     {
         bench::AllocationWindow window;
         for (auto _ : state) {
@@ -350,10 +361,19 @@ void BM_GameStep(benchmark::State& state) {
             made.callocs += atEnd.callocs - atStart.callocs;
             made.reallocs += atEnd.reallocs - atStart.reallocs;
             made.aligned += atEnd.aligned - atStart.aligned;
-            if (deaths == game::RunStats::personsKilled + game::RunStats::enemiesKilled && objects == scene.ObjectCount()) {
+            const bool quiet =
+                deaths == game::RunStats::personsKilled + game::RunStats::enemiesKilled && objects == scene.ObjectCount();
+            if (quiet) {
                 ++quietFrames;
                 quietAllocations += atEnd.Total() - atStart.Total();
             }
+            const auto collectStart = std::chrono::steady_clock::now();
+            CollectRenderList(scene, kScreen, drawList);
+            collectMs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - collectStart).count() * 1000);
+            const long long collected = bench::AllocationsSoFar().Total() - atEnd.Total();
+            collectAllocations += collected;
+            if (quiet) collectQuietAllocations += collected;
+            instances += drawList.InstanceCount();
         }
     }
     const int died = game::RunStats::personsKilled + game::RunStats::enemiesKilled - killedBefore;
@@ -382,6 +402,12 @@ void BM_GameStep(benchmark::State& state) {
                   static_cast<int>(frames), made.news, made.mallocs, made.callocs, made.reallocs, made.aligned,
                   quietAllocations, quietFrames);
     bench::Census(label, line);
+    std::snprintf(line, sizeof line,
+                  "%.0f instances in %zu batches on average; %.3f ms per frame median to gather; %lld allocations in "
+                  "%d frames, %lld of them in the %lld quiet frames",
+                  static_cast<double>(instances) / frames, drawList.NonEmptyBatches(), Median(collectMs),
+                  collectAllocations, static_cast<int>(frames), collectQuietAllocations, quietFrames);
+    bench::Census(label + ", draw list", line);
 }
 
 // --crowd=N --enemies=M --bullets=B, taken out of the arguments before the

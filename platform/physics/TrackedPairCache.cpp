@@ -2,26 +2,15 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 
-#include <algorithm>
-
 namespace platform {
 namespace {
 
-// Partners a volume's list holds before it grows: a body in a pile, or a
-// trigger in a dense crowd.
-constexpr size_t kReservedPartners = 16;
-// Volumes with partners the table holds before it grows.
+// Volumes with partners, and pairs, the table holds before it grows.
 constexpr size_t kReservedSlots = 16384;
+constexpr size_t kReservedLinks = 65536;
 
 btCollisionObject& ObjectOf(const btBroadphaseProxy* proxy) {
     return *static_cast<btCollisionObject*>(proxy->m_clientObject);
-}
-
-void Erase(std::vector<btBroadphaseProxy*>& list, const btBroadphaseProxy* item) {
-    auto at = std::find(list.begin(), list.end(), item);
-    if (at == list.end()) return;
-    *at = list.back();
-    list.pop_back();
 }
 
 }  // namespace
@@ -29,6 +18,7 @@ void Erase(std::vector<btBroadphaseProxy*>& list, const btBroadphaseProxy* item)
 TrackedPairCache::TrackedPairCache() {
     slots_.reserve(kReservedSlots);
     freeSlots_.reserve(kReservedSlots);
+    links_.reserve(kReservedLinks);
 }
 
 btBroadphasePair* TrackedPairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) {
@@ -48,26 +38,25 @@ void* TrackedPairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphase
 void TrackedPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
     const Slot* slot = Find(proxy);
     if (!slot) return;
-    for (btBroadphaseProxy* partner : slot->partners)
-        if (btBroadphasePair* pair = findPair(proxy, partner)) cleanOverlappingPair(*pair, dispatcher);
+    for (int l = slot->first; l >= 0; l = links_[static_cast<size_t>(l)].next)
+        if (btBroadphasePair* pair = findPair(proxy, links_[static_cast<size_t>(l)].partner))
+            cleanOverlappingPair(*pair, dispatcher);
 }
 
 void TrackedPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    if (Slot* slot = Find(proxy)) {
-        while (!slot->partners.empty()) {
-            btBroadphaseProxy* partner = slot->partners.back();
-            removeOverlappingPair(proxy, partner, dispatcher);
-            slot = Find(proxy);
-            // A pair the table did not hold is not listed either.
-            if (!slot->partners.empty() && slot->partners.back() == partner) Untrack(proxy, partner);
-        }
+    for (Slot* slot = Find(proxy); slot && slot->first >= 0; slot = Find(proxy)) {
+        btBroadphaseProxy* partner = links_[static_cast<size_t>(slot->first)].partner;
+        removeOverlappingPair(proxy, partner, dispatcher);
+        // A pair the table did not hold is not listed either.
+        slot = Find(proxy);
+        if (slot->first >= 0 && links_[static_cast<size_t>(slot->first)].partner == partner) Untrack(proxy, partner);
     }
     Free(proxy);
 }
 
 size_t TrackedPairCache::PartnerCount(const btBroadphaseProxy* proxy) const {
     const Slot* slot = Find(proxy);
-    return slot ? slot->partners.size() : 0;
+    return slot ? static_cast<size_t>(slot->count) : 0;
 }
 
 TrackedPairCache::Slot* TrackedPairCache::Find(const btBroadphaseProxy* proxy) {
@@ -90,11 +79,9 @@ TrackedPairCache::Slot& TrackedPairCache::Get(btBroadphaseProxy* proxy) {
     } else {
         index = static_cast<int>(slots_.size());
         slots_.emplace_back();
-        slots_.back().partners.reserve(kReservedPartners);
     }
     Slot& slot = slots_[static_cast<size_t>(index)];
-    slot.proxy = proxy;
-    slot.partners.clear();
+    slot = Slot{proxy, -1, 0};
     ObjectOf(proxy).setUserIndex3(index);
     return slot;
 }
@@ -102,20 +89,45 @@ TrackedPairCache::Slot& TrackedPairCache::Get(btBroadphaseProxy* proxy) {
 void TrackedPairCache::Free(btBroadphaseProxy* proxy) {
     Slot* slot = Find(proxy);
     if (!slot) return;
+    while (slot->first >= 0) Unlink(*slot, links_[static_cast<size_t>(slot->first)].partner);
     slot->proxy = nullptr;
-    slot->partners.clear();
     freeSlots_.push_back(static_cast<int>(slot - slots_.data()));
     ObjectOf(proxy).setUserIndex3(-1);
 }
 
+void TrackedPairCache::Link(Slot& slot, btBroadphaseProxy* partner) {
+    int l = freeLinks_;
+    if (l >= 0) {
+        freeLinks_ = links_[static_cast<size_t>(l)].next;
+    } else {
+        l = static_cast<int>(links_.size());
+        links_.emplace_back();
+    }
+    links_[static_cast<size_t>(l)] = {partner, slot.first};
+    slot.first = l;
+    ++slot.count;
+}
+
+void TrackedPairCache::Unlink(Slot& slot, const btBroadphaseProxy* partner) {
+    for (int* at = &slot.first; *at >= 0; at = &links_[static_cast<size_t>(*at)].next) {
+        const int l = *at;
+        if (links_[static_cast<size_t>(l)].partner != partner) continue;
+        *at = links_[static_cast<size_t>(l)].next;
+        links_[static_cast<size_t>(l)].next = freeLinks_;
+        freeLinks_ = l;
+        --slot.count;
+        return;
+    }
+}
+
 void TrackedPairCache::Track(btBroadphaseProxy* a, btBroadphaseProxy* b) {
-    Get(a).partners.push_back(b);
-    Get(b).partners.push_back(a);
+    Link(Get(a), b);
+    Link(Get(b), a);
 }
 
 void TrackedPairCache::Untrack(btBroadphaseProxy* a, btBroadphaseProxy* b) {
-    if (Slot* slot = Find(a)) Erase(slot->partners, b);
-    if (Slot* slot = Find(b)) Erase(slot->partners, a);
+    if (Slot* slot = Find(a)) Unlink(*slot, b);
+    if (Slot* slot = Find(b)) Unlink(*slot, a);
 }
 
 }  // namespace platform

@@ -26,20 +26,31 @@ public:
     size_t PartnerCount(const btBroadphaseProxy* proxy) const;
 
 private:
+    // Each volume's partners are a chain of links in one pool; links and
+    // slots freed are used again, so pairs that come and go allocate nothing.
     struct Slot {
         const btBroadphaseProxy* proxy = nullptr;
-        std::vector<btBroadphaseProxy*> partners;
+        int first = -1;  // link
+        int count = 0;
+    };
+    struct PartnerLink {
+        btBroadphaseProxy* partner = nullptr;
+        int next = -1;
     };
     // A volume's slot is kept in its collision object's third user index.
     Slot* Find(const btBroadphaseProxy* proxy);
     const Slot* Find(const btBroadphaseProxy* proxy) const;
     Slot& Get(btBroadphaseProxy* proxy);
     void Free(btBroadphaseProxy* proxy);
+    void Link(Slot& slot, btBroadphaseProxy* partner);
+    void Unlink(Slot& slot, const btBroadphaseProxy* partner);
     void Track(btBroadphaseProxy* a, btBroadphaseProxy* b);
     void Untrack(btBroadphaseProxy* a, btBroadphaseProxy* b);
 
     std::vector<Slot> slots_;
     std::vector<int> freeSlots_;
+    std::vector<PartnerLink> links_;
+    int freeLinks_ = -1;
 };
 
 }  // namespace platform
