@@ -250,8 +250,9 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
 
 void PhysicsSystem::RemoveBody(Rigidbody& b) {
     if (!b.registered_) return;
+    // A joint on the body's own object holds it (an object has one body).
     for (Joint* j : joints_)
-        if (j->Body() == &b || j->connectedBody.Get() == &b || j->madeWithConnected_ == &b) j->Remove();
+        if (&j->Owner() == &b.Owner() || j->madeWithConnected_ == &b || j->connectedBody.Get() == &b) j->Remove();
     b.registered_ = false;
     bodies_.erase(std::find(bodies_.begin(), bodies_.end(), &b));
     b.RemoveFromWorld();

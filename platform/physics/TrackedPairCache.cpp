@@ -45,11 +45,16 @@ void TrackedPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatche
 
 void TrackedPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
     for (Slot* slot = Find(proxy); slot && slot->first >= 0; slot = Find(proxy)) {
-        btBroadphaseProxy* partner = links_[static_cast<size_t>(slot->first)].partner;
+        const int l = slot->first;
+        btBroadphaseProxy* partner = links_[static_cast<size_t>(l)].partner;
         removeOverlappingPair(proxy, partner, dispatcher);
         // A pair the table did not hold is not listed either.
         slot = Find(proxy);
-        if (slot->first >= 0 && links_[static_cast<size_t>(slot->first)].partner == partner) Untrack(proxy, partner);
+        if (slot->first == l) {
+            const int twin = links_[static_cast<size_t>(l)].twin;
+            Unlink(l);
+            if (twin >= 0) Unlink(twin);
+        }
     }
     Free(proxy);
 }
@@ -89,13 +94,18 @@ TrackedPairCache::Slot& TrackedPairCache::Get(btBroadphaseProxy* proxy) {
 void TrackedPairCache::Free(btBroadphaseProxy* proxy) {
     Slot* slot = Find(proxy);
     if (!slot) return;
-    while (slot->first >= 0) Unlink(*slot, links_[static_cast<size_t>(slot->first)].partner);
+    while (slot->first >= 0) {
+        const int l = slot->first;
+        const int twin = links_[static_cast<size_t>(l)].twin;
+        Unlink(l);
+        if (twin >= 0) Unlink(twin);
+    }
     slot->proxy = nullptr;
     freeSlots_.push_back(static_cast<int>(slot - slots_.data()));
     ObjectOf(proxy).setUserIndex3(-1);
 }
 
-void TrackedPairCache::Link(Slot& slot, btBroadphaseProxy* partner) {
+int TrackedPairCache::Link(int slotIndex, btBroadphaseProxy* partner) {
     int l = freeLinks_;
     if (l >= 0) {
         freeLinks_ = links_[static_cast<size_t>(l)].next;
@@ -103,31 +113,51 @@ void TrackedPairCache::Link(Slot& slot, btBroadphaseProxy* partner) {
         l = static_cast<int>(links_.size());
         links_.emplace_back();
     }
-    links_[static_cast<size_t>(l)] = {partner, slot.first};
+    Slot& slot = slots_[static_cast<size_t>(slotIndex)];
+    links_[static_cast<size_t>(l)] = {partner, slotIndex, -1, -1, slot.first};
+    if (slot.first >= 0) links_[static_cast<size_t>(slot.first)].prev = l;
     slot.first = l;
     ++slot.count;
+    return l;
 }
 
-void TrackedPairCache::Unlink(Slot& slot, const btBroadphaseProxy* partner) {
-    for (int* at = &slot.first; *at >= 0; at = &links_[static_cast<size_t>(*at)].next) {
-        const int l = *at;
-        if (links_[static_cast<size_t>(l)].partner != partner) continue;
-        *at = links_[static_cast<size_t>(l)].next;
-        links_[static_cast<size_t>(l)].next = freeLinks_;
-        freeLinks_ = l;
-        --slot.count;
-        return;
-    }
+void TrackedPairCache::Unlink(int l) {
+    PartnerLink& link = links_[static_cast<size_t>(l)];
+    Slot& slot = slots_[static_cast<size_t>(link.slot)];
+    if (link.prev >= 0) links_[static_cast<size_t>(link.prev)].next = link.next;
+    else slot.first = link.next;
+    if (link.next >= 0) links_[static_cast<size_t>(link.next)].prev = link.prev;
+    --slot.count;
+    link = PartnerLink{};
+    link.next = freeLinks_;
+    freeLinks_ = l;
+}
+
+int TrackedPairCache::FindLink(const Slot& slot, const btBroadphaseProxy* partner) const {
+    for (int l = slot.first; l >= 0; l = links_[static_cast<size_t>(l)].next)
+        if (links_[static_cast<size_t>(l)].partner == partner) return l;
+    return -1;
 }
 
 void TrackedPairCache::Track(btBroadphaseProxy* a, btBroadphaseProxy* b) {
-    Link(Get(a), b);
-    Link(Get(b), a);
+    const int slotA = static_cast<int>(&Get(a) - slots_.data());
+    const int slotB = static_cast<int>(&Get(b) - slots_.data());
+    const int linkA = Link(slotA, b);
+    const int linkB = Link(slotB, a);
+    links_[static_cast<size_t>(linkA)].twin = linkB;
+    links_[static_cast<size_t>(linkB)].twin = linkA;
 }
 
 void TrackedPairCache::Untrack(btBroadphaseProxy* a, btBroadphaseProxy* b) {
-    if (Slot* slot = Find(a)) Unlink(*slot, b);
-    if (Slot* slot = Find(b)) Unlink(*slot, a);
+    const Slot* slotA = Find(a);
+    const Slot* slotB = Find(b);
+    if (!slotA || !slotB) return;
+    const bool fromA = slotA->count <= slotB->count;
+    const int l = fromA ? FindLink(*slotA, b) : FindLink(*slotB, a);
+    if (l < 0) return;
+    const int twin = links_[static_cast<size_t>(l)].twin;
+    Unlink(l);
+    if (twin >= 0) Unlink(twin);
 }
 
 }  // namespace platform

@@ -28,6 +28,10 @@ public:
 private:
     // Each volume's partners are a chain of links in one pool; links and
     // slots freed are used again, so pairs that come and go allocate nothing.
+    // A pair has a link in each of its two chains, each knowing the other,
+    // and chains are linked both ways: a pair is found from the volume with
+    // fewer partners (a ragdoll's limb, not the road under a heap) and taken
+    // out of both chains at once.
     struct Slot {
         const btBroadphaseProxy* proxy = nullptr;
         int first = -1;  // link
@@ -35,6 +39,9 @@ private:
     };
     struct PartnerLink {
         btBroadphaseProxy* partner = nullptr;
+        int slot = -1;  // the chain it is in
+        int twin = -1;  // the pair's link in the partner's chain
+        int prev = -1;
         int next = -1;
     };
     // A volume's slot is kept in its collision object's third user index.
@@ -42,8 +49,9 @@ private:
     const Slot* Find(const btBroadphaseProxy* proxy) const;
     Slot& Get(btBroadphaseProxy* proxy);
     void Free(btBroadphaseProxy* proxy);
-    void Link(Slot& slot, btBroadphaseProxy* partner);
-    void Unlink(Slot& slot, const btBroadphaseProxy* partner);
+    int Link(int slot, btBroadphaseProxy* partner);
+    void Unlink(int link);
+    int FindLink(const Slot& slot, const btBroadphaseProxy* partner) const;
     void Track(btBroadphaseProxy* a, btBroadphaseProxy* b);
     void Untrack(btBroadphaseProxy* a, btBroadphaseProxy* b);
 
