@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/player/PersonDisplay.h"
 #include "game/track/FinishPlatform.h"
 #include "game/track/TrackBuilder.h"
 #include "game/track/TrackKit.h"
 #include "platform/content/ContentChecks.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/path/SplinePath.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
 
 namespace game {
 
@@ -124,6 +127,69 @@ void CheckOverlaps(const TrackBuilder& builder, const TrackKit& kit, BuilderFaul
     }
 }
 
+// A group as it stands on the road, across (x) and along (z) from the road's
+// middle at the start: its volume and its persons' feet.
+struct GroupOnRoad {
+    size_t index;
+    Vec3 boxCenter;
+    Vec3 boxHalf;
+    std::vector<Vec3> persons;
+    float personRadius = 0;
+};
+
+bool GroupLayout(const TrackPlacement& p, const TrackKind& kind, size_t index, GroupOnRoad& out) {
+    const SceneObject* group = kind.template_.Get();
+    if (!group) return false;
+    auto* box = group->GetComponent<BoxCollider>();
+    if (!box) return false;
+    Vec3 at{p.side, 0, p.distance};
+    out = {index, at + box->center, box->size * 0.5f, {}, 0};
+    std::vector<PersonDisplay*> persons;
+    group->GetComponentsInChildren(persons, true);
+    for (PersonDisplay* person : persons) {
+        Vec3 local{0};
+        for (const SceneObject* o = &person->Owner(); o && o != group; o = o->Parent()) local += o->transform.LocalPosition();
+        out.persons.push_back(at + local);
+        if (auto* capsule = person->Owner().GetComponent<CapsuleCollider>())
+            out.personRadius = std::max(out.personRadius, capsule->radius);
+    }
+    return true;
+}
+
+bool TouchesVolume(const GroupOnRoad& persons, const GroupOnRoad& volume) {
+    for (const Vec3& at : persons.persons)
+        if (std::abs(at.x - volume.boxCenter.x) <= volume.boxHalf.x + persons.personRadius &&
+            std::abs(at.z - volume.boxCenter.z) <= volume.boxHalf.z + persons.personRadius)
+            return true;
+    return false;
+}
+
+// A person touching a group's volume releases that group, idle or not: two
+// groups set so close that one's persons stand in the other's volume release
+// each other as the level loads, and persons released before the run never
+// follow the leader. Measured as if the road ran straight between them.
+void CheckGroupsApart(const TrackBuilder& builder, const TrackKit& kit, BuilderFaults& faults) {
+    std::vector<GroupOnRoad> groups;
+    for (size_t i = 0; i < builder.placements.size(); ++i) {
+        const TrackPlacement& p = builder.placements[i];
+        const TrackKind* kind = p.kind == "group" ? kit.Find(p.kind, p.size) : nullptr;
+        GroupOnRoad group;
+        if (kind && GroupLayout(p, *kind, i, group)) groups.push_back(std::move(group));
+    }
+    for (size_t j = 0; j < groups.size(); ++j)
+        for (size_t i = 0; i < j; ++i) {
+            if (!TouchesVolume(groups[i], groups[j]) && !TouchesVolume(groups[j], groups[i])) continue;
+            const TrackPlacement& a = builder.placements[groups[i].index];
+            const TrackPlacement& b = builder.placements[groups[j].index];
+            faults.AddAt(groups[j].index, "side",
+                         "the group at " + Number(b.distance) + " side " + Number(b.side) + " and the group at " +
+                             Number(a.distance) + " side " + Number(a.side) + " (placements/" +
+                             std::to_string(groups[i].index) +
+                             ") stand so close that one's persons touch the other's volume: they would "
+                             "release each other as the level loads; set them further apart");
+        }
+}
+
 void CheckBuilder(const ContentLibrary& library, const SceneObject& object, const TrackBuilder& builder,
                   Faults& out) {
     BuilderFaults faults(library, object, builder, out);
@@ -146,6 +212,7 @@ void CheckBuilder(const ContentLibrary& library, const SceneObject& object, cons
                                           std::to_string(TrackBuilder::kMaxRoadSegments)));
     for (size_t i = 0; i < builder.placements.size(); ++i) CheckPlacement(builder, *builder.kit, i, length, faults);
     CheckOverlaps(builder, *builder.kit, faults);
+    CheckGroupsApart(builder, *builder.kit, faults);
 }
 
 void CheckTrackBuilders(const ContentLibrary& library, Faults& faults) {

@@ -221,7 +221,7 @@ public:
         size_t chasing = ChasingEnemies();
         if (chasing < static_cast<size_t>(load_.enemies)) {
             std::string ignored;
-            ReleaseEnemies(load_.enemies - static_cast<int>(chasing), behind, ignored, false);
+            ReleaseEnemies(load_.enemies - static_cast<int>(chasing), behind, ignored);
         }
         targets_.clear();
         for (const auto& ref : levels.enemyList)
@@ -320,7 +320,7 @@ void BM_GameStep(benchmark::State& state) {
     platform::PhysicsSystem& physics = platform::PhysicsSystem::Of(scene);
     std::vector<double> frameMs;
     frameMs.reserve(kMeasuredFrames);
-    size_t pairs = 0;
+    size_t pairs = 0, candidates = 0;
     long long quietFrames = 0, quietAllocations = 0;
     size_t enemiesSeen = 0, bulletsSeen = 0;
     const int killedBefore = game::RunStats::personsKilled + game::RunStats::enemiesKilled;
@@ -344,6 +344,7 @@ void BM_GameStep(benchmark::State& state) {
             state.SetIterationTime(seconds);
             frameMs.push_back(seconds * 1000);
             pairs += physics.TouchingPairCount();
+            candidates += physics.CandidatePairCount();
             made.news += atEnd.news - atStart.news;
             made.mallocs += atEnd.mallocs - atStart.mallocs;
             made.callocs += atEnd.callocs - atStart.callocs;
@@ -365,16 +366,17 @@ void BM_GameStep(benchmark::State& state) {
         bench::Fail(state, label + ": the run did not go on (the leader ran " + std::to_string(ran) + " units)");
         return;
     }
-    char line[600];
+    char line[800];
     std::snprintf(line, sizeof line,
                   "%zu persons in the crowd (%zu at the end), %zu enemies chasing (%.0f on average), %.0f bullets in "
-                  "flight on average, %d deaths, %zu objects, %zu bodies (%zu awake at the end), %.0f trigger pairs per frame; the leader ran %.1f units; "
+                  "flight on average, %d deaths, %zu objects, %zu bodies (%zu awake at the end), %.0f trigger pairs and %.0f candidate pairs per frame; the leader ran %.1f units; "
                   "%.3f ms per frame median, %.3f min, %.3f mean; %lld allocations in %d frames (new %lld, malloc "
                   "%lld, calloc %lld, realloc %lld, aligned %lld), %lld of them in the %lld quiet frames",
                   before.size, after.size, enemiesBefore, static_cast<double>(enemiesSeen) / frames,
                   static_cast<double>(bulletsSeen) / frames, died, scene.ObjectCount(), physics.BodyCount(),
                   physics.AwakeBodyCount(),
-                  static_cast<double>(pairs) / frames, static_cast<double>(ran), Median(frameMs),
+                  static_cast<double>(pairs) / frames, static_cast<double>(candidates) / frames,
+                  static_cast<double>(ran), Median(frameMs),
                   *std::min_element(frameMs.begin(), frameMs.end()),
                   [&] { double sum = 0; for (double ms : frameMs) sum += ms; return sum / frames; }(), made.Total(),
                   static_cast<int>(frames), made.news, made.mallocs, made.callocs, made.reallocs, made.aligned,

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/physics/CharacterJoint.h"
 #include "platform/physics/RagdollBuilder.h"
+#include "platform/physics/RagdollRest.h"
 
 namespace game {
 
@@ -11,7 +12,12 @@ void RunTimeRagdollCreator::CreateRagdolll(SceneObject& character) {
     RagdollOptions options = RagdollBuilder::DetectOptions(bones);
     options.totalWeight = kTotalWeight;
     options.jointKind = RagdollJointKind::CharacterJoint;
-    RagdollBuilder::Build(bones, options);
+    // A character that says how its ragdoll comes to rest has it taken out
+    // of the simulation once it lies still.
+    RagdollRest* rest = character.GetComponent<RagdollRest>();
+    if (rest) options.layer = rest->layer;
+    bool built = RagdollBuilder::Build(bones, options);
+    if (built && rest) rest->Begin();
     std::vector<CharacterJoint*> joints;
     character.GetComponentsInChildren(joints);
     for (CharacterJoint* joint : joints) {

@@ -7,6 +7,7 @@
 #include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/HingeJoint.h"
 #include "platform/physics/PhysicsLayers.h"
+#include "platform/physics/RagdollRest.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 
@@ -21,6 +22,7 @@ void RegisterPhysicsComponents() {
     ComponentRegistry::Add<HingeJoint>();
     ComponentRegistry::Add<ConfigurableJoint>();
     ComponentRegistry::Add<PhysicsLayers>();
+    ComponentRegistry::Add<RagdollRest>();
 }
 
 }  // namespace platform

@@ -9,10 +9,12 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/IslandSolverWorld.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/LibraryMemory.h"
 #include "platform/physics/LibraryMath.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/TrackedPairCache.h"
 
 namespace platform {
 namespace {
@@ -124,16 +126,19 @@ public:
 };
 
 // The collision groups and masks, then the layer table: the library's own
-// test plus "these two layers ignore each other".
+// test plus "these two layers ignore each other", then bodies told to pass
+// through each other (a ragdoll's parts), which would otherwise sit in the
+// pair table and be looked at and passed over every step.
 class LayerFilter : public btOverlapFilterCallback {
 public:
     explicit LayerFilter(const PhysicsSystem& system) : system_(system) {}
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
         if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
             return false;
-        int layerA = static_cast<const btCollisionObject*>(a->m_clientObject)->getUserIndex2();
-        int layerB = static_cast<const btCollisionObject*>(b->m_clientObject)->getUserIndex2();
-        return !system_.LayersIgnore(layerA, layerB);
+        const auto* objectA = static_cast<const btCollisionObject*>(a->m_clientObject);
+        const auto* objectB = static_cast<const btCollisionObject*>(b->m_clientObject);
+        if (system_.LayersIgnore(objectA->getUserIndex2(), objectB->getUserIndex2())) return false;
+        return objectA->checkCollideWith(objectB) && objectB->checkCollideWith(objectA);
     }
 
 private:
@@ -151,9 +156,10 @@ btDefaultCollisionConstructionInfo ConfigurationInfo() {
 struct PhysicsSystem::Library {
     btDefaultCollisionConfiguration configuration{ConfigurationInfo()};
     TriggerDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    TrackedPairCache pairs;
+    btDbvtBroadphase broadphase{&pairs};
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    IslandSolverWorld world{&dispatcher, &broadphase, &solver, &configuration};
     std::unique_ptr<LayerFilter> layerFilter;
 };
 
@@ -211,10 +217,11 @@ void PhysicsSystem::AddCollider(Collider& c) {
     ++c.generation_;
     c.slot_ = colliders_.size();
     colliders_.push_back(&c);
+    // A fixed volume enters the world at the next step, not now: a body added
+    // to the object meanwhile (a ragdoll's bone gets its collider first) takes
+    // the collider into its shape without it ever entering the world alone.
     if (auto* body = c.Owner().GetComponent<Rigidbody>(); body && body->registered_ && !c.isTrigger)
         body->shapeDirty_ = true;
-    else
-        SyncCollider(c);
 }
 
 void PhysicsSystem::RemoveCollider(Collider& c) {
@@ -248,10 +255,11 @@ void PhysicsSystem::RemoveBody(Rigidbody& b) {
     b.registered_ = false;
     bodies_.erase(std::find(bodies_.begin(), bodies_.end(), &b));
     b.RemoveFromWorld();
-    // Its colliders become fixed volumes where they are.
+    // Its colliders become fixed volumes where they are, or leave with it.
     for (Collider* c : b.parts_) {
         c->body_ = nullptr;
-        if (c->registered_) SyncCollider(*c);
+        if (b.retiring_) c->SetEnabled(false);
+        else if (c->registered_) SyncCollider(*c);
     }
     b.parts_.clear();
     b.shapeDirty_ = true;

@@ -132,6 +132,7 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         collider.radius = shape.radius;
         collider.height = std::max(shape.length, 2 * shape.radius);
         collider.center = shape.center;
+        collider.layer = options.layer;
         collider.SetEnabled(true);
         Rigidbody& body = GetOrAdd<Rigidbody>(bone);
         body.isKinematic = false;

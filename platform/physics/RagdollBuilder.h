@@ -61,6 +61,8 @@ struct RagdollOptions {
     // rad/s. Limbs at their joint limits keep trembling a little faster than
     // a loose body may to count as resting.
     float sleepAngularSpeed = 1.0f;
+    // The collision layer of every part.
+    int layer = 0;
 };
 
 class RagdollBuilder {

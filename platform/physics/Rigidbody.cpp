@@ -351,6 +351,18 @@ void Rigidbody::SetAngularVelocity(Vec3 w) {
     body_->activate(true);
 }
 
+bool Rigidbody::IsResting() const {
+    if (!body_ || !inWorld_ || isKinematic || !body_->isActive()) return true;
+    return body_->getLinearVelocity().length() < sleepLinearSpeed_ &&
+           body_->getAngularVelocity().length() < sleepAngularSpeed_;
+}
+
+void Rigidbody::Retire() {
+    retiring_ = true;
+    SetEnabled(false);
+    retiring_ = false;
+}
+
 Vec3 Rigidbody::WorldCenterOfMass() const {
     const Transform& t = Owner().transform;
     return t.Position() + t.Rotation() * comLocal_;

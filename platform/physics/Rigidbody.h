@@ -104,6 +104,13 @@ public:
     static constexpr float kSleepAngularSpeed = 0.2f;  // rad/s
     void SetSleepingSpeeds(float linear, float angular);
 
+    // Asleep, or moving slower than both its sleeping speeds.
+    bool IsResting() const;
+    // Disables this body and its solid colliders together: all leave the
+    // physics world and the object keeps its placement. (Disabling the body
+    // alone leaves its colliders behind as fixed volumes.)
+    void Retire();
+
     // The world point the body turns about (its centre of mass).
     Vec3 WorldCenterOfMass() const;
     // Applies changed fields and shapes now rather than at the next step.
@@ -139,6 +146,7 @@ private:
 
     PhysicsSystem* system_ = nullptr;
     bool registered_ = false;
+    bool retiring_ = false;  // in Retire(): the parts go with the body
     std::vector<Rigidbody*> ignored_;  // bodies this one passes through
     bool inWorld_ = false;
     std::vector<Collider*> parts_;  // solid colliders in the compound, in order

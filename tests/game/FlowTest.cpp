@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/flow/LevelDisplay.h"
+#include "game/player/CrowdDisplay.h"
 #include "game/presentation/CanvasManager.h"
 #include "game/presentation/ConfettiManager.h"
 #include "game/weapons/ButtonDisplay.h"
@@ -103,6 +104,27 @@ INSTANTIATE_TEST_SUITE_P(Flow, TutorialChoiceTest,
                          ::testing::Values(TutorialChoice{"no_save", nullptr},
                                            TutorialChoice{"negative_level", "{\"Level\": -3}"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A person touching an idle group's volume releases it, idle or not: groups
+// set too close together release each other as the level loads, and persons
+// released before the run never follow the leader (yet keep it from ever being
+// caught). No shipped level, the tutorial or any in the list, does that.
+TEST_F(GameFixture, NoGroupOfAShippedLevelIsReleasedBeforeTheRun) {
+    int levels = static_cast<int>(ShippedLevelList().size());
+    ASSERT_GT(levels, 0);
+    for (int level = 0; level <= levels; ++level) {
+        // A fresh game each time: a level changed outside a frame would meet
+        // the last one's persons, still there until the frame's end.
+        session.reset();
+        Start(("{\"Level\": " + std::to_string(level) + "}").c_str());
+        Run(0.2);
+        std::vector<CrowdDisplay*> groups;
+        Levels().currentLevel->GetComponentsInChildren(groups);
+        EXPECT_FALSE(groups.empty()) << Levels().currentLevel->Name();
+        for (CrowdDisplay* group : groups)
+            EXPECT_FALSE(group->actived) << Levels().currentLevel->Name() << "/" << group->Owner().Name();
+    }
+}
 
 TEST_F(GameFixture, TapToPlayStartsTheRunAtTheLeadersSpeeds) {
     Start();

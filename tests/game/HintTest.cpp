@@ -110,9 +110,11 @@ TEST_F(HintTest, PlayOpensAndCompletesTheStepsOneAfterAnother) {
     session->StepFrame(Held(300, 700));
     EXPECT_EQ(Shown(), 1) << "a short drag is not yet a drag";
     session->StepFrame(Held(370, 700));
+    EXPECT_EQ(Shown(), 1) << "100 pixels: the hand still slides, the hint waits for 150";
+    session->StepFrame(Held(440, 700));
     EXPECT_EQ(PrefsStore::GetInt("TutorialStep"), 2);
     EXPECT_EQ(Shown(), -1);
-    session->StepFrame(Up(370, 700));
+    session->StepFrame(Up(440, 700));
 
     for (int i = 0; i < 60 * 30 && !Leader()._gate; ++i) session->StepFrame({});
     ASSERT_TRUE(Leader()._gate) << "the leader reaches the first gate";

@@ -101,6 +101,7 @@ protected:
         auto* volume = enemy->AddComponent<CapsuleCollider>();
         volume->isTrigger = true;
         volume->center = {0, 0.9f, 0};
+        volume->layer = 3;  // the enemies' layer, as the enemy templates have it
         enemy->transform.SetPosition(at);
         auto* display = enemy->AddComponent<EnemyDisplay>();
         session->StepFrame(InputFrame{});

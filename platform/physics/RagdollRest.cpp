@@ -1,0 +1,49 @@
+#include "platform/physics/RagdollRest.h"
+
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace platform {
+
+void RagdollRest::Begin() {
+    bones_ = RagdollBuilder::BoneReferencesOf(Owner());
+    age_ = 0;
+    still_ = 0;
+    frozen_ = false;
+    SetEnabled(bones_.IsComplete());
+}
+
+void RagdollRest::OnFixedStep() {
+    if (frozen_) return;
+    const float dt = static_cast<float>(GetScene()->FixedDeltaTime());
+    age_ += dt;
+    still_ = AllPartsResting() ? still_ + dt : 0;
+    if (age_ < settleSeconds) return;
+    if (still_ >= stillSeconds || age_ >= freezeAfterSeconds) Freeze();
+}
+
+bool RagdollRest::AllPartsResting() const {
+    for (const auto& ref : bones_.bones) {
+        const SceneObject* bone = ref.Get();
+        const Rigidbody* body = bone ? bone->GetComponent<Rigidbody>() : nullptr;
+        if (body && body->IsActiveAndEnabled() && !body->IsResting()) return false;
+    }
+    return true;
+}
+
+// Joints first, so that no joint is left waiting for its bodies; then each
+// body together with its colliders.
+void RagdollRest::Freeze() {
+    frozen_ = true;
+    for (const auto& ref : bones_.bones)
+        if (SceneObject* bone = ref.Get())
+            if (Joint* joint = bone->GetComponent<Joint>()) joint->SetEnabled(false);
+    for (const auto& ref : bones_.bones)
+        if (SceneObject* bone = ref.Get())
+            if (Rigidbody* body = bone->GetComponent<Rigidbody>()) body->Retire();
+    SetEnabled(false);
+}
+
+}  // namespace platform

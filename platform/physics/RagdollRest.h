@@ -1,0 +1,45 @@
+#pragma once
+// Takes a ragdoll out of the simulation once it has come to rest: its
+// joints, bodies and colliders leave the physics world and its bones keep
+// the pose they fell into. A body lying still costs the world nothing then,
+// and ragdolls lying in a heap no longer form one island that can never
+// sleep.
+//
+// Put on a character next to its HumanoidRig, disabled; the code that builds
+// the ragdoll puts its parts on `layer` and calls Begin().
+#include "platform/core/Component.h"
+#include "platform/physics/RagdollBuilder.h"
+
+namespace platform {
+
+class RagdollRest : public Component {
+    THRONG_COMPONENT(RagdollRest)
+public:
+    int layer = 0;                    // the collision layer of the ragdoll's parts
+    float settleSeconds = 1.0f;       // never taken out sooner after the build
+    float stillSeconds = 0.3f;        // every part below its sleeping speeds this long
+    float freezeAfterSeconds = 5.0f;  // taken out then even if a part still moves
+
+    void Fields(FieldVisitor& v) override {
+        v("layer", layer);
+        v("settleSeconds", settleSeconds);
+        v("stillSeconds", stillSeconds);
+        v("freezeAfterSeconds", freezeAfterSeconds);
+    }
+
+    // The ragdoll on this character was just built: starts watching it.
+    void Begin();
+    void OnFixedStep() override;
+    bool Frozen() const { return frozen_; }
+
+private:
+    bool AllPartsResting() const;
+    void Freeze();
+
+    BoneReferences bones_;
+    float age_ = 0;
+    float still_ = 0;
+    bool frozen_ = false;
+};
+
+}  // namespace platform
