@@ -209,46 +209,100 @@ void CheckEnemies(const ContentLibrary& library, Faults& faults) {
     });
 }
 
-// Components that copy an object they refer to. Referring to their own object
-// or one above it would copy the component too, and the copy would copy
-// itself again when it starts, without end.
-void CheckCopiedSources(const ContentLibrary& library, Faults& faults) {
-    auto check = [&](const SceneObject& holder, const std::string& field, const Ref<SceneObject>& source) {
-        if (!source) return;
-        for (const SceneObject* o = &holder; o; o = o->Parent())
-            if (o == source.Get()) {
-                faults.push_back(library.FaultAt(holder, field + " copies " + Quoted(source->Name()) +
-                                                             ", which holds this object itself: the copy would copy itself without end"));
-                return;
-            }
+// Components that copy an object they refer to while the game runs.
+struct CopiedSource {
+    const SceneObject* holder;
+    std::string field;
+    const SceneObject* source;
+};
+
+std::vector<CopiedSource> CopiedSources(const ContentLibrary& library) {
+    std::vector<CopiedSource> out;
+    auto add = [&](const SceneObject& holder, const std::string& field, const Ref<SceneObject>& source) {
+        if (source) out.push_back({&holder, field, source.Get()});
     };
-    auto checkList = [&](const SceneObject& holder, const std::string& field, const std::vector<Ref<SceneObject>>& list) {
-        for (size_t i = 0; i < list.size(); ++i) check(holder, field + "[" + std::to_string(i) + "]", list[i]);
+    auto addList = [&](const SceneObject& holder, const std::string& field, const std::vector<Ref<SceneObject>>& list) {
+        for (size_t i = 0; i < list.size(); ++i) add(holder, field + "[" + std::to_string(i) + "]", list[i]);
     };
     ForEach<LevelManager>(library, [&](const SceneObject& o, LevelManager& m) {
-        checkList(o, "LevelManager.enemyTemplateList", m.enemyTemplateList);
-        checkList(o, "LevelManager.levelTemplateList", m.levelTemplateList);
-        check(o, "LevelManager.tutorialLevel", m.tutorialLevel);
-        check(o, "LevelManager.playerTemplate", m.playerTemplate);
-        check(o, "LevelManager.bulletTemplate", m.bulletTemplate);
-        check(o, "LevelManager.ballBulletTemplate", m.ballBulletTemplate);
+        addList(o, "LevelManager.enemyTemplateList", m.enemyTemplateList);
+        addList(o, "LevelManager.levelTemplateList", m.levelTemplateList);
+        add(o, "LevelManager.tutorialLevel", m.tutorialLevel);
+        add(o, "LevelManager.playerTemplate", m.playerTemplate);
+        add(o, "LevelManager.bulletTemplate", m.bulletTemplate);
+        add(o, "LevelManager.ballBulletTemplate", m.ballBulletTemplate);
     });
     ForEach<WeaponManager>(library, [&](const SceneObject& o, WeaponManager& m) {
-        checkList(o, "WeaponManager.weaponReferenceList", m.weaponReferenceList);
+        addList(o, "WeaponManager.weaponReferenceList", m.weaponReferenceList);
     });
     ForEach<ObstacleDisplay>(library, [&](const SceneObject& o, ObstacleDisplay& d) {
-        checkList(o, "ObstacleDisplay.spawnObjectTemplateList", d.spawnObjectTemplateList);
+        addList(o, "ObstacleDisplay.spawnObjectTemplateList", d.spawnObjectTemplateList);
     });
-    ForEach<GateDisplay>(library, [&](const SceneObject& o, GateDisplay& g) { check(o, "GateDisplay.personTemplate", g.personTemplate); });
+    ForEach<GateDisplay>(library, [&](const SceneObject& o, GateDisplay& g) { add(o, "GateDisplay.personTemplate", g.personTemplate); });
     ForEach<AimLineManager>(library, [&](const SceneObject& o, AimLineManager& a) {
-        check(o, "AimLineManager.sphereTemplate", a.sphereTemplate);
+        add(o, "AimLineManager.sphereTemplate", a.sphereTemplate);
     });
-    ForEach<ObjectHit>(library, [&](const SceneObject& o, ObjectHit& h) { check(o, "ObjectHit.hitBlast", h.hitBlast); });
+    ForEach<ObjectHit>(library, [&](const SceneObject& o, ObjectHit& h) { add(o, "ObjectHit.hitBlast", h.hitBlast); });
     ForEach<Fire>(library, [&](const SceneObject& o, Fire& f) {
-        check(o, "Fire.bulletParticleLine", f.bulletParticleLine);
-        check(o, "Fire.blastParticleLine", f.blastParticleLine);
+        add(o, "Fire.bulletParticleLine", f.bulletParticleLine);
+        add(o, "Fire.blastParticleLine", f.blastParticleLine);
     });
-    ForEach<TrackBuilder>(library, [&](const SceneObject& o, TrackBuilder& b) { check(o, "TrackBuilder.finish", b.finish); });
+    ForEach<TrackBuilder>(library, [&](const SceneObject& o, TrackBuilder& b) { add(o, "TrackBuilder.finish", b.finish); });
+    return out;
+}
+
+bool Holds(const SceneObject& above, const SceneObject& object) {
+    for (const SceneObject* o = &object; o; o = o->Parent())
+        if (o == &above) return true;
+    return false;
+}
+
+// A copy holds every copier inside what it copies, and each of those copies
+// again once it starts: when the copies lead back to the first, they go on
+// without end. Each copier on such a loop is refused; the simplest loop is an
+// object that copies its own object or one above it.
+void CheckCopiedSources(const ContentLibrary& library, Faults& faults) {
+    std::vector<CopiedSource> copies = CopiedSources(library);
+    // next[i]: the copiers that a copy made by copies[i] holds.
+    std::vector<std::vector<size_t>> next(copies.size());
+    for (size_t i = 0; i < copies.size(); ++i)
+        for (size_t j = 0; j < copies.size(); ++j)
+            if (Holds(*copies[i].source, *copies[j].holder)) next[i].push_back(j);
+    for (size_t first = 0; first < copies.size(); ++first) {
+        const CopiedSource& c = copies[first];
+        if (Holds(*c.source, *c.holder)) {
+            faults.push_back(library.FaultAt(*c.holder, c.field + " copies " + Quoted(c.source->Name()) +
+                                                            ", which holds this object itself: the copy would copy itself without end"));
+            continue;
+        }
+        // A search from `first` for a way back to it; `from` keeps the way.
+        std::vector<size_t> from(copies.size(), copies.size());
+        std::vector<size_t> stack{first};
+        bool loops = false;
+        while (!stack.empty() && !loops) {
+            size_t at = stack.back();
+            stack.pop_back();
+            for (size_t to : next[at]) {
+                if (to == first) {
+                    from[first] = at;
+                    loops = true;
+                    break;
+                }
+                if (from[to] != copies.size()) continue;
+                from[to] = at;
+                stack.push_back(to);
+            }
+        }
+        if (!loops) continue;
+        std::vector<std::string> names;
+        for (size_t at = from[first];; at = from[at]) {
+            names.push_back(Quoted(copies[at].source->Name()));
+            if (at == first) break;
+        }
+        std::string chain;
+        for (size_t k = names.size(); k-- > 0;) chain += (chain.empty() ? "" : ", which copies ") + names[k];
+        faults.push_back(library.FaultAt(*c.holder, c.field + " copies " + chain + ", which copies this object again: the copies would go on without end"));
+    }
 }
 
 }  // namespace

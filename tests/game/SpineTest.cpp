@@ -259,6 +259,44 @@ INSTANTIATE_TEST_SUITE_P(
                       "out of range for Rigidbody.constraints: expected 0 to 63, found 64"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Two obstacle fields that spawn each other: every copy of one makes a copy
+// of the other, without end. Each field is refused, naming the loop.
+TEST(SpineCopyLoop, TwoTemplatesCopyingEachOtherAreRefusedInCheckAndAtLoad) {
+    app::RegisterEverything();
+    ContentCopy content;
+    ASSERT_NO_FATAL_FAILURE(content.Patch(
+        "templates/obstacles/field_fixed.json",
+        R"([{"op": "test", "path": "/components/0/type", "value": "ObstacleDisplay"},
+            {"op": "replace", "path": "/components/0/fields/spawnObjectTemplateList/0",
+             "value": {"template": "templates/obstacles/field_random"}}])"));
+    ASSERT_NO_FATAL_FAILURE(content.Patch(
+        "templates/obstacles/field_random.json",
+        R"([{"op": "test", "path": "/components/0/type", "value": "ObstacleDisplay"},
+            {"op": "replace", "path": "/components/0/fields/spawnObjectTemplateList/1",
+             "value": {"template": "templates/obstacles/field_fixed"}}])"));
+    const std::string loop =
+        "templates/obstacles/field_fixed.json: /: ObstacleDisplay.spawnObjectTemplateList[0] copies "
+        "\"ObstacleFieldRandom\", which copies \"ObstacleFieldFixed\", which copies this object again";
+    std::vector<ContentFault> faults = CheckContent(content.Dir(), {});
+    std::string lines;
+    for (auto& f : faults) lines += f.Line() + "\n";
+    EXPECT_NE(lines.find(loop), std::string::npos) << lines;
+    EXPECT_NE(lines.find("templates/obstacles/field_random.json: /: ObstacleDisplay.spawnObjectTemplateList[1] copies"),
+              std::string::npos)
+        << lines;
+
+    app::Options options;
+    options.command = app::Options::Command::Sim;
+    options.content = content.Dir();
+    options.prefs = content.Dir() + "/../prefs.json";
+    options.logToTerminal = false;
+    app::Session session(options);
+    std::vector<std::string> errors;
+    EXPECT_FALSE(session.Start(errors));
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.find(loop) == 0; }))
+        << "the load did not report it";
+}
+
 // ---------------------------------------------------------------- an empty level list
 
 class SpineEmptyLevelList : public GameFixture, public ::testing::WithParamInterface<const char*> {};
