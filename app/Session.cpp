@@ -18,6 +18,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
+#include "platform/render/ParticleEffect.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/BrowserStorage.h"
 #include "platform/services/AtomicFile.h"
@@ -122,6 +123,10 @@ bool Session::Start(std::vector<std::string>& errors) {
         if (errors.empty()) errors.push_back(options_.scene + ": cannot be loaded");
         return false;
     }
+    // Effect files are read now, with the templates the scene loaded, not
+    // the first time an effect plays.
+    ParticleEffect::PreloadAssets(*scene_);
+    ParticleEffect::PreloadAssets(library_->Store());
     tracker_ = std::make_unique<game::RunTracker>(*scene_);
     return true;
 }

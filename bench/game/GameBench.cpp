@@ -45,6 +45,10 @@
 
 namespace {
 
+// With allocation traces on, marks where each timed step begins and ends (and
+// whether it was quiet) among the traces on stderr; write() never allocates.
+void MarkTracedStep(const char* mark) { (void)!write(2, mark, std::strlen(mark)); }
+
 using platform::SceneObject;
 using platform::Vec3;
 
@@ -338,6 +342,7 @@ void BM_GameStep(benchmark::State& state) {
     size_t instances = 0;
     {
         bench::AllocationWindow window;
+        const bool tracing = std::getenv("THRONG_ALLOC_TRACE") != nullptr;
         for (auto _ : state) {
             // The load is kept up between the timed steps; only the step's
             // own allocations are counted.
@@ -347,6 +352,7 @@ void BM_GameStep(benchmark::State& state) {
             const int deaths = game::RunStats::personsKilled + game::RunStats::enemiesKilled;
             const size_t objects = scene.ObjectCount();
             const bench::AllocationCounts atStart = bench::AllocationsSoFar();
+            if (tracing) MarkTracedStep("-- step begins\n");
             auto start = std::chrono::steady_clock::now();
             scene.Step();
             auto end = std::chrono::steady_clock::now();
@@ -363,6 +369,7 @@ void BM_GameStep(benchmark::State& state) {
             made.aligned += atEnd.aligned - atStart.aligned;
             const bool quiet =
                 deaths == game::RunStats::personsKilled + game::RunStats::enemiesKilled && objects == scene.ObjectCount();
+            if (tracing) MarkTracedStep(quiet ? "-- step ends, quiet\n" : "-- step ends, busy\n");
             if (quiet) {
                 ++quietFrames;
                 quietAllocations += atEnd.Total() - atStart.Total();

@@ -40,6 +40,13 @@ const EffectAsset* ParticleEffect::Asset() {
     return asset_;
 }
 
+void ParticleEffect::PreloadAssets(const Scene& scene) {
+    scene.ForEachObject([](SceneObject& object) {
+        for (const auto& component : object.Components())
+            if (auto* particles = dynamic_cast<ParticleEffect*>(component.get())) particles->Asset();
+    });
+}
+
 void ParticleEffect::Play() {
     const EffectAsset* asset = Asset();
     if (!asset) return;

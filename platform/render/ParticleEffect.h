@@ -57,6 +57,9 @@ public:
     const Particle* Particles() const { return pool_.data(); }
     // The asset in use, or nullptr when it is missing or bad.
     const EffectAsset* Asset();
+    // Reads the effect file of every effect in the scene, active or not, so
+    // that no effect reads and parses its file the first time it plays.
+    static void PreloadAssets(const Scene& scene);
 
     // One simulation step of `dt` seconds; called by ParticleSystem.
     void Simulate(float dt);

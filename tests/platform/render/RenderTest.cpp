@@ -174,6 +174,24 @@ TEST_F(ParticleTest, InactiveEffectIsNotStepped) {
     EXPECT_EQ(effect->AliveCount(), 0u);
 }
 
+// Preloading reads the file of an effect on an inactive child at once, so
+// its first play reads nothing (here the file is gone by then).
+TEST_F(ParticleTest, PreloadReadsEffectsOfInactiveObjects) {
+    Write("effects/pop.json", R"({"burst": 5, "lifetime": [1, 1]})");
+    Scene scene;
+    SceneObject* parent = scene.CreateObject("Parent");
+    SceneObject* child = scene.CreateObject("Pop", parent);
+    child->SetActive(false);
+    auto* effect = child->AddComponent<ParticleEffect>();
+    effect->effect = "pop";
+    ParticleEffect::PreloadAssets(scene);
+    fs::remove(root_ / "effects/pop.json");
+    child->SetActive(true);
+    effect->Play();
+    EXPECT_EQ(effect->AliveCount(), 5u);
+    EXPECT_TRUE(Log::Lines().empty());
+}
+
 TEST_F(ParticleTest, MissingEffectLogsOnceAndPlaysNothing) {
     Scene scene;
     auto* effect = scene.CreateObject("Ghost")->AddComponent<ParticleEffect>();
