@@ -71,6 +71,7 @@ void LevelManager::ResetLevel() {
     ResetList(sceneEnemyList);
     ResetList(enemyList);
     ResetList(personList);
+    personsWaiting = 0;
     ResetList(bulletList);
     ResetList(ballBulletList);
     ResetList(WeaponManager::instance->weaponList);

@@ -39,6 +39,9 @@ public:
     int level = 0;
     float enemyMovementSpeed = 0;
     std::vector<Ref<SceneObject>> enemyList;
+    // Persons made that have not joined the crowd yet (not a field: it
+    // only sizes the lists a joining person is added to).
+    size_t personsWaiting = 0;
 
     void Fields(FieldVisitor& v) override;
     void OnCreate() override;

@@ -58,6 +58,26 @@ void PersonDisplay::OnCreate() {
     _collider = Owner().GetComponent<Collider>();
     _navmesh = Owner().GetComponent<NavAgent>();
     _animator = Owner().GetComponent<Animator>();
+    MakeRoomToJoin();
+}
+
+namespace {
+void MakeRoom(std::vector<Ref<SceneObject>>& list, size_t size) {
+    if (list.capacity() < size) list.reserve(std::max(size, list.capacity() * 2));
+}
+}  // namespace
+
+// Joining adds the person to the level's and the leader's lists, often many
+// persons in one frame (an idle group, a broken gate); the room is made now,
+// while the person is made, so that joining never grows those lists.
+void PersonDisplay::MakeRoomToJoin() {
+    LevelManager* levels = LevelManager::instance.Get();
+    if (!levels || actived) return;
+    ++levels->personsWaiting;
+    MakeRoom(levels->personList, levels->personList.size() + levels->personsWaiting);
+    if (!_player) FindPlayer();
+    if (_player) MakeRoom(_player->myPersonList, _player->myPersonList.size() + levels->personsWaiting);
+    if (Scene* scene = GetScene()) scene->ReserveRoutines(levels->personsWaiting);
 }
 
 void PersonDisplay::OnStart() {
@@ -101,6 +121,7 @@ void PersonDisplay::OnTriggerEnter(Collider& other) {
 void PersonDisplay::Open() {
     if (actived || isDead) return;
     actived = true;
+    if (LevelManager::instance && LevelManager::instance->personsWaiting > 0) --LevelManager::instance->personsWaiting;
     if (myMesh && !IsStarted()) tempColor = myMesh->GetTint();
     if (myMesh) myMesh->SetTint(tempColor);
     LevelManager::instance->personList.push_back(&Owner());

@@ -48,6 +48,7 @@ public:
 
 private:
     void FindPlayer();
+    void MakeRoomToJoin();
     void StandIdle();
 };
 

@@ -1,5 +1,8 @@
 #include "platform/core/Routine.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "platform/core/Log.h"
 #include "platform/core/RoutineRecord.h"
 #include "platform/core/Scene.h"
@@ -219,6 +222,13 @@ void Scene::ResumeConditions() {
         RoutineRecord& r = *routines_[i];
         if (!r.dead && !r.running && r.wait == RoutineRecord::kUntil && r.done(r.key)) ResumeRecord(r);
     }
+}
+
+void Scene::ReserveRoutines(size_t count) {
+    const size_t wanted = routines_.size() + count;
+    if (routines_.capacity() < wanted) routines_.reserve(std::max(wanted, routines_.capacity() * 2));
+    if (freeRecords_.capacity() < routines_.capacity()) freeRecords_.reserve(routines_.capacity());
+    while (freeRecords_.size() < count) freeRecords_.push_back(std::make_unique<RoutineRecord>());
 }
 
 void Scene::ReleaseRecords() {

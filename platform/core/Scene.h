@@ -117,6 +117,10 @@ public:
     void StopAllRoutines(Component& owner);
     bool IsRoutineRunning(uint64_t serial) const;
     size_t RoutineCount() const;
+    // Makes room for `count` more routines than are running now (their
+    // records and the lists that hold them), so that starting that many later
+    // takes nothing from the heap for them.
+    void ReserveRoutines(size_t count);
 
     // Called on every new component of a live object; registry for hooks.
     void RegisterComponent(Component& c);

@@ -97,6 +97,23 @@ TEST_F(Fixture, ChildEndingAtOnceLetsParentGoOn) {
     EXPECT_EQ(trace, (std::vector<std::string>{"immediate", "went on"}));
 }
 
+// Reserved records are handed out like recycled ones: routines started on
+// them, with one still running when more room is made, each run their course.
+TEST_F(Fixture, RoutinesOnReservedRecordsRunAndStop) {
+    StartRoutine(*runner, runner->Forever());
+    scene.ReserveRoutines(2);
+    StartRoutine(*runner, runner->Child("a"));
+    scene.ReserveRoutines(3);
+    StartRoutine(*runner, runner->Child("b"));
+    EXPECT_EQ(scene.RoutineCount(), 3u);
+    scene.RunFor(0.5);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a.begin", "b.begin", "a.end", "b.end"}));
+    EXPECT_EQ(scene.RoutineCount(), 1u);
+    EXPECT_GT(runner->loops, 20);
+    scene.StopAllRoutines(*runner);
+    EXPECT_EQ(scene.RoutineCount(), 0u);
+}
+
 struct OwnerEndCase {
     const char* name;
     void (*end)(Scene&, SceneObject&, Runner&);
