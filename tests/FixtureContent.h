@@ -7,11 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/TestFolder.h"
+#include "tests/game/ContentCopy.h"
 
 namespace fixturecontent {
 
@@ -23,41 +22,25 @@ public:
     // levels[N % levels.size()], as the level manager picks them); with a
     // `tutorial` stem, level 0 plays that fixture instead of the shipped one.
     explicit FixtureContent(const std::vector<std::string>& levels, const std::string& tutorial = "") {
-        root_ = testfolder::Unique("throng-fixture");
-        std::filesystem::copy(THRONG_SOURCE_DIR "/content", root_ / "content", std::filesystem::copy_options::recursive);
         for (const auto& entry : std::filesystem::directory_iterator(THRONG_SOURCE_DIR "/tests/fixtures/levels"))
-            std::filesystem::copy_file(entry.path(), root_ / "content/levels" / ("fixture_" + entry.path().filename().string()));
-        UseLevels(levels, tutorial);
+            std::filesystem::copy_file(entry.path(), copy_.Path("levels/fixture_" + entry.path().filename().string()));
+        copy_.Edit("scenes/main.json", [&](Json& document) { UseLevels(document, levels, tutorial); });
     }
-    ~FixtureContent() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    FixtureContent(const FixtureContent&) = delete;
-    FixtureContent& operator=(const FixtureContent&) = delete;
 
-    std::string Dir() const { return (root_ / "content").string(); }
+    std::string Dir() const { return copy_.Dir(); }
 
 private:
-    std::filesystem::path root_;
+    gametest::ContentCopy copy_{"throng-fixture"};
 
     static Json Template(const std::string& stem) { return {{"template", "levels/fixture_" + stem}}; }
 
-    void UseLevels(const std::vector<std::string>& levels, const std::string& tutorial) {
-        std::filesystem::path scene = root_ / "content/scenes/main.json";
-        Json document;
-        {
-            std::ifstream in(scene);
-            ASSERT_TRUE(in) << scene;
-            document = Json::parse(in);
-        }
+    static void UseLevels(Json& document, const std::vector<std::string>& levels, const std::string& tutorial) {
         Json* fields = LevelManagerFields(document);
         ASSERT_TRUE(fields) << "the main scene has no LevelManager with a level list";
         Json list = Json::array();
         for (const auto& stem : levels) list.push_back(Template(stem));
         (*fields)["levelTemplateList"] = list;
         if (!tutorial.empty()) (*fields)["tutorialLevel"] = Template(tutorial);
-        std::ofstream(scene) << document.dump(1);
     }
 
     // The fields of the first component anywhere in the scene that holds a

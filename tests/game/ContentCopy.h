@@ -18,8 +18,8 @@ class ContentCopy {
     using Json = nlohmann::json;
 
 public:
-    ContentCopy() {
-        root_ = std::filesystem::temp_directory_path() / TestFileStem("throng-spine");
+    explicit ContentCopy(const std::string& prefix = "throng-spine") {
+        root_ = std::filesystem::temp_directory_path() / TestFileStem(prefix);
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_);
         std::filesystem::copy(THRONG_SOURCE_DIR "/content", root_ / "content", std::filesystem::copy_options::recursive);
@@ -33,22 +33,32 @@ public:
 
     std::string Dir() const { return (root_ / "content").string(); }
 
+    // Where a file of the copy stands.
+    std::filesystem::path Path(const std::string& file) const { return root_ / "content" / file; }
+
+    // Reads one JSON file of the copy, lets `change` edit it and writes it back.
+    template <typename Change>
+    void Edit(const std::string& file, Change change) {
+        Json document;
+        {
+            std::ifstream in(Path(file));
+            ASSERT_TRUE(in) << Path(file);
+            document = Json::parse(in);
+        }
+        change(document);
+        std::ofstream(Path(file)) << document.dump(1);
+    }
+
     // Applies a JSON Patch (RFC 6902) to one file; its "test" operations
     // make sure the patch still points where it means to.
     void Patch(const std::string& file, const std::string& patchText) {
-        std::filesystem::path path = root_ / "content" / file;
-        Json document;
-        {
-            std::ifstream in(path);
-            ASSERT_TRUE(in) << path;
-            document = Json::parse(in);
-        }
-        try {
-            document = document.patch(Json::parse(patchText));
-        } catch (const std::exception& e) {
-            FAIL() << file << ": the patch does not fit the shipped content: " << e.what();
-        }
-        std::ofstream(path) << document.dump(1);
+        Edit(file, [&](Json& document) {
+            try {
+                document = document.patch(Json::parse(patchText));
+            } catch (const std::exception& e) {
+                FAIL() << file << ": the patch does not fit the shipped content: " << e.what();
+            }
+        });
     }
 
 private:
