@@ -18,12 +18,10 @@ void RunTimeRagdollCreator::CreateRagdolll(SceneObject& character) {
     if (rest) options.layer = rest->layer;
     bool built = RagdollBuilder::Build(bones, options);
     if (built && rest) rest->Begin();
-    std::vector<CharacterJoint*> joints;
-    character.GetComponentsInChildren(joints);
-    for (CharacterJoint* joint : joints) {
-        joint->enableProjection = true;
-        joint->enablePreprocessing = true;
-    }
+    character.ForEachComponentInChildren<CharacterJoint>([](CharacterJoint& joint) {
+        joint.enableProjection = true;
+        joint.enablePreprocessing = true;
+    });
     Log::Write("<color=#34ED0B><b> A ragdoll was successfully created. </b> </color>");
 }
 

@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 struct LogState {
-    std::deque<std::string> lines;
+    LineRing lines{Log::kKeptLines, Log::kLineRoom};
     std::FILE* file = nullptr;
     bool terminal = false;
 };
@@ -21,12 +21,11 @@ LogState& State() {
 
 }  // namespace
 
-void Log::Write(const std::string& line) {
+void Log::Write(std::string_view line) {
     LogState& s = State();
-    if (s.lines.size() == kKeptLines) s.lines.pop_front();
-    s.lines.push_back(line);
+    s.lines.Push(line);
     if (s.file) {
-        std::fputs(line.c_str(), s.file);
+        std::fwrite(line.data(), 1, line.size(), s.file);
         std::fputc('\n', s.file);
         std::fflush(s.file);
     }
@@ -35,15 +34,12 @@ void Log::Write(const std::string& line) {
 
 void Log::Warning(const std::string& line) { Write("Warning: " + line); }
 
-const std::deque<std::string>& Log::Lines() { return State().lines; }
-void Log::Clear() { State().lines.clear(); }
+const LineRing& Log::Lines() { return State().lines; }
+void Log::Clear() { State().lines.Clear(); }
 
-bool Log::Contains(const std::string& line) { return Count(line) > 0; }
+bool Log::Contains(std::string_view line) { return Count(line) > 0; }
 
-size_t Log::Count(const std::string& line) {
-    auto& lines = State().lines;
-    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
-}
+size_t Log::Count(std::string_view line) { return State().lines.Count(line); }
 
 bool Log::SetFile(const char* path) {
     LogState& s = State();
@@ -60,7 +56,7 @@ namespace {
 
 // The length of the markup tag at `at` (<b>, </color>, <color=#5fe769>,
 // <size=40> and the like: b, i, color or size, with an optional value), or 0.
-size_t MarkupTagLength(const std::string& line, size_t at) {
+size_t MarkupTagLength(std::string_view line, size_t at) {
     size_t i = at + 1;
     if (i < line.size() && line[i] == '/') ++i;
     for (std::string_view name : {"color", "b", "i", "size"}) {
@@ -69,7 +65,7 @@ size_t MarkupTagLength(const std::string& line, size_t at) {
         if (end < line.size() && line[end] == '>') return end + 1 - at;
         if (end < line.size() && line[end] == '=') {
             size_t close = line.find('>', end);
-            if (close != std::string::npos) return close + 1 - at;
+            if (close != std::string_view::npos) return close + 1 - at;
         }
     }
     return 0;
@@ -77,7 +73,7 @@ size_t MarkupTagLength(const std::string& line, size_t at) {
 
 }  // namespace
 
-std::string Log::StripMarkup(const std::string& line) {
+std::string Log::StripMarkup(std::string_view line) {
     std::string out;
     out.reserve(line.size());
     for (size_t i = 0; i < line.size();) {

@@ -1,6 +1,8 @@
 #pragma once
 // Base of everything a weak reference can point at, and the weak reference.
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace platform {
@@ -20,6 +22,18 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Scene objects and components are made and freed all game long (a
+    // ragdoll is three dozen components made at a death); their memory comes
+    // from the block pool and goes back to it. A virtual destructor hands
+    // delete the size of the class actually made.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+    // Over-aligned classes keep the heap's aligned forms.
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* block, std::size_t, std::align_val_t align) noexcept {
+        ::operator delete(block, align);
+    }
 
     const std::shared_ptr<ObjectHandle>& Handle() const { return handle_; }
     // The scene object this is, or the one it hangs on.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/BlockPool.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
@@ -12,6 +13,11 @@
 namespace platform {
 
 class Scene;
+
+// An object's components, in the order they were added. The list's room
+// comes from the block pool: a ragdoll's bones grow theirs at a death, and
+// the room goes back when the object is freed.
+using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
 
 class SceneObject : public Object {
 public:
@@ -53,7 +59,7 @@ public:
         return raw;
     }
     Component* AttachComponent(std::unique_ptr<Component> component);
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    const ComponentList& Components() const { return components_; }
 
     template <class T>
     T* GetComponent() const {
@@ -85,6 +91,15 @@ public:
         for (SceneObject* child : transform.Children())
             child->GetComponentsInChildren<T>(out, includeInactive);
     }
+    // Calls fn(T&) for each T on this object and its descendants, in the
+    // order GetComponentsInChildren lists them, without gathering a list.
+    template <class T, class Fn>
+    void ForEachComponentInChildren(Fn&& fn, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_ && !IsTemplate()) return;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) fn(*t);
+        for (SceneObject* child : transform.Children()) child->ForEachComponentInChildren<T>(fn, includeInactive);
+    }
     template <class T>
     T* GetComponentInParent() const {
         for (const SceneObject* o = this; o; o = o->Parent())
@@ -113,7 +128,7 @@ private:
     // Being copied: hooks wait until the copy is whole.
     bool building_ = false;
     bool syncedActive_ = false;  // the active state the hooks last saw
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 template <class T>

@@ -1,12 +1,15 @@
 #pragma once
 // A particle effect on a scene object, described by content/effects/NAME.json.
-// Particles live in world space in a fixed pool (no allocation after the
-// first Play) and are stepped by ParticleSystem in the frame phase, so
-// effects behave the same with and without a display.
+// Particles live in world space in a fixed pool, sized at the first Play,
+// whose memory comes from the engine's block pool: an effect on a character
+// that dies and is removed gives its particles' room back for the next one.
+// They are stepped by ParticleSystem in the frame phase, so effects behave
+// the same with and without a display.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/core/BlockPool.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
@@ -70,7 +73,7 @@ private:
 
     const EffectAsset* asset_ = nullptr;
     std::string assetName_;
-    std::vector<Particle> pool_;
+    std::vector<Particle, PoolAllocator<Particle>> pool_;
     size_t alive_ = 0;
     bool emitting_ = false;
     bool playing_ = false;
