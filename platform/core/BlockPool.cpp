@@ -1,5 +1,6 @@
 #include "platform/core/BlockPool.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -26,6 +27,13 @@ constexpr std::size_t kLargeClasses = 10;  // 2 KiB .. 1 MiB
 constexpr std::size_t kClasses = kSmallClasses + kLargeClasses;
 static_assert((kSmallLimit << kLargeClasses) == BlockPool::kLargestPooled);
 
+// A class whose list runs dry takes a run of blocks from the heap at once,
+// 4 KiB of them the first time and twice as many each time after, up to
+// 64 KiB: a class in steady use reaches its most blocks alive in a few heap
+// allocations, and one that is barely used holds little.
+constexpr std::size_t kFirstRunBytes = 4096;
+constexpr std::size_t kLargestRunBytes = 65536;
+
 struct FreeBlock {
     FreeBlock* next;
 };
@@ -35,6 +43,7 @@ struct FreeBlock {
 // freed on another thread than the one it came from simply joins that
 // thread's lists.
 thread_local FreeBlock* freeLists[kClasses] = {};
+thread_local std::size_t nextRunBytes[kClasses] = {};
 
 std::size_t ClassOf(std::size_t size) {
     if (size == 0) size = 1;
@@ -49,6 +58,21 @@ std::size_t SizeOfClass(std::size_t c) {
     return kSmallLimit << (c - kSmallClasses + 1);
 }
 
+// Takes a run of blocks of class c from the heap onto its free list.
+void Refill(std::size_t c) {
+    std::size_t blockSize = SizeOfClass(c);
+    std::size_t& runBytes = nextRunBytes[c];
+    if (runBytes == 0) runBytes = kFirstRunBytes;
+    std::size_t count = std::max<std::size_t>(1, runBytes / blockSize);
+    runBytes = std::min(runBytes * 2, kLargestRunBytes);
+    auto* run = static_cast<char*>(::operator new(count * blockSize));
+    for (std::size_t i = count; i-- > 0;) {
+        auto* block = reinterpret_cast<FreeBlock*>(run + i * blockSize);
+        block->next = freeLists[c];
+        freeLists[c] = block;
+    }
+}
+
 }  // namespace
 
 const bool BlockPool::kPooled = kUsePool;
@@ -60,12 +84,10 @@ std::size_t BlockPool::BlockSize(std::size_t size) {
 void* BlockPool::Allocate(std::size_t size) {
     if (!kUsePool || size > kLargestPooled) return std::memset(::operator new(size), 0, size);
     std::size_t c = ClassOf(size);
-    if (FreeBlock* block = freeLists[c]) {
-        freeLists[c] = block->next;
-        return std::memset(block, 0, size);
-    }
-    std::size_t blockSize = SizeOfClass(c);
-    return std::memset(::operator new(blockSize), 0, blockSize);
+    if (!freeLists[c]) Refill(c);
+    FreeBlock* block = freeLists[c];
+    freeLists[c] = block->next;
+    return std::memset(block, 0, size);
 }
 
 void BlockPool::Free(void* block, std::size_t size) noexcept {

@@ -4,7 +4,8 @@
 // lists and particle storage. A freed block goes back on its class's list and
 // is handed out again, so a game that keeps killing, copying and removing
 // things takes nothing new from the heap once it has had the most of them
-// alive at once. Blocks are never given back to the heap.
+// alive at once. A list that runs dry takes a run of blocks from the heap in
+// one allocation (see BlockPool.cpp), and blocks are never given back to it.
 //
 // Every block is handed out zeroed, fresh or reused alike, so that what an
 // object finds in its memory never depends on what lived there before.
