@@ -15,7 +15,7 @@
 #include <exception>
 
 #include "platform/core/Coroutine.h"
-#include "platform/core/RoutineFramePool.h"
+#include "platform/core/BlockPool.h"
 
 namespace platform {
 
@@ -26,8 +26,10 @@ class Routine {
 public:
     struct promise_type {
         RoutineRecord* record = nullptr;
-        static void* operator new(std::size_t size) { return RoutineFramePool::Allocate(size); }
-        static void operator delete(void* frame, std::size_t size) noexcept { RoutineFramePool::Free(frame, size); }
+        // A game starts and ends routines every fixed step (a watcher
+        // awaiting a check, a re-aim loop); their frames come from the pool.
+        static void* operator new(std::size_t size) { return BlockPool::Allocate(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { BlockPool::Free(frame, size); }
         Routine get_return_object() {
             return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
