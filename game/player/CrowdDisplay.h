@@ -26,7 +26,8 @@ public:
     void StabilizePerson();
 
 private:
-    std::vector<PersonDisplay*> ActivePersons() const;
+    // The group's active persons, depth first, into `persons`.
+    void ActivePersons(std::vector<PersonDisplay*>& persons) const;
 };
 
 }  // namespace game
