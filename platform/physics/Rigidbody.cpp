@@ -24,6 +24,9 @@ constexpr float kBareInertia = 0.1f;
 class Rigidbody::FollowObject : public btMotionState {
 public:
     explicit FollowObject(Rigidbody& body) : body_(body) {}
+    // Made with each body, so from the block pool like the body's component.
+    static void* operator new(std::size_t size) { return BlockPool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { BlockPool::Free(block, size); }
     void getWorldTransform(btTransform& out) const override {
         const Transform& t = body_.Owner().transform;
         Quat rotation = t.Rotation();
@@ -40,7 +43,7 @@ Rigidbody::Rigidbody() = default;
 // The library keeps ignored bodies by address: a partner must forget this
 // one before its address can be used again.
 Rigidbody::~Rigidbody() {
-    for (Rigidbody* other : std::vector<Rigidbody*>(ignored_)) IgnoreCollision(*other, false);
+    while (!ignored_.empty()) IgnoreCollision(*ignored_.back(), false);
 }
 
 void Rigidbody::IgnoreCollision(Rigidbody& other, bool ignore) {
@@ -98,7 +101,7 @@ void Rigidbody::BuildBody() {
     body_->setAngularVelocity(btVector3(0, 0, 0));
 }
 
-void Rigidbody::SolidColliders(const SceneObject& owner, std::vector<Collider*>& out) {
+void Rigidbody::SolidColliders(const SceneObject& owner, ColliderList& out) {
     out.clear();
     for (auto& c : owner.Components())
         if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->registered_ && !collider->isTrigger)
@@ -109,7 +112,7 @@ void Rigidbody::Refresh() {
     if (!registered_) return;
     if (!shapeDirty_) {
         // Colliders may have been added or taken away since the last step.
-        static thread_local std::vector<Collider*> wanted;
+        static thread_local ColliderList wanted;
         SolidColliders(Owner(), wanted);
         shapeDirty_ = wanted != parts_;
     }
@@ -150,7 +153,7 @@ void Rigidbody::RebuildShape() {
     // Out of the world before any shape it holds is made again.
     bool wasInWorld = inWorld_;
     RemoveFromWorld();
-    std::vector<Collider*> wanted;
+    static thread_local ColliderList wanted;
     SolidColliders(Owner(), wanted);
     for (Collider* old : parts_)
         if (std::find(wanted.begin(), wanted.end(), old) == wanted.end()) old->body_ = nullptr;

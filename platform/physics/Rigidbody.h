@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/BlockPool.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
@@ -123,7 +124,11 @@ private:
     class FollowObject;
 
     // The solid colliders on this object that are in the world, in component order.
-    static void SolidColliders(const SceneObject& owner, std::vector<Collider*>& out);
+    // Lists made and dropped with each body take their room from the block
+    // pool, so a ragdoll built at a death takes nothing from the heap.
+    using BodyList = std::vector<Rigidbody*, PoolAllocator<Rigidbody*>>;
+    using ColliderList = std::vector<Collider*, PoolAllocator<Collider*>>;
+    static void SolidColliders(const SceneObject& owner, ColliderList& out);
     void MakeLibraryBody();
     void BuildBody();
     void RebuildShape();
@@ -147,9 +152,9 @@ private:
     PhysicsSystem* system_ = nullptr;
     bool registered_ = false;
     bool retiring_ = false;  // in Retire(): the parts go with the body
-    std::vector<Rigidbody*> ignored_;  // bodies this one passes through
+    BodyList ignored_;  // bodies this one passes through
     bool inWorld_ = false;
-    std::vector<Collider*> parts_;  // solid colliders in the compound, in order
+    ColliderList parts_;  // solid colliders in the compound, in order
     std::unique_ptr<btCompoundShape> compound_;
     std::unique_ptr<btMotionState> motion_;
     std::unique_ptr<btRigidBody> body_;
