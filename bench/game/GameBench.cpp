@@ -8,7 +8,7 @@
 // The level waits on its start screen until its enemy and bullet pools are
 // full, the run starts, the crowd is gathered round the leader and given 4 s
 // to fall in behind it, the enemies are let loose behind the crowd, the load
-// plays for 150 untimed frames until deaths and removals go on at their
+// plays for 300 untimed frames until deaths and removals go on at their
 // steady rate, and then 600 frames of 1/60 s are timed one by one while the
 // leader runs on down the track. The game plays on as it would: the level's own enemy waves come,
 // enemies kill crowd members, the dead fall as ragdolls (built at the moment
@@ -57,10 +57,11 @@ constexpr int kLastLevel = 4;             // the longest track
 constexpr double kPoolWaitLimit = 40;     // seconds on the start screen at most
 constexpr double kFallInSeconds = 4;
 constexpr int kMeasuredFrames = 600;
-// Frames played under the load before timing: enemies killed in the first
-// frames are removed 2 s later, so by then deaths, ragdolls coming to rest
-// and removals all go on at their steady rate.
-constexpr int kSteadyFrames = 150;
+// Frames played under the load before timing (5 s): enemies killed are
+// removed 2 s later, and by then deaths, ragdolls coming to rest and
+// removals go on at their steady rate; the pools of the engine and of the
+// physics library have reached their most in use by the end of it.
+constexpr int kSteadyFrames = 300;
 constexpr float kEnemiesBehindCrowd = 6;  // units behind the crowd's last row
 const platform::Vec2 kScreen{540, 960};   // the draw list's screen, the sim's default size
 
@@ -370,6 +371,10 @@ void BM_GameStep(benchmark::State& state) {
     frameMs.reserve(kMeasuredFrames);
     size_t pairs = 0, candidates = 0;
     long long quietFrames = 0, quietAllocations = 0;
+    // Frames in which no crowd member died: enemies still die and are
+    // removed, but nothing is added for good (dead persons stay for the
+    // level, and with them what their ragdolls hold).
+    long long framesNoPersonDied = 0, allocationsNoPersonDied = 0;
     size_t enemiesSeen = 0, bulletsSeen = 0;
     const int killedBefore = game::RunStats::personsKilled + game::RunStats::enemiesKilled;
     bench::AllocationCounts made;
@@ -392,6 +397,7 @@ void BM_GameStep(benchmark::State& state) {
             enemiesSeen += ChasingEnemies();
             bulletsSeen += BulletsInFlight();
             const int deaths = game::RunStats::personsKilled + game::RunStats::enemiesKilled;
+            const int personDeaths = game::RunStats::personsKilled;
             const size_t objects = scene.ObjectCount();
             const bench::AllocationCounts atStart = bench::AllocationsSoFar();
             if (tracing) MarkTracedStep("-- step begins\n");
@@ -412,6 +418,10 @@ void BM_GameStep(benchmark::State& state) {
             const bool quiet =
                 deaths == game::RunStats::personsKilled + game::RunStats::enemiesKilled && objects == scene.ObjectCount();
             if (tracing) MarkTracedStep(quiet ? "-- step ends, quiet\n" : "-- step ends, busy\n");
+            if (personDeaths == game::RunStats::personsKilled) {
+                ++framesNoPersonDied;
+                allocationsNoPersonDied += atEnd.Total() - atStart.Total();
+            }
             if (quiet) {
                 ++quietFrames;
                 quietAllocations += atEnd.Total() - atStart.Total();
@@ -435,12 +445,13 @@ void BM_GameStep(benchmark::State& state) {
         bench::Fail(state, label + ": the run did not go on (the leader ran " + std::to_string(ran) + " units)");
         return;
     }
-    char line[800];
+    char line[1000];
     std::snprintf(line, sizeof line,
                   "%zu persons in the crowd (%zu when timing began, %zu at the end), %zu enemies chasing (%.0f on average), %.0f bullets in "
                   "flight on average, %d deaths, %zu objects, %zu bodies (%zu awake at the end), %.0f trigger pairs and %.0f candidate pairs per frame; the leader ran %.1f units; "
                   "%.3f ms per frame median, %.3f min, %.3f mean; %lld allocations in %d frames (new %lld, malloc "
-                  "%lld, calloc %lld, realloc %lld, aligned %lld), %lld of them in the %lld quiet frames",
+                  "%lld, calloc %lld, realloc %lld, aligned %lld), %lld of them in the %lld quiet frames, %lld in the %lld frames "
+                  "in which no crowd member died",
                   before.size, crowdAtStart, after.size, enemiesBefore, static_cast<double>(enemiesSeen) / frames,
                   static_cast<double>(bulletsSeen) / frames, died, scene.ObjectCount(), physics.BodyCount(),
                   physics.AwakeBodyCount(),
@@ -449,7 +460,7 @@ void BM_GameStep(benchmark::State& state) {
                   *std::min_element(frameMs.begin(), frameMs.end()),
                   [&] { double sum = 0; for (double ms : frameMs) sum += ms; return sum / frames; }(), made.Total(),
                   static_cast<int>(frames), made.news, made.mallocs, made.callocs, made.reallocs, made.aligned,
-                  quietAllocations, quietFrames);
+                  quietAllocations, quietFrames, allocationsNoPersonDied, framesNoPersonDied);
     bench::Census(label, line);
     std::snprintf(line, sizeof line,
                   "%.0f instances in %zu batches on average; %.3f ms per frame median to gather; %lld allocations in "

@@ -63,17 +63,29 @@ void LogNotLoaded(const char* kind, const std::string& name, const std::vector<C
 // The asset T::Load reads from `file`, loaded on first use and kept by the
 // file's resolved path, so that tests switching content folders get their
 // own; a faulty one is logged once and reads as nullptr from then on.
+// Names already asked for under the current content folder are found again
+// without resolving the path, which a character made during play would
+// otherwise pay for in heap strings.
 template <class T>
 std::shared_ptr<const T> LoadShared(const std::string& file, const char* kind, const std::string& name) {
     static std::map<std::string, std::shared_ptr<const T>> cache;
+    static std::string namesRoot;
+    static std::map<std::string, std::shared_ptr<const T>, std::less<>> byName;
+    if (namesRoot != Assets::Root()) {
+        byName.clear();
+        namesRoot = Assets::Root();
+    }
+    if (auto known = byName.find(file); known != byName.end()) return known->second;
     std::string key = Assets::Resolve(file).value_or(Assets::Root() + "/" + file);
     auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    std::vector<ContentFault> faults;
-    std::shared_ptr<const T> asset = T::Load(file, faults);
-    if (!asset && !faults.empty()) LogNotLoaded(kind, name, faults);
-    cache[key] = asset;
-    return asset;
+    if (it == cache.end()) {
+        std::vector<ContentFault> faults;
+        std::shared_ptr<const T> asset = T::Load(file, faults);
+        if (!asset && !faults.empty()) LogNotLoaded(kind, name, faults);
+        it = cache.emplace(key, asset).first;
+    }
+    byName.emplace(file, it->second);
+    return it->second;
 }
 
 }  // namespace platform
