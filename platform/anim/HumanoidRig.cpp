@@ -47,9 +47,9 @@ BoneShape HumanoidRig::Shape(HumanBone bone) const {
 }
 
 const RigDescription* HumanoidRig::Description() const {
-    if (!described_ || describedRig_ != rig) {
+    if (!described_ || std::string_view(describedRig_) != rig) {
         description_ = RigDescription::Get(rig);
-        describedRig_ = rig;
+        describedRig_.assign(rig.begin(), rig.end());
         described_ = true;
     }
     return description_;

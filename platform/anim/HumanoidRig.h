@@ -2,8 +2,10 @@
 // The standard humanoid bone set of a character, as child scene objects built
 // from a rig description in content (content/rigs/NAME.json).
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/core/BlockPool.h"
 #include "platform/core/SceneObject.h"
 
 namespace platform {
@@ -52,7 +54,9 @@ private:
     // Runtime cache of the description for `rig`; the renderer asks for
     // shapes every frame, so the file is looked up once.
     mutable const RigDescription* description_ = nullptr;
-    mutable std::string describedRig_;
+    // Pooled, like the component itself: a character made during play takes
+    // nothing from the heap to remember which rig it described.
+    mutable std::basic_string<char, std::char_traits<char>, PoolAllocator<char>> describedRig_;
     mutable bool described_ = false;
 };
 
