@@ -11,6 +11,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/IslandSolverWorld.h"
 #include "platform/physics/Joint.h"
+#include "platform/physics/LayeredBroadphase.h"
 #include "platform/physics/LibraryMemory.h"
 #include "platform/physics/LibraryMath.h"
 #include "platform/physics/Rigidbody.h"
@@ -154,16 +155,17 @@ btDefaultCollisionConstructionInfo ConfigurationInfo() {
 }
 
 struct PhysicsSystem::Library {
+    explicit Library(const PhysicsSystem& layers) : broadphase(&pairs, layers) {}
     btDefaultCollisionConfiguration configuration{ConfigurationInfo()};
     TriggerDispatcher dispatcher{&configuration};
     TrackedPairCache pairs;
-    btDbvtBroadphase broadphase{&pairs};
+    LayeredBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     IslandSolverWorld world{&dispatcher, &broadphase, &solver, &configuration};
     std::unique_ptr<LayerFilter> layerFilter;
 };
 
-PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(), std::make_unique<Library>())) {
+PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(), std::make_unique<Library>(*this))) {
     // Rather than the library's own two seconds, which keep pieces that have
     // long come to rest in the solver. (One setting for the whole library;
     // every world asks for the same.)
@@ -176,9 +178,6 @@ PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(),
     library_->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(library_->layerFilter.get());
     // Fixed volumes that did not move keep their bounds; see PlaceCollider.
     world_->setForceUpdateAllAabbs(false);
-    // Pairs of moved volumes are found once per step, tree against tree,
-    // rather than one query per moved volume.
-    library_->broadphase.m_deferedcollide = true;
     // The pair lists grow to a crowd's worth of contacts at once, not step by step.
     found_.reserve(kReservedPairs);
     touching_.reserve(kReservedPairs);
@@ -315,7 +314,10 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     bool flagsChanged = c.object_->getCollisionFlags() != flags;
     if (c.inWorld_ && (rebuilt || flagsChanged)) RemoveColliderObject(c);
-    c.object_->setUserIndex2(c.layer);  // read by LayerFilter when pairs are found
+    // Read by the broad phase, which files volumes by layer, and by LayerFilter.
+    const bool relayered = c.inWorld_ && c.object_->getUserIndex2() != c.layer;
+    c.object_->setUserIndex2(c.layer);
+    if (relayered) library_->broadphase.Refile(c.object_->getBroadphaseHandle());
     PlaceCollider(c);
     if (!c.inWorld_) {
         c.object_->setCollisionShape(c.shape_.get());
@@ -393,7 +395,7 @@ void PhysicsSystem::SyncBeforeStep() {
 void PhysicsSystem::RebalanceWhenSettled() {
     constexpr size_t kFewSettled = 32;
     constexpr int kStepsToFile = 3;
-    if (rebalanceIn_ > 0 && --rebalanceIn_ == 0) library_->broadphase.optimize();
+    if (rebalanceIn_ > 0 && --rebalanceIn_ == 0) library_->broadphase.Optimize();
     if (settledSinceRebalance_ >= std::max(kFewSettled, colliders_.size() / 8)) {
         settledSinceRebalance_ = 0;
         rebalanceIn_ = kStepsToFile;
