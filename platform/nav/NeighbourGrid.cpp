@@ -43,4 +43,19 @@ void NeighbourGrid::Build(const std::vector<Vec2>& points, float cellSize) {
     for (size_t i = n; i-- > 0;) items_[--bucketStart_[bucketOf_[i]]] = static_cast<uint32_t>(i);
 }
 
+void NeighbourGrid::BuildPart(const NeighbourGrid& whole, const std::vector<uint8_t>& keep) {
+    inverseCell_ = whole.inverseCell_;
+    mask_ = whole.mask_;
+    const uint32_t buckets = mask_ + 1;
+    bucketStart_.resize(whole.bucketStart_.size());
+    items_.clear();
+    items_.reserve(whole.items_.size());
+    for (uint32_t b = 0; b < buckets; ++b) {
+        bucketStart_[b] = static_cast<uint32_t>(items_.size());
+        for (uint32_t k = whole.bucketStart_[b], end = whole.bucketStart_[b + 1]; k < end; ++k)
+            if (keep[whole.items_[k]]) items_.push_back(whole.items_[k]);
+    }
+    bucketStart_[buckets] = static_cast<uint32_t>(items_.size());
+}
+
 }  // namespace platform

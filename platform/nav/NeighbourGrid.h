@@ -14,6 +14,9 @@ class NeighbourGrid {
 public:
     // Sorts `points` into cells of `cellSize` (positive).
     void Build(const std::vector<Vec2>& points, float cellSize);
+    // The points of `whole` that `keep` marks (by index), in the same cells
+    // and buckets: a query visits them in the order it would in `whole`.
+    void BuildPart(const NeighbourGrid& whole, const std::vector<uint8_t>& keep);
 
     // Calls fn(index) for every point in the 3 x 3 cells around `p`: all points
     // within one cell size of it, and some farther ones the caller filters.

@@ -15,6 +15,10 @@ namespace {
 // at least as many as overlaps were found (the library's own figure).
 constexpr int kCheckedShare = 10;
 
+// A layer's resting tree is rebuilt when it has grown by this many volumes,
+// or by an eighth of the layer's volumes if that is more.
+constexpr int kFewResting = 32;
+
 // A layer's volumes sit on lists by the step they were last moved in; these
 // are the library's own list operations on them.
 void Unlist(btDbvtProxy* item, btDbvtProxy*& list) {
@@ -118,6 +122,7 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     for (int i = 0; i < kBinCount; ++i) {
         Bin& bin = *bins_[i];
         Tidy(bin);
+        RebuildWhenGrown(i);
         cleanup = cleanup || bin.m_needcleanup;
         bin.m_needcleanup = false;
         if (!Empty(bin)) active[activeCount++] = i;
@@ -176,6 +181,22 @@ void LayeredBroadphase::Tidy(Bin& bin) {
     bin.m_needcleanup = true;
 }
 
+// The library files volumes that stop moving into the resting tree one by
+// one and keeps that tree in shape only a little per step; after a level's
+// worth of volumes come to rest, queries against it slow down many times
+// over. Growth is counted from the tree's smallest size since it was last
+// rebuilt, so volumes that stop and start again, as in a crowd, leave it be.
+void LayeredBroadphase::RebuildWhenGrown(int index) {
+    Bin& bin = *bins_[index];
+    btDbvt& resting = bin.m_sets[Bin::FIXED_SET];
+    int& low = restingLow_[index];
+    low = std::min(low, resting.m_leaves);
+    const int volumes = resting.m_leaves + bin.m_sets[Bin::DYNAMIC_SET].m_leaves;
+    if (resting.m_leaves - low < std::max(kFewResting, volumes / 8)) return;
+    resting.optimizeTopDown();
+    low = resting.m_leaves;
+}
+
 // Pairs whose trees' bounds no longer overlap leave the table, a share of the
 // table per step starting where the last check ended, as the library does.
 void LayeredBroadphase::DropParted(btDispatcher* dispatcher) {
@@ -221,11 +242,7 @@ void LayeredBroadphase::resetPool(btDispatcher* dispatcher) {
     nextId_ = 1;
     found_ = 1;
     cleanupAt_ = 0;
-}
-
-void LayeredBroadphase::Optimize() {
-    for (auto& bin : bins_)
-        if (!Empty(*bin)) bin->optimize();
+    for (int& low : restingLow_) low = 0;
 }
 
 void LayeredBroadphase::Refile(btBroadphaseProxy* proxy) {

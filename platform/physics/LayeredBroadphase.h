@@ -7,7 +7,8 @@
 // in a single tree the library would find (thousands of them in a dense
 // pack) only for the layer filter to throw them away. What happens inside a
 // layer's trees (when a volume is refiled, moves to the resting tree, how
-// the trees are kept in shape) is the library's own.
+// the trees are kept in shape) is the library's own, but for when a resting
+// tree is rebuilt in full.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <memory>
@@ -38,8 +39,6 @@ public:
     void resetPool(btDispatcher* dispatcher) override;
     void printStats() override {}
 
-    // Rebuilds every layer's trees in full.
-    void Optimize();
     // Files the volume under its object's layer (the second user index) when
     // that changed, keeping its pairs; those of the new layer are found from
     // the next step on.
@@ -61,6 +60,7 @@ private:
     Bin& OwnerOf(const btBroadphaseProxy* proxy) const;
     bool Ignore(int a, int b) const;
     void Tidy(Bin& bin);
+    void RebuildWhenGrown(int index);
     void DropParted(btDispatcher* dispatcher);
 
     btOverlappingPairCache* pairs_;
@@ -69,6 +69,7 @@ private:
     int nextId_ = 1;     // proxy ids, unique over all layers: the pair table keys pairs by them
     int found_ = 1;      // overlaps found this step
     int cleanupAt_ = 0;  // where in the pair table the next check for parted pairs starts
+    int restingLow_[kBinCount] = {};  // each resting tree's fewest volumes since it was rebuilt
 };
 
 }  // namespace platform

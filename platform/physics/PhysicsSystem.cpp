@@ -340,7 +340,6 @@ void PhysicsSystem::PlaceCollider(Collider& c) {
         if (c.awake_ && c.lastMoveStep_ < stepIndex_) {
             c.object_->forceActivationState(ISLAND_SLEEPING);
             c.awake_ = false;
-            ++settledSinceRebalance_;
         }
         return;
     }
@@ -381,25 +380,9 @@ void PhysicsSystem::FixedStep(float dt) {
 void PhysicsSystem::SyncBeforeStep() {
     for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->SyncForStep();
     for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
-    RebalanceWhenSettled();
     // Parents' joints first, so a chain is projected from its root outwards.
     SortByDepth(joints_);
     for (size_t i = 0; i < joints_.size(); ++i) joints_[i]->Sync();
-}
-
-// The library files volumes that stop moving into a tree of their own, one by
-// one, and keeps that tree in shape only a little per step; after a level's
-// worth of volumes settle, queries against it slow down many times over.
-// Rebuild the trees a few steps after many have settled (they move into the
-// tree two steps after they stop).
-void PhysicsSystem::RebalanceWhenSettled() {
-    constexpr size_t kFewSettled = 32;
-    constexpr int kStepsToFile = 3;
-    if (rebalanceIn_ > 0 && --rebalanceIn_ == 0) library_->broadphase.Optimize();
-    if (settledSinceRebalance_ >= std::max(kFewSettled, colliders_.size() / 8)) {
-        settledSinceRebalance_ = 0;
-        rebalanceIn_ = kStepsToFile;
-    }
 }
 
 void PhysicsSystem::WriteBack() {
