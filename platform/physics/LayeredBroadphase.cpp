@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/physics/LibraryMemory.h"
 #include "platform/physics/PhysicsSystem.h"
 
 namespace platform {
@@ -18,6 +19,12 @@ constexpr int kCheckedShare = 10;
 // A layer's resting tree is rebuilt when it has grown by this many volumes,
 // or by an eighth of the layer's volumes if that is more.
 constexpr int kFewResting = 32;
+
+// Rebuilding a tree takes a list of its leaves and, for a large one, lists of
+// the halves it splits them into: scratch for trees of up to 2,048 volumes
+// is kept aside from the start.
+constexpr size_t kRebuildScratch = 2048 * sizeof(btDbvtNode*);
+constexpr int kRebuildScratchBlocks = 2;
 
 // A layer's volumes sit on lists by the step they were last moved in; these
 // are the library's own list operations on them.
@@ -53,6 +60,7 @@ bool Empty(const btDbvtBroadphase& bin) { return !bin.m_sets[0].m_root && !bin.m
 
 LayeredBroadphase::LayeredBroadphase(btOverlappingPairCache* pairs, const PhysicsSystem& layers)
     : pairs_(pairs), layers_(layers) {
+    LibraryMemory::Reserve(kRebuildScratch, kRebuildScratchBlocks);
     for (auto& bin : bins_) {
         bin = std::make_unique<Bin>(pairs);
         // Pairs are looked for once per step, never as a volume enters or moves.
@@ -193,6 +201,7 @@ void LayeredBroadphase::RebuildWhenGrown(int index) {
     low = std::min(low, resting.m_leaves);
     const int volumes = resting.m_leaves + bin.m_sets[Bin::DYNAMIC_SET].m_leaves;
     if (resting.m_leaves - low < std::max(kFewResting, volumes / 8)) return;
+    LibraryMemory::SpareLoan scratch;
     resting.optimizeTopDown();
     low = resting.m_leaves;
 }

@@ -110,7 +110,10 @@ private:
 // Hands pairs of convex shapes with a trigger among them to TriggerOverlap.
 class TriggerDispatcher : public btCollisionDispatcher {
 public:
-    using btCollisionDispatcher::btCollisionDispatcher;
+    // The list of contact manifolds holds as many as the manifold pool.
+    TriggerDispatcher(btCollisionConfiguration* configuration, int manifolds) : btCollisionDispatcher(configuration) {
+        m_manifoldsPtr.reserve(manifolds);
+    }
     btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                                         btPersistentManifold* shared, ebtDispatcherQueryType query) override {
         bool trigger = (a->getCollisionObject()->getCollisionFlags() | b->getCollisionObject()->getCollisionFlags()) &
@@ -147,17 +150,18 @@ private:
 };
 
 // Pools big enough that a crowd's contacts come and go without allocating.
+constexpr int kManifoldPool = 8192;
 btDefaultCollisionConstructionInfo ConfigurationInfo() {
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 8192;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 8192;
+    info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kManifoldPool;
     return info;
 }
 
 struct PhysicsSystem::Library {
     explicit Library(const PhysicsSystem& layers) : broadphase(&pairs, layers) {}
     btDefaultCollisionConfiguration configuration{ConfigurationInfo()};
-    TriggerDispatcher dispatcher{&configuration};
+    TriggerDispatcher dispatcher{&configuration, kManifoldPool};
     TrackedPairCache pairs;
     LayeredBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
