@@ -334,8 +334,10 @@ void PhysicsSystem::SyncCollider(Collider& c) {
 }
 
 // A fixed volume is awake for the step after it moves and asleep otherwise:
-// the library then neither refreshes its bounds nor tests it against other
-// sleeping volumes, whose contact points (and so their pair) stand as they were.
+// the library refreshes the bounds of awake volumes at the start of its step
+// (so they are not refreshed here as well), and neither refreshes a sleeping
+// one's nor tests it against other sleeping volumes, whose contact points
+// (and so their pair) stand as they were.
 void PhysicsSystem::PlaceCollider(Collider& c) {
     const Transform& t = c.Owner().transform;
     Vec3 position = t.Position();
@@ -357,7 +359,6 @@ void PhysicsSystem::PlaceCollider(Collider& c) {
     Vec3 at = position + rotation * c.ScaledCenter();
     btTransform placement(ToBt(rotation), ToBt(at));
     c.object_->setWorldTransform(placement);
-    if (c.inWorld_) world_->updateSingleAabb(c.object_.get());
 }
 
 void PhysicsSystem::RemoveColliderObject(Collider& c) {
