@@ -247,8 +247,7 @@ void NavSystem::Separate() {
     for (size_t i = 0; i < agents_.size(); ++i) {
         // Without a radius it is pushed only by neighbours that have one.
         const NeighbourGrid& near = reach_[i] > 0 ? grid_ : sizedGrid_;
-        near.ForEachNear(positions_[i], [&](uint32_t j) {
-            if (j <= i) return;
+        near.ForEachNearFrom(positions_[i], static_cast<uint32_t>(i + 1), [&](uint32_t j) {
             float minDistance = reach_[i] + reach_[j];
             Vec2 gap = positions_[i] - positions_[j];
             float distance2 = glm::dot(gap, gap);
