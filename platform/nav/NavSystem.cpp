@@ -124,6 +124,7 @@ void NavSystem::ReadAgents() {
     reach_.resize(n);
     sized_.resize(n);
     float maxRadius = 0;
+    allSized_ = true;
     for (size_t i = 0; i < n; ++i) {
         NavAgent& a = *agents_[i];
         Vec3 p = a.Owner().transform.Position();
@@ -131,6 +132,7 @@ void NavSystem::ReadAgents() {
         heights_[i] = p.y;
         reach_[i] = std::max(a.radius, 0.0f);
         sized_[i] = a.radius != 0;
+        allSized_ = allSized_ && sized_[i];
         maxRadius = std::max(maxRadius, a.radius);
         if (a.targetPending_) {
             Vec2 target = region_.Nearest(Ground(a.destination), a.destination.y).xz;
@@ -150,7 +152,7 @@ void NavSystem::ReadAgents() {
 
 void NavSystem::BuildGrids() {
     grid_.Build(positions_, cellSize_);
-    sizedGrid_.BuildPart(grid_, sized_);
+    if (!allSized_) sizedGrid_.BuildPart(grid_, sized_);
 }
 
 bool NavSystem::SameGoal(const NavAgent& a, const NavAgent& b) const {
@@ -181,7 +183,7 @@ void NavSystem::UpdateArrivals(float dt) {
         int supports = 0;  // arrived neighbours ahead that it touches
         if (!arrives && anyArrived) {
             // Without a radius it reaches no neighbour that has none either.
-            const NeighbourGrid& near = a.radius == 0 ? sizedGrid_ : grid_;
+            const NeighbourGrid& near = a.radius == 0 ? SizedGrid() : grid_;
             near.ForEachNear(positions_[i], [&](uint32_t j) {
                 if (arrives || j == i) return;
                 const NavAgent& b = *agents_[j];
@@ -246,7 +248,7 @@ void NavSystem::Separate() {
     BuildGrids();
     for (size_t i = 0; i < agents_.size(); ++i) {
         // Without a radius it is pushed only by neighbours that have one.
-        const NeighbourGrid& near = reach_[i] > 0 ? grid_ : sizedGrid_;
+        const NeighbourGrid& near = reach_[i] > 0 ? grid_ : SizedGrid();
         near.ForEachNearFrom(positions_[i], static_cast<uint32_t>(i + 1), [&](uint32_t j) {
             float minDistance = reach_[i] + reach_[j];
             Vec2 gap = positions_[i] - positions_[j];

@@ -54,6 +54,7 @@ private:
     void Separate();
     void WriteAgents(float dt);
     void BuildGrids();
+    const NeighbourGrid& SizedGrid() const { return allSized_ ? grid_ : sizedGrid_; }
     bool SameGoal(const NavAgent& a, const NavAgent& b) const;
 
     std::vector<NavAgent*> agents_;
@@ -69,6 +70,7 @@ private:
     std::vector<float> heights_;
     std::vector<float> reach_;      // radius, or 0 if it is less
     std::vector<uint8_t> sized_;    // radius not 0
+    bool allSized_ = true;          // then sizedGrid_ would be grid_ again, and is not built
     float cellSize_ = 1;
 };
 
