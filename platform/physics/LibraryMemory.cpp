@@ -156,6 +156,8 @@ LibraryMemory::SpareLoan::~SpareLoan() {
     }
 }
 
+bool LibraryMemory::Pooled() { return THRONG_POOL_LIBRARY_MEMORY != 0; }
+
 size_t LibraryMemory::Requests() { return gRequests.load(); }
 size_t LibraryMemory::HeapBlocks() { return gHeapBlocks.load(); }
 

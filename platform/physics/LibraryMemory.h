@@ -33,6 +33,10 @@ public:
         SpareLoan& operator=(const SpareLoan&) = delete;
     };
 
+    // Whether blocks are pooled at all: under the address sanitizer each one
+    // goes to the heap and back.
+    static bool Pooled();
+
     // Blocks the library asked for, and of those the ones that had to come
     // from the heap (a pool was empty, or the block was large).
     static size_t Requests();
