@@ -339,7 +339,6 @@ void BM_CrowdScenario(benchmark::State& state) {
                   setup.followers, setup.enemies, scenario.BulletsInFlight(), touches, hits, speed, static_cast<double>(behind),
                   scenario.MeanNeighbours(0.35f), scenario.MeanNeighbours(0.64f), Median(frameMs),
                   *std::min_element(frameMs.begin(), frameMs.end()), made.Total(), frames);
-    if (getenv("CHECKSUM")) { double h = 0; int k = 0; for (SceneObject* o : scenario.GetScene().Roots()) { Vec3 p = o->transform.Position(); h += (++k) * (p.x * 1.3 + p.z * 0.7); } fprintf(stderr, "checksum %.12g\n", h); }
     bench::Census(std::to_string(setup.followers) + "/" + std::to_string(setup.enemies) + "/" +
                       std::to_string(setup.bullets) + (setup.contact ? " contact" : ""),
                   line);
