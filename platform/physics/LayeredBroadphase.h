@@ -6,9 +6,9 @@
 // members ignore one another is never searched for pairs among itself, which
 // in a single tree the library would find (thousands of them in a dense
 // pack) only for the layer filter to throw them away. What happens inside a
-// layer's trees (when a volume is refiled, moves to the resting tree, how
-// the trees are kept in shape) is the library's own, but for when a resting
-// tree is rebuilt in full.
+// layer's trees (when a moving volume's leaf is updated, when a volume goes
+// over to the resting tree, how the trees are kept in shape) is the
+// library's own, but for when a resting tree is rebuilt in full.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <memory>
