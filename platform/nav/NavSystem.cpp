@@ -121,12 +121,18 @@ void NavSystem::ReadAgents() {
     size_t n = agents_.size();
     positions_.resize(n);
     heights_.resize(n);
+    reach_.resize(n);
+    sized_.resize(n);
     float maxRadius = 0;
+    allSized_ = true;
     for (size_t i = 0; i < n; ++i) {
         NavAgent& a = *agents_[i];
         Vec3 p = a.Owner().transform.Position();
         positions_[i] = Ground(p);
         heights_[i] = p.y;
+        reach_[i] = std::max(a.radius, 0.0f);
+        sized_[i] = a.radius != 0;
+        allSized_ = allSized_ && sized_[i];
         maxRadius = std::max(maxRadius, a.radius);
         if (a.targetPending_) {
             Vec2 target = region_.Nearest(Ground(a.destination), a.destination.y).xz;
@@ -144,6 +150,11 @@ void NavSystem::ReadAgents() {
     cellSize_ = std::max(2 * maxRadius * (1 + kContactSlack), kMinCellSize);
 }
 
+void NavSystem::BuildGrids() {
+    grid_.Build(positions_, cellSize_);
+    if (!allSized_) sizedGrid_.BuildPart(grid_, sized_);
+}
+
 bool NavSystem::SameGoal(const NavAgent& a, const NavAgent& b) const {
     return glm::length(a.target_ - b.target_) <= std::max(a.radius, b.radius);
 }
@@ -158,7 +169,7 @@ void NavSystem::UpdateArrivals(float dt) {
     // Most steps of a chase have nobody arrived: then there is no pack to look for.
     bool anyArrived = false;
     for (const NavAgent* a : agents_) anyArrived = anyArrived || a->arrived_;
-    if (anyArrived) grid_.Build(positions_, cellSize_);
+    if (anyArrived) BuildGrids();
     for (size_t i = 0; i < agents_.size(); ++i) {
         NavAgent& a = *agents_[i];
         if (!a.hasDestination) {
@@ -171,7 +182,9 @@ void NavSystem::UpdateArrivals(float dt) {
         bool arrives = remaining <= std::max(a.stoppingDistance, 0.0f) + kArrivalSlack;
         int supports = 0;  // arrived neighbours ahead that it touches
         if (!arrives && anyArrived) {
-            grid_.ForEachNear(positions_[i], [&](uint32_t j) {
+            // Without a radius it reaches no neighbour that has none either.
+            const NeighbourGrid& near = a.radius == 0 ? SizedGrid() : grid_;
+            near.ForEachNear(positions_[i], [&](uint32_t j) {
                 if (arrives || j == i) return;
                 const NavAgent& b = *agents_[j];
                 if (!b.arrived_ || !b.hasDestination || !SameGoal(a, b)) return;
@@ -232,19 +245,20 @@ void NavSystem::Seek(float dt) {
 }
 
 void NavSystem::Separate() {
-    grid_.Build(positions_, cellSize_);
+    BuildGrids();
     for (size_t i = 0; i < agents_.size(); ++i) {
-        grid_.ForEachNear(positions_[i], [&](uint32_t j) {
-            if (j <= i) return;
-            NavAgent& a = *agents_[i];
-            NavAgent& b = *agents_[j];
-            float minDistance = std::max(a.radius, 0.0f) + std::max(b.radius, 0.0f);
+        // Without a radius it is pushed only by neighbours that have one.
+        const NeighbourGrid& near = reach_[i] > 0 ? grid_ : SizedGrid();
+        near.ForEachNearFrom(positions_[i], static_cast<uint32_t>(i + 1), [&](uint32_t j) {
+            float minDistance = reach_[i] + reach_[j];
             Vec2 gap = positions_[i] - positions_[j];
             float distance2 = glm::dot(gap, gap);
             if (distance2 >= minDistance * minDistance) return;
             float distance = std::sqrt(distance2);
             float overlap = minDistance - distance;
             if (overlap <= kOverlapTolerance) return;
+            NavAgent& a = *agents_[i];
+            NavAgent& b = *agents_[j];
             Vec2 normal = distance > 1e-6f ? gap / distance : StackedDirection(i, j);
             float share = ShareOf(a, b);
             positions_[i] += normal * (overlap * share);

@@ -11,6 +11,7 @@
 //      surface's height, and turned towards where it goes.
 // Positions are read from the objects each step, so an agent whose object
 // was moved by something else goes on from where it is now.
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -52,15 +53,24 @@ private:
     void Seek(float dt);
     void Separate();
     void WriteAgents(float dt);
+    void BuildGrids();
+    const NeighbourGrid& SizedGrid() const { return allSized_ ? grid_ : sizedGrid_; }
     bool SameGoal(const NavAgent& a, const NavAgent& b) const;
 
     std::vector<NavAgent*> agents_;
     std::vector<NavSurface*> surfaces_;
     WalkableRegion region_;
     NeighbourGrid grid_;
+    // The agents with a radius: one without meets only these (two agents
+    // without a radius neither push each other nor hold each other up), and
+    // in a crowd of them standing on one spot it is spared the whole crowd.
+    NeighbourGrid sizedGrid_;
     // Per agent, in the order of agents_, for the current step.
     std::vector<Vec2> positions_;
     std::vector<float> heights_;
+    std::vector<float> reach_;      // radius, or 0 if it is less
+    std::vector<uint8_t> sized_;    // radius not 0
+    bool allSized_ = true;          // then sizedGrid_ would be grid_ again, and is not built
     float cellSize_ = 1;
 };
 

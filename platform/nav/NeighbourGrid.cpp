@@ -5,21 +5,6 @@
 
 namespace platform {
 
-int NeighbourGrid::CellOf(float coordinate) const {
-    // Far-off (or not finite) positions share the edge cells rather than
-    // overflow the index; neighbours' cells (+-1) stay inside an int too.
-    constexpr float kMaxCell = 1 << 30;
-    float cell = std::floor(coordinate * inverseCell_);
-    if (!(cell > -kMaxCell)) return static_cast<int>(-kMaxCell);  // also NaN
-    if (cell > kMaxCell) return static_cast<int>(kMaxCell);
-    return static_cast<int>(cell);
-}
-
-uint32_t NeighbourGrid::Bucket(int cx, int cz) const {
-    uint32_t h = static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u;
-    return h & mask_;
-}
-
 void NeighbourGrid::Build(const std::vector<Vec2>& points, float cellSize) {
     inverseCell_ = 1.0f / cellSize;
     size_t n = points.size();
@@ -41,6 +26,26 @@ void NeighbourGrid::Build(const std::vector<Vec2>& points, float cellSize) {
     bucketStart_[buckets] = static_cast<uint32_t>(n);
     // Fill each bucket from its end down; its entry counts down to its start.
     for (size_t i = n; i-- > 0;) items_[--bucketStart_[bucketOf_[i]]] = static_cast<uint32_t>(i);
+    lastItem_ = n > 0 ? static_cast<uint32_t>(n - 1) : 0;
+}
+
+void NeighbourGrid::BuildPart(const NeighbourGrid& whole, const std::vector<uint8_t>& keep) {
+    inverseCell_ = whole.inverseCell_;
+    mask_ = whole.mask_;
+    const uint32_t buckets = mask_ + 1;
+    bucketStart_.resize(whole.bucketStart_.size());
+    items_.clear();
+    items_.reserve(whole.items_.size());
+    lastItem_ = 0;
+    for (uint32_t b = 0; b < buckets; ++b) {
+        bucketStart_[b] = static_cast<uint32_t>(items_.size());
+        for (uint32_t k = whole.bucketStart_[b], end = whole.bucketStart_[b + 1]; k < end; ++k) {
+            if (!keep[whole.items_[k]]) continue;
+            items_.push_back(whole.items_[k]);
+            lastItem_ = std::max(lastItem_, whole.items_[k]);
+        }
+    }
+    bucketStart_[buckets] = static_cast<uint32_t>(items_.size());
 }
 
 }  // namespace platform

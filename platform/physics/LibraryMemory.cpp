@@ -44,6 +44,10 @@ struct FreeBlock {
 
 std::mutex gLock;
 FreeBlock* gFree[kClassCount] = {};
+int gFreeCount[kClassCount] = {};
+FreeBlock* gSpare[kClassCount] = {};  // kept aside; see LibraryMemory::Reserve
+int gSpareCount[kClassCount] = {};
+int gLent[kClassCount] = {};
 std::atomic<size_t> gRequests{0};
 std::atomic<size_t> gHeapBlocks{0};
 
@@ -56,6 +60,15 @@ int ClassOf(size_t size) {
 
 size_t CapacityOf(int sizeClass) { return kSmallestClass << sizeClass; }
 
+void* HeapBlock(int sizeClass, size_t size) {
+    ++gHeapBlocks;
+    size_t bytes = kHeaderSize + (sizeClass >= 0 ? CapacityOf(sizeClass) : size);
+    auto* header = static_cast<Header*>(std::calloc(1, bytes));
+    if (!header) return nullptr;
+    header->sizeClass = sizeClass >= 0 ? static_cast<uint32_t>(sizeClass) : kLargeBlock;
+    return header + 1;
+}
+
 // Blocks come zeroed, as the library's own allocator hands them out.
 void* Allocate(size_t size) {
     ++gRequests;
@@ -64,16 +77,12 @@ void* Allocate(size_t size) {
         std::lock_guard<std::mutex> hold(gLock);
         if (FreeBlock* block = gFree[sizeClass]) {
             gFree[sizeClass] = block->next;
+            --gFreeCount[sizeClass];
             std::memset(block, 0, size);
             return block;
         }
     }
-    ++gHeapBlocks;
-    size_t bytes = kHeaderSize + (sizeClass >= 0 ? CapacityOf(sizeClass) : size);
-    auto* header = static_cast<Header*>(std::calloc(1, bytes));
-    if (!header) return nullptr;
-    header->sizeClass = sizeClass >= 0 ? static_cast<uint32_t>(sizeClass) : kLargeBlock;
-    return header + 1;
+    return HeapBlock(sizeClass, size);
 }
 
 void Free(void* memory) {
@@ -87,6 +96,7 @@ void Free(void* memory) {
     std::lock_guard<std::mutex> hold(gLock);
     block->next = gFree[header->sizeClass];
     gFree[header->sizeClass] = block;
+    ++gFreeCount[header->sizeClass];
 }
 
 // Installed while the program starts, before any library object exists.
@@ -102,6 +112,51 @@ void LibraryMemory::Install() {
     installed = true;
     btAlignedAllocSetCustom(Allocate, Free);
 }
+
+void LibraryMemory::Reserve(size_t bytes, int count) {
+    if (!THRONG_POOL_LIBRARY_MEMORY) return;
+    std::lock_guard<std::mutex> hold(gLock);
+    for (int c = 0; c < kClassCount && CapacityOf(c) <= bytes; ++c) {
+        while (gSpareCount[c] < count) {
+            auto* block = static_cast<FreeBlock*>(HeapBlock(c, 0));
+            if (!block) return;
+            block->next = gSpare[c];
+            gSpare[c] = block;
+            ++gSpareCount[c];
+        }
+    }
+}
+
+LibraryMemory::SpareLoan::SpareLoan() {
+    std::lock_guard<std::mutex> hold(gLock);
+    for (int c = 0; c < kClassCount; ++c) {
+        gLent[c] = gSpareCount[c];
+        while (FreeBlock* block = gSpare[c]) {
+            gSpare[c] = block->next;
+            block->next = gFree[c];
+            gFree[c] = block;
+        }
+        gFreeCount[c] += gSpareCount[c];
+        gSpareCount[c] = 0;
+    }
+}
+
+LibraryMemory::SpareLoan::~SpareLoan() {
+    std::lock_guard<std::mutex> hold(gLock);
+    for (int c = 0; c < kClassCount; ++c) {
+        for (; gLent[c] > 0 && gFree[c]; --gLent[c]) {
+            FreeBlock* block = gFree[c];
+            gFree[c] = block->next;
+            --gFreeCount[c];
+            block->next = gSpare[c];
+            gSpare[c] = block;
+            ++gSpareCount[c];
+        }
+        gLent[c] = 0;
+    }
+}
+
+bool LibraryMemory::Pooled() { return THRONG_POOL_LIBRARY_MEMORY != 0; }
 
 size_t LibraryMemory::Requests() { return gRequests.load(); }
 size_t LibraryMemory::HeapBlocks() { return gHeapBlocks.load(); }

@@ -16,6 +16,27 @@ public:
     // before the library allocates anything.
     static void Install();
 
+    // Keeps `count` spare blocks of every size class up to `bytes` aside, for
+    // scratch arrays the library takes only now and then (rebuilding a bounds
+    // tree, say): blocks kept in the pools would be taken by objects that
+    // stay, and the scratch of such a job would come from the heap the first
+    // time it reached a new size.
+    static void Reserve(size_t bytes, int count);
+
+    // While one lives, the spare blocks are in the pools, first in line; when
+    // it ends as many go aside again (the job has given its scratch back).
+    class SpareLoan {
+    public:
+        SpareLoan();
+        ~SpareLoan();
+        SpareLoan(const SpareLoan&) = delete;
+        SpareLoan& operator=(const SpareLoan&) = delete;
+    };
+
+    // Whether blocks are pooled at all: under the address sanitizer each one
+    // goes to the heap and back.
+    static bool Pooled();
+
     // Blocks the library asked for, and of those the ones that had to come
     // from the heap (a pool was empty, or the block was large).
     static size_t Requests();

@@ -11,6 +11,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/IslandSolverWorld.h"
 #include "platform/physics/Joint.h"
+#include "platform/physics/LayeredBroadphase.h"
 #include "platform/physics/LibraryMemory.h"
 #include "platform/physics/LibraryMath.h"
 #include "platform/physics/Rigidbody.h"
@@ -109,7 +110,10 @@ private:
 // Hands pairs of convex shapes with a trigger among them to TriggerOverlap.
 class TriggerDispatcher : public btCollisionDispatcher {
 public:
-    using btCollisionDispatcher::btCollisionDispatcher;
+    // The list of contact manifolds holds as many as the manifold pool.
+    TriggerDispatcher(btCollisionConfiguration* configuration, int manifolds) : btCollisionDispatcher(configuration) {
+        m_manifoldsPtr.reserve(manifolds);
+    }
     btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                                         btPersistentManifold* shared, ebtDispatcherQueryType query) override {
         bool trigger = (a->getCollisionObject()->getCollisionFlags() | b->getCollisionObject()->getCollisionFlags()) &
@@ -146,24 +150,26 @@ private:
 };
 
 // Pools big enough that a crowd's contacts come and go without allocating.
+constexpr int kManifoldPool = 8192;
 btDefaultCollisionConstructionInfo ConfigurationInfo() {
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 8192;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 8192;
+    info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kManifoldPool;
     return info;
 }
 
 struct PhysicsSystem::Library {
+    explicit Library(const PhysicsSystem& layers) : broadphase(&pairs, layers) {}
     btDefaultCollisionConfiguration configuration{ConfigurationInfo()};
-    TriggerDispatcher dispatcher{&configuration};
+    TriggerDispatcher dispatcher{&configuration, kManifoldPool};
     TrackedPairCache pairs;
-    btDbvtBroadphase broadphase{&pairs};
+    LayeredBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     IslandSolverWorld world{&dispatcher, &broadphase, &solver, &configuration};
     std::unique_ptr<LayerFilter> layerFilter;
 };
 
-PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(), std::make_unique<Library>())) {
+PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(), std::make_unique<Library>(*this))) {
     // Rather than the library's own two seconds, which keep pieces that have
     // long come to rest in the solver. (One setting for the whole library;
     // every world asks for the same.)
@@ -176,9 +182,6 @@ PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(),
     library_->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(library_->layerFilter.get());
     // Fixed volumes that did not move keep their bounds; see PlaceCollider.
     world_->setForceUpdateAllAabbs(false);
-    // Pairs of moved volumes are found once per step, tree against tree,
-    // rather than one query per moved volume.
-    library_->broadphase.m_deferedcollide = true;
     // The pair lists grow to a crowd's worth of contacts at once, not step by step.
     found_.reserve(kReservedPairs);
     touching_.reserve(kReservedPairs);
@@ -315,7 +318,10 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     bool flagsChanged = c.object_->getCollisionFlags() != flags;
     if (c.inWorld_ && (rebuilt || flagsChanged)) RemoveColliderObject(c);
-    c.object_->setUserIndex2(c.layer);  // read by LayerFilter when pairs are found
+    // Read by the broad phase, which files volumes by layer, and by LayerFilter.
+    const bool relayered = c.inWorld_ && c.object_->getUserIndex2() != c.layer;
+    c.object_->setUserIndex2(c.layer);
+    if (relayered) library_->broadphase.Refile(c.object_->getBroadphaseHandle());
     PlaceCollider(c);
     if (!c.inWorld_) {
         c.object_->setCollisionShape(c.shape_.get());
@@ -328,8 +334,10 @@ void PhysicsSystem::SyncCollider(Collider& c) {
 }
 
 // A fixed volume is awake for the step after it moves and asleep otherwise:
-// the library then neither refreshes its bounds nor tests it against other
-// sleeping volumes, whose contact points (and so their pair) stand as they were.
+// the library refreshes the bounds of awake volumes at the start of its step
+// (so they are not refreshed here as well), and neither refreshes a sleeping
+// one's nor tests it against other sleeping volumes, whose contact points
+// (and so their pair) stand as they were.
 void PhysicsSystem::PlaceCollider(Collider& c) {
     const Transform& t = c.Owner().transform;
     Vec3 position = t.Position();
@@ -338,7 +346,6 @@ void PhysicsSystem::PlaceCollider(Collider& c) {
         if (c.awake_ && c.lastMoveStep_ < stepIndex_) {
             c.object_->forceActivationState(ISLAND_SLEEPING);
             c.awake_ = false;
-            ++settledSinceRebalance_;
         }
         return;
     }
@@ -352,7 +359,6 @@ void PhysicsSystem::PlaceCollider(Collider& c) {
     Vec3 at = position + rotation * c.ScaledCenter();
     btTransform placement(ToBt(rotation), ToBt(at));
     c.object_->setWorldTransform(placement);
-    if (c.inWorld_) world_->updateSingleAabb(c.object_.get());
 }
 
 void PhysicsSystem::RemoveColliderObject(Collider& c) {
@@ -379,25 +385,9 @@ void PhysicsSystem::FixedStep(float dt) {
 void PhysicsSystem::SyncBeforeStep() {
     for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->SyncForStep();
     for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
-    RebalanceWhenSettled();
     // Parents' joints first, so a chain is projected from its root outwards.
     SortByDepth(joints_);
     for (size_t i = 0; i < joints_.size(); ++i) joints_[i]->Sync();
-}
-
-// The library files volumes that stop moving into a tree of their own, one by
-// one, and keeps that tree in shape only a little per step; after a level's
-// worth of volumes settle, queries against it slow down many times over.
-// Rebuild the trees a few steps after many have settled (they move into the
-// tree two steps after they stop).
-void PhysicsSystem::RebalanceWhenSettled() {
-    constexpr size_t kFewSettled = 32;
-    constexpr int kStepsToFile = 3;
-    if (rebalanceIn_ > 0 && --rebalanceIn_ == 0) library_->broadphase.optimize();
-    if (settledSinceRebalance_ >= std::max(kFewSettled, colliders_.size() / 8)) {
-        settledSinceRebalance_ = 0;
-        rebalanceIn_ = kStepsToFile;
-    }
 }
 
 void PhysicsSystem::WriteBack() {

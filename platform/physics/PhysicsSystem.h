@@ -92,7 +92,6 @@ private:
     void PlaceCollider(Collider& c);
     void RemoveColliderObject(Collider& c);
     void SyncBeforeStep();
-    void RebalanceWhenSettled();
     void WriteBack();
     void CollectContacts();
     void MakeEvents();
@@ -117,8 +116,6 @@ private:
     std::vector<Event> events_;
     bool delivering_ = false;
     uint64_t stepIndex_ = 1;  // the step to come
-    size_t settledSinceRebalance_ = 0;
-    int rebalanceIn_ = 0;
 };
 
 }  // namespace platform

@@ -8,6 +8,10 @@ namespace {
 // Volumes with partners, and pairs, the table holds before it grows.
 constexpr size_t kReservedSlots = 16384;
 constexpr size_t kReservedLinks = 65536;
+// Pairs the library's own table holds before it grows; a power of two, as
+// its hash is masked by its capacity.
+constexpr int kReservedPairs = 8192;
+static_assert((kReservedPairs & (kReservedPairs - 1)) == 0, "the pair table's capacity is a power of two");
 
 btCollisionObject& ObjectOf(const btBroadphaseProxy* proxy) {
     return *static_cast<btCollisionObject*>(proxy->m_clientObject);
@@ -16,6 +20,13 @@ btCollisionObject& ObjectOf(const btBroadphaseProxy* proxy) {
 }  // namespace
 
 TrackedPairCache::TrackedPairCache() {
+    // The library's table grows its pair list and its hash together, and
+    // only then; with the list made roomy here, the hash is sized to match.
+    // There are no pairs yet to hash again.
+    getOverlappingPairArray().reserve(kReservedPairs);
+    m_hashTable.resize(kReservedPairs);
+    m_next.resize(kReservedPairs);
+    for (int i = 0; i < kReservedPairs; ++i) m_hashTable[i] = m_next[i] = BT_NULL_PAIR;
     slots_.reserve(kReservedSlots);
     freeSlots_.reserve(kReservedSlots);
     links_.reserve(kReservedLinks);

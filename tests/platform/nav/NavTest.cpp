@@ -147,6 +147,39 @@ TEST(NeighbourGridTest, FindsEveryPointWithinOneCellAcrossRebuilds) {
     }
 }
 
+// A query from a number on, or on part of a grid, sees the same points in
+// the same order as a query on the whole grid (the separation's results hang
+// on that order), less those it leaves out.
+TEST(NeighbourGridTest, PartsAndLaterNumbersKeepTheWholeGridsOrder) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> coord(-6, 6);
+    std::vector<Vec2> points(300);
+    for (auto& p : points) p = Vec2(coord(rng), coord(rng));
+    for (size_t i = 100; i < 140; ++i) points[i] = points[99];  // a heap on one spot
+    std::vector<uint8_t> keep(points.size());
+    for (size_t i = 0; i < keep.size(); ++i) keep[i] = i % 3 != 0 && i < 250;  // none of the last ones
+    NeighbourGrid whole, part;
+    whole.Build(points, 0.4f);
+    part.BuildPart(whole, keep);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto first = static_cast<uint32_t>(i + 1);
+        std::vector<uint32_t> all, later, kept, keptLater;
+        whole.ForEachNear(points[i], [&](uint32_t j) { all.push_back(j); });
+        whole.ForEachNearFrom(points[i], first, [&](uint32_t j) { later.push_back(j); });
+        part.ForEachNear(points[i], [&](uint32_t j) { kept.push_back(j); });
+        part.ForEachNearFrom(points[i], first, [&](uint32_t j) { keptLater.push_back(j); });
+        std::vector<uint32_t> expectLater, expectKept, expectKeptLater;
+        for (uint32_t j : all) {
+            if (j >= first) expectLater.push_back(j);
+            if (keep[j]) expectKept.push_back(j);
+            if (keep[j] && j >= first) expectKeptLater.push_back(j);
+        }
+        ASSERT_EQ(later, expectLater) << "from point " << i;
+        ASSERT_EQ(kept, expectKept) << "part, point " << i;
+        ASSERT_EQ(keptLater, expectKeptLater) << "part from point " << i;
+    }
+}
+
 // A crowd member thrown to the edge of what a float holds (or to NaN) must
 // not overflow the cell index; each is still found from its own place.
 TEST(NeighbourGridTest, FarOffPointsShareTheEdgeCellsWithoutOverflow) {
@@ -375,6 +408,32 @@ TEST_F(NavFixture, AgentsOnOneSpotComeApart) {
         for (size_t j = i + 1; j < agents.size(); ++j)
             EXPECT_GE(GroundDistance(At(agents[i]), At(agents[j])), 0.99f);
 }
+
+// Agents without a radius stand on one spot together, but one with a
+// radius still pushes them off, whichever of the two was made first.
+struct SpotCase {
+    const char* name;
+    float firstRadius, secondRadius;
+    float apart;  // ground distance they end at
+};
+
+class SharedSpotTest : public NavFixture, public ::testing::WithParamInterface<SpotCase> {};
+
+TEST_P(SharedSpotTest, ComeApartByTheirRadii) {
+    // Agents without a radius among them, so that both kinds of query are used.
+    for (int k = 0; k < 3; ++k) AddAgent({-20, 0, static_cast<float>(k)}, 4, 0);
+    NavAgent* first = AddAgent({1, 0, 1}, 4, GetParam().firstRadius);
+    NavAgent* second = AddAgent({1, 0, 1}, 4, GetParam().secondRadius);
+    for (int f = 0; f < 30; ++f) scene.Step();
+    EXPECT_NEAR(GroundDistance(At(first), At(second)), GetParam().apart, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nav, SharedSpotTest,
+                         ::testing::Values(SpotCase{"neither_has_a_radius", 0, 0, 0},
+                                           SpotCase{"the_first_has_one", 0.5f, 0, 0.5f},
+                                           SpotCase{"the_second_has_one", 0, 0.5f, 0.5f},
+                                           SpotCase{"both_have_one", 0.5f, 0.25f, 0.75f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NavFixture, ReaimingAtTheSpotItReachedKeepsItSettled) {
     NavAgent* a = AddAgent({0, 0, 0});

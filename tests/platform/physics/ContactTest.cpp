@@ -172,6 +172,68 @@ INSTANTIATE_TEST_SUITE_P(
                         return Join({solid, p.Step()});
                     },
                     "| / A+B B+A"},
+        // Layers are read as pairs are looked for, so a collider moved to
+        // another layer, or a table changed, counts from the next step on.
+        ContactCase{"layer_changed_to_one_that_meets",
+                    [](Pair& p) {
+                        PhysicsSystem::Of(p.scene).SetLayersIgnore(1, 1, true);
+                        p.a->GetComponent<Collider>()->layer = 1;
+                        p.b->GetComponent<Collider>()->layer = 1;
+                        std::string apart = p.Step();
+                        p.b->GetComponent<Collider>()->layer = 2;
+                        p.MoveIn();
+                        return Join({apart, p.Step()});
+                    },
+                    "| / A+B B+A"},
+        ContactCase{"layer_changed_to_one_that_ignores",
+                    [](Pair& p) {
+                        PhysicsSystem::Of(p.scene).SetLayersIgnore(1, 2, true);
+                        p.a->GetComponent<Collider>()->layer = 1;
+                        p.b->GetComponent<Collider>()->layer = 3;
+                        std::string apart = p.Step();
+                        p.b->GetComponent<Collider>()->layer = 2;
+                        p.MoveIn();
+                        return Join({apart, p.Step()});
+                    },
+                    "| / |"},
+        ContactCase{"layers_told_to_ignore_after_entering",
+                    [](Pair& p) {
+                        p.a->GetComponent<Collider>()->layer = 1;
+                        p.b->GetComponent<Collider>()->layer = 2;
+                        std::string apart = p.Step();
+                        PhysicsSystem::Of(p.scene).SetLayersIgnore(1, 2, true);
+                        p.MoveIn();
+                        return Join({apart, p.Step()});
+                    },
+                    "| / |"},
+        ContactCase{"layers_told_to_meet_again",
+                    [](Pair& p) {
+                        PhysicsSystem::Of(p.scene).SetLayersIgnore(1, 2, true);
+                        p.a->GetComponent<Collider>()->layer = 1;
+                        p.b->GetComponent<Collider>()->layer = 2;
+                        p.MoveIn();
+                        std::string ignored = p.Step();
+                        PhysicsSystem::Of(p.scene).SetLayersIgnore(1, 2, false);
+                        // Two fixed volumes at rest are not looked at again
+                        // until one of them moves.
+                        std::string resting = p.Step();
+                        p.b->transform.SetPosition(Vec3(0.4f, 0, 0));
+                        return Join({ignored, resting, p.Step()});
+                    },
+                    "| / | / A+B B+A"},
+        // A layer outside the table (written in code, past the field's
+        // range) ignores nothing, though every layer in it ignores all.
+        ContactCase{"layer_outside_the_table_meets_all",
+                    [](Pair& p) {
+                        for (int i = 0; i < PhysicsSystem::kLayerCount; ++i)
+                            for (int j = 0; j < PhysicsSystem::kLayerCount; ++j)
+                                PhysicsSystem::Of(p.scene).SetLayersIgnore(i, j, true);
+                        p.a->GetComponent<Collider>()->layer = -1;
+                        p.b->GetComponent<Collider>()->layer = 0;
+                        p.MoveIn();
+                        return p.Step();
+                    },
+                    "A+B B+A"},
         ContactCase{"enter_hook_deactivates_other_side",
                     [](Pair& p) {
                         p.a->GetComponent<Recorder>()->onEnter = [](Recorder&, Collider& other) {

@@ -1,0 +1,272 @@
+#include "platform/physics/LayeredBroadphase.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+
+#include <algorithm>
+#include <new>
+#include <type_traits>
+
+#include "platform/physics/LibraryMemory.h"
+#include "platform/physics/PhysicsSystem.h"
+
+namespace platform {
+namespace {
+
+// Share of the pair table checked each step for pairs whose bounds parted,
+// at least as many as overlaps were found (the library's own figure).
+constexpr int kCheckedShare = 10;
+
+// A layer's resting tree is rebuilt when it has grown by this many volumes,
+// or by an eighth of the layer's volumes if that is more.
+constexpr int kFewResting = 32;
+
+// Rebuilding a tree takes a list of its leaves and, for a large one, lists of
+// the halves it splits them into: scratch for trees of up to 2,048 volumes
+// is kept aside from the start.
+constexpr size_t kRebuildScratch = 2048 * sizeof(btDbvtNode*);
+constexpr int kRebuildScratchBlocks = 2;
+
+// A layer's volumes sit on lists by the step they were last moved in; these
+// are the library's own list operations on them.
+void Unlist(btDbvtProxy* item, btDbvtProxy*& list) {
+    if (item->links[0]) item->links[0]->links[1] = item->links[1];
+    else list = item->links[1];
+    if (item->links[1]) item->links[1]->links[0] = item->links[0];
+}
+
+void List(btDbvtProxy* item, btDbvtProxy*& list) {
+    item->links[0] = nullptr;
+    item->links[1] = list;
+    if (list) list->links[0] = item;
+    list = item;
+}
+
+// Hands each pair of overlapping leaves to the pair table (which filters
+// them and keeps the new ones) and counts them.
+struct PairFinder final : btDbvt::ICollide {
+    PairFinder(btOverlappingPairCache& pairs, int& found) : pairs(pairs), found(found) {}
+    void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+        if (a == b) return;
+        pairs.addOverlappingPair(static_cast<btDbvtProxy*>(a->data), static_cast<btDbvtProxy*>(b->data));
+        ++found;
+    }
+    btOverlappingPairCache& pairs;
+    int& found;
+};
+
+bool Empty(const btDbvtBroadphase& bin) { return !bin.m_sets[0].m_root && !bin.m_sets[1].m_root; }
+
+}  // namespace
+
+LayeredBroadphase::LayeredBroadphase(btOverlappingPairCache* pairs, const PhysicsSystem& layers)
+    : pairs_(pairs), layers_(layers) {
+    LibraryMemory::Reserve(kRebuildScratch, kRebuildScratchBlocks);
+    for (auto& bin : bins_) {
+        bin = std::make_unique<Bin>(pairs);
+        // Pairs are looked for once per step, never as a volume enters or moves.
+        bin->m_deferedcollide = true;
+    }
+}
+
+LayeredBroadphase::~LayeredBroadphase() = default;
+
+int LayeredBroadphase::BinOf(const void* userPtr) {
+    const int layer = static_cast<const btCollisionObject*>(userPtr)->getUserIndex2();
+    return layer >= 0 && layer < PhysicsSystem::kLayerCount ? layer : kBinCount - 1;
+}
+
+LayeredBroadphase::Bin& LayeredBroadphase::OwnerOf(const btBroadphaseProxy* proxy) const {
+    return *static_cast<const Proxy*>(proxy)->bin;
+}
+
+bool LayeredBroadphase::Ignore(int a, int b) const { return layers_.LayersIgnore(a, b); }
+
+btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                                  void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                                  btDispatcher* dispatcher) {
+    // As the library's own, with pairs left to the next step; the layer's
+    // trees free it (it needs no destructor).
+    (void)shapeType;
+    (void)dispatcher;
+    Bin& bin = *bins_[BinOf(userPtr)];
+    auto* proxy = new (btAlignedAlloc(sizeof(Proxy), 16))
+        Proxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+    proxy->bin = &bin;
+    proxy->stage = bin.m_stageCurrent;
+    proxy->m_uniqueId = nextId_++;
+    proxy->leaf = bin.m_sets[Bin::DYNAMIC_SET].insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
+    List(proxy, bin.m_stageRoots[bin.m_stageCurrent]);
+    return proxy;
+}
+
+void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    OwnerOf(proxy).destroyProxy(proxy, dispatcher);
+}
+
+void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                                btDispatcher* dispatcher) {
+    OwnerOf(proxy).setAabb(proxy, aabbMin, aabbMax, dispatcher);
+}
+
+void LayeredBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {
+    OwnerOf(proxy).getAabb(proxy, aabbMin, aabbMax);
+}
+
+void LayeredBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+                                const btVector3& aabbMin, const btVector3& aabbMax) {
+    for (auto& bin : bins_)
+        if (!Empty(*bin)) bin->rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+}
+
+void LayeredBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
+    for (auto& bin : bins_)
+        if (!Empty(*bin)) bin->aabbTest(aabbMin, aabbMax, callback);
+}
+
+void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    int active[kBinCount];
+    int activeCount = 0;
+    bool cleanup = false;
+    for (int i = 0; i < kBinCount; ++i) {
+        Bin& bin = *bins_[i];
+        Tidy(bin);
+        RebuildWhenGrown(i);
+        cleanup = cleanup || bin.m_needcleanup;
+        bin.m_needcleanup = false;
+        if (!Empty(bin)) active[activeCount++] = i;
+    }
+    // Moving volumes against moving and resting ones; resting volumes keep
+    // the pairs they had, as in the library's single set of trees.
+    PairFinder finder(*pairs_, found_);
+    for (int x = 0; x < activeCount; ++x) {
+        Bin& a = *bins_[active[x]];
+        btDbvt& moving = a.m_sets[Bin::DYNAMIC_SET];
+        btDbvt& resting = a.m_sets[Bin::FIXED_SET];
+        for (int y = x; y < activeCount; ++y) {
+            if (Ignore(active[x], active[y])) continue;
+            Bin& b = *bins_[active[y]];
+            if (&a == &b) {
+                moving.collideTTpersistentStack(moving.m_root, resting.m_root, finder);
+                moving.collideTTpersistentStack(moving.m_root, moving.m_root, finder);
+            } else {
+                moving.collideTTpersistentStack(moving.m_root, b.m_sets[Bin::DYNAMIC_SET].m_root, finder);
+                moving.collideTTpersistentStack(moving.m_root, b.m_sets[Bin::FIXED_SET].m_root, finder);
+                resting.collideTTpersistentStack(resting.m_root, b.m_sets[Bin::DYNAMIC_SET].m_root, finder);
+            }
+        }
+    }
+    if (cleanup) DropParted(dispatcher);
+    found_ = 1;
+    // The pair table is a hashed one, which removes pairs at once: there is
+    // no deferred removal to carry out.
+}
+
+// What the library does to its trees at the start of each step: a little
+// re-balancing, then volumes that have not moved for two steps go over to the
+// tree of resting ones.
+void LayeredBroadphase::Tidy(Bin& bin) {
+    btDbvt& moving = bin.m_sets[Bin::DYNAMIC_SET];
+    btDbvt& resting = bin.m_sets[Bin::FIXED_SET];
+    moving.optimizeIncremental(1 + (moving.m_leaves * bin.m_dupdates) / 100);
+    if (bin.m_fixedleft) {
+        const int passes = 1 + (resting.m_leaves * bin.m_fupdates) / 100;
+        resting.optimizeIncremental(passes);
+        bin.m_fixedleft = std::max(0, bin.m_fixedleft - passes);
+    }
+    bin.m_stageCurrent = (bin.m_stageCurrent + 1) % Bin::STAGECOUNT;
+    btDbvtProxy* current = bin.m_stageRoots[bin.m_stageCurrent];
+    if (!current) return;
+    do {
+        btDbvtProxy* next = current->links[1];
+        Unlist(current, bin.m_stageRoots[current->stage]);
+        List(current, bin.m_stageRoots[Bin::STAGECOUNT]);
+        moving.remove(current->leaf);
+        current->leaf = resting.insert(btDbvtVolume::FromMM(current->m_aabbMin, current->m_aabbMax), current);
+        current->stage = Bin::STAGECOUNT;
+        current = next;
+    } while (current);
+    bin.m_fixedleft = resting.m_leaves;
+    bin.m_needcleanup = true;
+}
+
+// The library files volumes that stop moving into the resting tree one by
+// one and keeps that tree in shape only a little per step; after a level's
+// worth of volumes come to rest, queries against it slow down many times
+// over. Growth is counted from the tree's smallest size since it was last
+// rebuilt, so volumes that stop and start again, as in a crowd, leave it be.
+void LayeredBroadphase::RebuildWhenGrown(int index) {
+    Bin& bin = *bins_[index];
+    btDbvt& resting = bin.m_sets[Bin::FIXED_SET];
+    int& low = restingLow_[index];
+    low = std::min(low, resting.m_leaves);
+    const int volumes = resting.m_leaves + bin.m_sets[Bin::DYNAMIC_SET].m_leaves;
+    if (resting.m_leaves - low < std::max(kFewResting, volumes / 8)) return;
+    LibraryMemory::SpareLoan scratch;
+    resting.optimizeTopDown();
+    low = resting.m_leaves;
+}
+
+// Pairs whose trees' bounds no longer overlap leave the table, a share of the
+// table per step starting where the last check ended, as the library does.
+void LayeredBroadphase::DropParted(btDispatcher* dispatcher) {
+    btBroadphasePairArray& pairs = pairs_->getOverlappingPairArray();
+    if (pairs.size() == 0) return;
+    int checks = std::min(pairs.size(), std::max(found_, pairs.size() * kCheckedShare / 100));
+    for (int i = 0; i < checks; ++i) {
+        btBroadphasePair& pair = pairs[(cleanupAt_ + i) % pairs.size()];
+        auto* a = static_cast<btDbvtProxy*>(pair.m_pProxy0);
+        auto* b = static_cast<btDbvtProxy*>(pair.m_pProxy1);
+        if (!Intersect(a->leaf->volume, b->leaf->volume)) {
+            pairs_->removeOverlappingPair(a, b, dispatcher);
+            --checks;
+            --i;
+        }
+    }
+    cleanupAt_ = pairs.size() > 0 ? (cleanupAt_ + checks) % pairs.size() : 0;
+}
+
+void LayeredBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
+    btDbvtVolume bounds = btDbvtVolume::FromCR(btVector3(0, 0, 0), 0);
+    bool any = false;
+    for (const auto& bin : bins_) {
+        for (const btDbvt& set : bin->m_sets) {
+            if (!set.m_root) continue;
+            if (any) Merge(btDbvtVolume(bounds), set.m_root->volume, bounds);
+            else bounds = set.m_root->volume;
+            any = true;
+        }
+    }
+    aabbMin = bounds.Mins();
+    aabbMax = bounds.Maxs();
+}
+
+// As the library's: only an empty broad phase starts afresh.
+void LayeredBroadphase::resetPool(btDispatcher* dispatcher) {
+    for (const auto& bin : bins_)
+        if (!Empty(*bin)) return;
+    for (auto& bin : bins_) {
+        bin->resetPool(dispatcher);
+        bin->m_deferedcollide = true;
+    }
+    nextId_ = 1;
+    found_ = 1;
+    cleanupAt_ = 0;
+    for (int& low : restingLow_) low = 0;
+}
+
+void LayeredBroadphase::Refile(btBroadphaseProxy* proxy) {
+    auto* p = static_cast<Proxy*>(proxy);
+    Bin& from = *p->bin;
+    Bin& to = *bins_[BinOf(p->m_clientObject)];
+    if (&from == &to) return;
+    from.m_sets[p->stage == Bin::STAGECOUNT ? Bin::FIXED_SET : Bin::DYNAMIC_SET].remove(p->leaf);
+    Unlist(p, from.m_stageRoots[p->stage]);
+    p->leaf = to.m_sets[Bin::DYNAMIC_SET].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+    p->stage = to.m_stageCurrent;
+    List(p, to.m_stageRoots[to.m_stageCurrent]);
+    p->bin = &to;
+    from.m_needcleanup = true;
+    to.m_needcleanup = true;
+}
+
+}  // namespace platform
