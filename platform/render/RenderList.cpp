@@ -1,6 +1,8 @@
 #include "platform/render/RenderList.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <array>
+#include <cstdint>
 #include <typeinfo>
 
 #include "platform/core/Scene.h"
@@ -51,15 +53,28 @@ Drawn Classify(Component& c) {
 }
 
 // The answer depends only on the component's class, so it is worked out by
-// casting once per class and then found by the class's type_info: the walk
-// over every component of the scene each frame makes no casts.
+// casting once per class and then found by the class's type_info in a small
+// open-addressed table: the walk over every component of the scene each
+// frame makes no casts and no long searches. Past the table's room (more
+// classes than any scene has) a class is simply cast each time.
 Drawn DrawnAs(Component& c) {
-    static std::vector<std::pair<const std::type_info*, Drawn>> known;
+    struct Known {
+        const std::type_info* type = nullptr;
+        Drawn drawn = Drawn::Nothing;
+    };
+    constexpr size_t kSlots = 512;  // a power of two, well above the classes in use
+    static std::array<Known, kSlots> known{};
     const std::type_info* type = &typeid(c);
-    for (const auto& [seen, drawn] : known)
-        if (seen == type) return drawn;
-    known.push_back({type, Classify(c)});
-    return known.back().second;
+    size_t slot = (reinterpret_cast<uintptr_t>(type) >> 4) & (kSlots - 1);
+    for (size_t probe = 0; probe < kSlots; ++probe, slot = (slot + 1) & (kSlots - 1)) {
+        Known& k = known[slot];
+        if (k.type == type) return k.drawn;
+        if (!k.type) {
+            k = {type, Classify(c)};
+            return k.drawn;
+        }
+    }
+    return Classify(c);
 }
 
 // Transform::LocalMatrix written out: the rotation's columns scaled, and
