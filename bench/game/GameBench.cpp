@@ -7,9 +7,10 @@
 //
 // The level waits on its start screen until its enemy and bullet pools are
 // full, the run starts, the crowd is gathered round the leader and given 4 s
-// to fall in behind it, the enemies are let loose behind the crowd, and then
-// 600 frames of 1/60 s are timed one by one while the leader runs on down the
-// track. The game plays on as it would: the level's own enemy waves come,
+// to fall in behind it, the enemies are let loose behind the crowd, the load
+// plays for 150 untimed frames until deaths and removals go on at their
+// steady rate, and then 600 frames of 1/60 s are timed one by one while the
+// leader runs on down the track. The game plays on as it would: the level's own enemy waves come,
 // enemies kill crowd members, the dead fall as ragdolls (built at the moment
 // of death, by design), gates are punched down.
 //
@@ -56,6 +57,10 @@ constexpr int kLastLevel = 4;             // the longest track
 constexpr double kPoolWaitLimit = 40;     // seconds on the start screen at most
 constexpr double kFallInSeconds = 4;
 constexpr int kMeasuredFrames = 600;
+// Frames played under the load before timing: enemies killed in the first
+// frames are removed 2 s later, so by then deaths, ragdolls coming to rest
+// and removals all go on at their steady rate.
+constexpr int kSteadyFrames = 150;
 constexpr float kEnemiesBehindCrowd = 6;  // units behind the crowd's last row
 const platform::Vec2 kScreen{540, 960};   // the draw list's screen, the sim's default size
 
@@ -137,26 +142,37 @@ bool WaitForPools(app::Session& session) {
     return false;
 }
 
-// Copies of the level's first idle person, gathered behind the leader in
-// rows of ten, then released into the crowd.
-bool GatherCrowd(app::Session& session, int count, std::string& why) {
-    game::LevelManager* levels = game::LevelManager::instance.Get();
-    const SceneObject* person = levels->currentLevel->Find("Group0/Person0");
+// The level's first idle person, copied while it still stands idle and kept
+// inactive, to make crowd members from.
+SceneObject* PersonSource(std::string& why) {
+    const SceneObject* person = game::LevelManager::instance->currentLevel->Find("Group0/Person0");
     if (!person) {
         why = "the level has no idle person to copy (Group0/Person0)";
-        return false;
+        return nullptr;
     }
-    Vec3 at = levels->player->transform.Position();
-    std::vector<game::PersonDisplay*> crowd;
+    SceneObject* source = platform::Copy(*person);
+    source->SetParent(nullptr, true);
+    source->SetActive(false);
+    return source;
+}
+
+// Copies of `source` placed behind the leader in rows of ten; they start
+// idle and are released into the crowd a frame later.
+void CopyPersons(const SceneObject& source, int count, std::vector<game::PersonDisplay*>& out) {
+    Vec3 at = game::LevelManager::instance->player->transform.Position();
     for (int i = 0; i < count; ++i) {
-        SceneObject* copy = platform::Copy(*person);
-        copy->SetParent(nullptr, true);
+        SceneObject* copy = platform::Copy(source);
         copy->transform.SetPosition(at + Vec3((i % 10) * 0.8f - 4, 0, -2.0f - static_cast<float>(i / 10) * 0.8f));
-        crowd.push_back(copy->GetComponent<game::PersonDisplay>());
+        copy->SetActive(true);
+        out.push_back(copy->GetComponent<game::PersonDisplay>());
     }
+}
+
+void GatherCrowd(app::Session& session, const SceneObject& source, int count) {
+    std::vector<game::PersonDisplay*> crowd;
+    CopyPersons(source, count, crowd);
     session.RunFor(1.0 / 60);  // they start idle, then join
     for (game::PersonDisplay* p : crowd) p->Open();
-    return true;
 }
 
 // Enemies from the level's pool (more copies when it holds too few), let
@@ -216,14 +232,17 @@ size_t BulletsInFlight() {
 
 // What the soldiers do, kept up by the bench between frames: bullets from
 // the pool fired from beside the leader at enemies that still chase, until
-// `bullets` are in flight; and enemies from the pool let loose behind the
-// crowd until `enemies` chase.
+// `bullets` are in flight; enemies from the pool let loose behind the crowd
+// until `enemies` chase; and, for each crowd member killed, a new one beside
+// the leader, so that the crowd stays at its size.
 class LoadKeeper {
 public:
-    explicit LoadKeeper(const Load& load) : load_(load) {}
+    LoadKeeper(const Load& load, const game::PlayerDisplay& player, const SceneObject& person)
+        : load_(load), player_(player), person_(person) {}
 
     void TopUp(float behind) {
         game::LevelManager& levels = *game::LevelManager::instance;
+        KeepCrowd();
         size_t chasing = ChasingEnemies();
         if (chasing < static_cast<size_t>(load_.enemies)) {
             std::string ignored;
@@ -248,8 +267,23 @@ public:
     }
 
 private:
+    // Persons copied at the last top-up have started idle: they join now.
+    void KeepCrowd() {
+        for (const auto& p : joining_)
+            if (p) p->Open();
+        joining_.clear();
+        const int missing = load_.crowd - static_cast<int>(ReadCrowd(player_).size);
+        copies_.clear();
+        if (missing > 0) CopyPersons(person_, missing, copies_);
+        for (game::PersonDisplay* p : copies_) joining_.push_back(p);
+    }
+
     Load load_;
+    const game::PlayerDisplay& player_;
+    const SceneObject& person_;
     std::vector<SceneObject*> targets_;
+    std::vector<game::PersonDisplay*> copies_;
+    std::vector<platform::Ref<game::PersonDisplay>> joining_;
     size_t next_ = 0;
 };
 
@@ -291,10 +325,12 @@ void BM_GameStep(benchmark::State& state) {
     }
     session.Press("TapToPlay");
     std::string why;
-    if (!GatherCrowd(session, load.crowd, why)) {
+    SceneObject* person = PersonSource(why);
+    if (!person) {
         bench::Fail(state, why);
         return;
     }
+    GatherCrowd(session, *person, load.crowd);
     session.RunFor(kFallInSeconds);
     game::PlayerDisplay& player = *levels->player->GetComponent<game::PlayerDisplay>();
     FillPools(load);
@@ -303,13 +339,12 @@ void BM_GameStep(benchmark::State& state) {
         return;
     }
     session.RunFor(2.0 / 60);  // the enemies' first steps: they start and appear
-    LoadKeeper keeper(load);
+    LoadKeeper keeper(load, player, *person);
     keeper.TopUp(ReadCrowd(player).tail - kEnemiesBehindCrowd);
     session.RunFor(1.0 / 60);
 
     CrowdState before = ReadCrowd(player);
     const size_t enemiesBefore = ChasingEnemies();
-    const Vec3 leaderBefore = levels->player->transform.Position();
     if (before.size < static_cast<size_t>(load.crowd)) {
         bench::Fail(state, label + ": the crowd is " + std::to_string(before.size) + ", smaller than asked");
         return;
@@ -324,6 +359,13 @@ void BM_GameStep(benchmark::State& state) {
     }
     platform::Scene& scene = session.GetScene();
     platform::PhysicsSystem& physics = platform::PhysicsSystem::Of(scene);
+    if (load.enemies > 0 || load.bullets > 0)
+        for (int frame = 0; frame < kSteadyFrames; ++frame) {
+            keeper.TopUp(ReadCrowd(player).tail - kEnemiesBehindCrowd);
+            scene.Step();
+        }
+    const size_t crowdAtStart = ReadCrowd(player).size;
+    const Vec3 leaderBefore = levels->player->transform.Position();
     std::vector<double> frameMs;
     frameMs.reserve(kMeasuredFrames);
     size_t pairs = 0, candidates = 0;
@@ -395,11 +437,11 @@ void BM_GameStep(benchmark::State& state) {
     }
     char line[800];
     std::snprintf(line, sizeof line,
-                  "%zu persons in the crowd (%zu at the end), %zu enemies chasing (%.0f on average), %.0f bullets in "
+                  "%zu persons in the crowd (%zu when timing began, %zu at the end), %zu enemies chasing (%.0f on average), %.0f bullets in "
                   "flight on average, %d deaths, %zu objects, %zu bodies (%zu awake at the end), %.0f trigger pairs and %.0f candidate pairs per frame; the leader ran %.1f units; "
                   "%.3f ms per frame median, %.3f min, %.3f mean; %lld allocations in %d frames (new %lld, malloc "
                   "%lld, calloc %lld, realloc %lld, aligned %lld), %lld of them in the %lld quiet frames",
-                  before.size, after.size, enemiesBefore, static_cast<double>(enemiesSeen) / frames,
+                  before.size, crowdAtStart, after.size, enemiesBefore, static_cast<double>(enemiesSeen) / frames,
                   static_cast<double>(bulletsSeen) / frames, died, scene.ObjectCount(), physics.BodyCount(),
                   physics.AwakeBodyCount(),
                   static_cast<double>(pairs) / frames, static_cast<double>(candidates) / frames,

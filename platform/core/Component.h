@@ -1,5 +1,7 @@
 #pragma once
 // A behaviour on a scene object. The engine calls in only through the hooks.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 
@@ -71,7 +73,9 @@ private:
     bool enableSent_ = false;  // OnEnable delivered and OnDisable not yet
     int routineCount_ = 0;
     unsigned stepHooks_ = 0;  // StepHooks(), read once when registered
-    size_t sceneIndex_ = static_cast<size_t>(-1);  // slot in the scene's hook list
+    // Slot in each of the scene's hook lists (frame, fixed step, late frame).
+    std::array<uint32_t, 3> hookSlots_{kNoHookSlot, kNoHookSlot, kNoHookSlot};
+    static constexpr uint32_t kNoHookSlot = 0xffffffffu;
 };
 
 // A hook inherited untouched from Component has Component's member type.

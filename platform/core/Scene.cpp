@@ -185,17 +185,29 @@ void Scene::ForEachObject(const std::function<void(SceneObject&)>& fn) const {
 
 // ---------------------------------------------------------------- components
 
+// The hook lists' order, and the bit of each in StepHooks().
+constexpr unsigned kHookOfList[3] = {kHookFrame, kHookFixedStep, kHookLateFrame};
+
 void Scene::RegisterComponent(Component& c) {
     if (IsTemplateStore()) return;
-    c.sceneIndex_ = components_.size();
     c.stepHooks_ = c.StepHooks();
-    components_.push_back(&c);
+    for (int h = 0; h < 3; ++h) {
+        if (!(c.stepHooks_ & kHookOfList[h])) continue;
+        std::vector<Component*>& items = hookLists_[h].items;
+        c.hookSlots_[h] = static_cast<uint32_t>(items.size());
+        items.push_back(&c);
+    }
 }
 
 void Scene::UnregisterComponent(Component& c) {
-    if (c.sceneIndex_ < components_.size() && components_[c.sceneIndex_] == &c) {
-        components_[c.sceneIndex_] = nullptr;
-        componentsDirty_ = true;
+    for (int h = 0; h < 3; ++h) {
+        HookList& list = hookLists_[h];
+        const uint32_t slot = c.hookSlots_[h];
+        if (slot < list.items.size() && list.items[slot] == &c) {
+            list.items[slot] = nullptr;
+            list.dirty = true;
+        }
+        c.hookSlots_[h] = Component::kNoHookSlot;
     }
     for (auto& p : pendingStarts_)
         if (p == &c) p = nullptr;
@@ -208,15 +220,29 @@ void Scene::QueueStart(Component& c) {
 }
 
 void Scene::CompactComponents() {
-    if (!componentsDirty_) return;
-    size_t out = 0;
-    for (Component* c : components_) {
-        if (!c) continue;
-        c->sceneIndex_ = out;
-        components_[out++] = c;
+    for (int h = 0; h < 3; ++h) {
+        HookList& list = hookLists_[h];
+        if (!list.dirty) continue;
+        size_t out = 0;
+        for (Component* c : list.items) {
+            if (!c) continue;
+            c->hookSlots_[h] = static_cast<uint32_t>(out);
+            list.items[out++] = c;
+        }
+        list.items.resize(out);
+        list.dirty = false;
     }
-    components_.resize(out);
-    componentsDirty_ = false;
+}
+
+// Calls `call` on each started, enabled component of an active object in the
+// hook's list. Components added meanwhile wait for the next phase.
+template <class Call>
+void Scene::RunHook(int hook, Call call) {
+    std::vector<Component*>& items = hookLists_[hook].items;
+    for (size_t i = 0, n = items.size(); i < n; ++i) {
+        Component* c = items[i];
+        if (c && c->started_ && c->enabled_ && c->owner_->ActiveInHierarchy()) call(*c);
+    }
 }
 
 // A component starts before its first fixed step or frame once it is active
@@ -279,11 +305,7 @@ void Scene::FixedStepOnce() {
     fixedTime_ += settings_.fixedStep;
     ++fixedStepCount_;
     RunPendingStarts();
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-        Component* c = components_[i];
-        if (c && (c->stepHooks_ & kHookFixedStep) && c->started_ && c->enabled_ && c->owner_->ActiveInHierarchy())
-            c->OnFixedStep();
-    }
+    RunHook(1, [](Component& c) { c.OnFixedStep(); });
     steppingSystems_ = true;
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(static_cast<float>(settings_.fixedStep));
     MergeAddedSystems();
@@ -293,11 +315,7 @@ void Scene::FixedStepOnce() {
 
 void Scene::FramePhase() {
     RunPendingStarts();
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-        Component* c = components_[i];
-        if (c && (c->stepHooks_ & kHookFrame) && c->started_ && c->enabled_ && c->owner_->ActiveInHierarchy())
-            c->OnFrame();
-    }
+    RunHook(0, [](Component& c) { c.OnFrame(); });
     ResumeDue(RoutineRecord::kFrame);
     ResumeConditions();
     steppingSystems_ = true;
@@ -309,11 +327,7 @@ void Scene::FramePhase() {
 }
 
 void Scene::LatePhase() {
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-        Component* c = components_[i];
-        if (c && (c->stepHooks_ & kHookLateFrame) && c->started_ && c->enabled_ && c->owner_->ActiveInHierarchy())
-            c->OnLateFrame();
-    }
+    RunHook(2, [](Component& c) { c.OnLateFrame(); });
 }
 
 void Scene::EndOfFrameDestruction() {

@@ -15,6 +15,7 @@
 //      resume after each
 //   5. OnLateFrame
 //   6. end-of-frame destruction
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -165,8 +166,16 @@ private:
     std::vector<SceneObject*> roots_;
     size_t objectCount_ = 0;
     uint64_t freedCount_ = 0;
-    std::vector<Component*> components_;  // creation order; nulls compacted at frame end
-    bool componentsDirty_ = false;
+    // The components with each step hook (frame, fixed step, late frame), in
+    // creation order, so a phase visits only the components it calls; slots
+    // of removed ones are nulled and compacted at frame end.
+    struct HookList {
+        std::vector<Component*> items;
+        bool dirty = false;
+    };
+    std::array<HookList, 3> hookLists_;
+    template <class Call>
+    void RunHook(int hook, Call call);
     std::vector<Component*> pendingStarts_;
     std::vector<RefBase> destroyQueue_;
     std::vector<RefBase> destroyBatch_;     // the queue being freed

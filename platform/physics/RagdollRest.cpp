@@ -3,6 +3,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Joint.h"
+#include "platform/physics/RagdollBudget.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace platform {
@@ -13,6 +14,7 @@ void RagdollRest::Begin() {
     still_ = 0;
     frozen_ = false;
     SetEnabled(bones_.IsComplete());
+    if (bones_.IsComplete()) GetScene()->GetSystem<RagdollBudget>().Enter(*this, layer, maxFalling);
 }
 
 void RagdollRest::OnFixedStep() {
@@ -36,6 +38,7 @@ bool RagdollRest::AllPartsResting() const {
 // Joints first, so that no joint is left waiting for its bodies; then each
 // body together with its colliders.
 void RagdollRest::Freeze() {
+    if (frozen_) return;
     frozen_ = true;
     for (const auto& ref : bones_.bones)
         if (SceneObject* bone = ref.Get())

@@ -6,7 +6,9 @@
 // sleep.
 //
 // Put on a character next to its HumanoidRig, disabled; the code that builds
-// the ragdoll puts its parts on `layer` and calls Begin().
+// the ragdoll puts its parts on `layer` and calls Begin(). With `maxFalling`
+// set, at most that many ragdolls of the layer fall at once: a new one takes
+// out the one that has fallen longest (RagdollBudget).
 #include "platform/core/Component.h"
 #include "platform/physics/RagdollBuilder.h"
 
@@ -19,22 +21,25 @@ public:
     float settleSeconds = 1.0f;       // never taken out sooner after the build
     float stillSeconds = 0.3f;        // every part below its sleeping speeds this long
     float freezeAfterSeconds = 5.0f;  // taken out then even if a part still moves
+    int maxFalling = 0;               // ragdolls of the layer falling at once; 0: no bound
 
     void Fields(FieldVisitor& v) override {
         v("layer", layer);
         v("settleSeconds", settleSeconds);
         v("stillSeconds", stillSeconds);
         v("freezeAfterSeconds", freezeAfterSeconds);
+        v("maxFalling", maxFalling, FieldRange::NonNegative(10000));
     }
 
     // The ragdoll on this character was just built: starts watching it.
     void Begin();
     void OnFixedStep() override;
     bool Frozen() const { return frozen_; }
+    // Takes the ragdoll out of the simulation now, in the pose it has.
+    void Freeze();
 
 private:
     bool AllPartsResting() const;
-    void Freeze();
 
     BoneReferences bones_;
     float age_ = 0;
