@@ -47,33 +47,62 @@ bool ReadKeys(ContentReader& r, const nlohmann::json& keys, const std::string& p
 
 std::string AnimationClip::FileOf(const std::string& clipName) { return "animation/clips/" + clipName + ".json"; }
 
-// The same steps as the library's spherical blend, with what depends only on
-// the two keys taken out: sampling gives exactly the library's result.
-void AnimationClip::RotationTrack::PrepareSpans() {
-    spans.clear();
-    for (size_t i = 0; i + 1 < rotations.size(); ++i) {
-        Span span;
-        span.to = rotations[i + 1];
-        float cosTheta = glm::dot(rotations[i], span.to);
-        if (cosTheta < 0) {
-            span.to = -span.to;
-            cosTheta = -cosTheta;
+namespace {
+
+// Keys of the spherical blend are added where two keys lie further apart
+// than this (the angle between the quaternions, half the turn): the
+// normalised straight blend of keys 10 degrees apart strays from the
+// spherical one by under a hundredth of a degree of turn.
+const float kMaxSampleAngle = glm::radians(10.0f);
+
+}  // namespace
+
+void AnimationClip::RotationTrack::PrepareSamples() {
+    samples.clear();
+    for (size_t i = 0; i < rotations.size(); ++i) {
+        Quat to = rotations[i];
+        if (!samples.empty()) {
+            const Quat from = samples.back().rotation;
+            if (glm::dot(from, to) < 0) to = -to;
+            float angle = std::acos(std::min(1.0f, glm::dot(from, to)));
+            int pieces = std::max(1, static_cast<int>(std::ceil(angle / kMaxSampleAngle)));
+            for (int k = 1; k < pieces; ++k) {
+                float f = static_cast<float>(k) / static_cast<float>(pieces);
+                samples.push_back({times[i - 1] + (times[i] - times[i - 1]) * f, 0, glm::slerp(from, to, f)});
+            }
         }
-        span.linear = cosTheta > 1.0f - glm::epsilon<float>();
-        if (!span.linear) {
-            span.angle = std::acos(cosTheta);
-            span.sinAngle = std::sin(span.angle);
-        }
-        spans.push_back(span);
+        samples.push_back({times[i], 0, to});
+    }
+    for (size_t k = 0; k + 1 < samples.size(); ++k) {
+        float span = samples[k + 1].time - samples[k].time;
+        samples[k].toNext = span > 0 ? 1 / span : 0;
     }
 }
 
-Vec3 AnimationClip::SampleHipsOffset(float time) const {
-    if (hipsOffset.times.empty()) return Vec3(0);
-    size_t i;
-    float blend;
-    FindKeySpan(hipsOffset.times, time, i, blend);
-    if (blend <= 0) return hipsOffset.offsets[i];
+bool AnimationClip::RotationTrack::Moves() const {
+    for (const Quat& q : rotations)
+        if (q != rotations.front()) return true;
+    return false;
+}
+
+void AnimationClip::Prepare() {
+    movingBones.clear();
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        const RotationTrack& track = bones[b];
+        heldRotations[b] = track.rotations.empty() ? Quat(1, 0, 0, 0) : track.rotations.front();
+        boneMoves[b] = track.Moves();
+        if (boneMoves[b]) movingBones.push_back(b);
+    }
+}
+
+Vec3 AnimationClip::SampleHipsOffset(float time, size_t& keySpan) const {
+    const std::vector<float>& times = hipsOffset.times;
+    if (times.empty()) return Vec3(0);
+    FindKeySpan(times.size(), [&](size_t k) { return times[k]; }, time, keySpan);
+    size_t i = keySpan;
+    if (i + 1 >= times.size() || time <= times[i]) return hipsOffset.offsets[i];
+    float span = times[i + 1] - times[i];
+    float blend = span > 0 ? (time - times[i]) / span : 0;
     return glm::mix(hipsOffset.offsets[i], hipsOffset.offsets[i + 1], blend);
 }
 
@@ -101,7 +130,7 @@ std::shared_ptr<const AnimationClip> AnimationClip::Load(const std::string& file
                          track.rotations.push_back(EulerDegrees(euler));
                          return true;
                      });
-            track.PrepareSpans();
+            track.PrepareSamples();
         }
     }
     if (doc.contains("hipsOffset"))
@@ -125,6 +154,7 @@ std::shared_ptr<const AnimationClip> AnimationClip::Load(const std::string& file
                          [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
     }
     if (r.FaultCount() > 0) return nullptr;
+    clip->Prepare();
     return clip;
 }
 

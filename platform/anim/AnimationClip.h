@@ -4,7 +4,6 @@
 // content/animation/clips/NAME.json; keys are kept as flat per-bone arrays so
 // that sampling walks no maps and allocates nothing.
 #include <array>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,20 +20,22 @@ struct ClipEvent {
 
 class AnimationClip {
 public:
-    // A span between two keys, worked out once at load: the second key on
-    // the near side of the first and the angle between them, so that sampling
-    // interpolates spherically without an inverse cosine each time.
-    struct Span {
-        Quat to{1, 0, 0, 0};
-        float angle = 0;
-        float sinAngle = 0;
-        bool linear = false;  // keys so close that a straight blend is exact enough
+    // A key as sampling reads it. Between two authored keys that turn far
+    // apart, keys of the spherical blend are added at load, close enough that
+    // a straight blend of neighbours, normalised, stays within a hundredth of
+    // a degree of it; each key lies on the near side of the one before.
+    struct SampleKey {
+        float time = 0;
+        float toNext = 0;  // 1 / (time of the next key - time); 0 for the last
+        Quat rotation{1, 0, 0, 0};
     };
     struct RotationTrack {
-        std::vector<float> times;
+        std::vector<float> times;  // as authored
         std::vector<Quat> rotations;
-        std::vector<Span> spans;  // one fewer than the keys; see PrepareSpans
-        void PrepareSpans();
+        std::vector<SampleKey> samples;  // see PrepareSamples
+        void PrepareSamples();
+        // Some key differs from the first, so the bone turns as the clip plays.
+        bool Moves() const;
     };
     struct OffsetTrack {
         std::vector<float> times;
@@ -47,10 +48,26 @@ public:
     OffsetTrack hipsOffset;
     std::vector<ClipEvent> events;  // by time
 
+    // Worked out at load by Prepare: the bones whose rotation changes as the
+    // clip plays, in bone order, and the rotation every other bone holds
+    // throughout (its one key, or rest for a bone without a track).
+    std::vector<int> movingBones;
+    std::array<bool, kHumanBoneCount> boneMoves{};
+    std::array<Quat, kHumanBoneCount> heldRotations{};
+    void Prepare();
+
     // `time` already wrapped or clamped into [0, length].
-    bool HasTrack(int bone) const { return !bones[bone].times.empty(); }
-    Quat SampleRotation(int bone, float time) const;
-    Vec3 SampleHipsOffset(float time) const;
+    bool Moves(int bone) const { return boneMoves[bone]; }
+    // The bone's rotation at `time`, not normalised: up to 0.4 % short of
+    // unit length between keys (a transform's rotation setter normalises).
+    // `keySpan` is the key span the track was last sampled in (0 to start):
+    // a later time searches on from there.
+    Quat SampleRotation(int bone, float time, size_t& keySpan) const;
+    Quat SampleRotation(int bone, float time) const {
+        size_t keySpan = 0;
+        return SampleRotation(bone, time, keySpan);
+    }
+    Vec3 SampleHipsOffset(float time, size_t& keySpan) const;
 
     // "animation/clips/NAME.json" for a clip name.
     static std::string FileOf(const std::string& clipName);
@@ -58,41 +75,37 @@ public:
     static std::shared_ptr<const AnimationClip> Load(const std::string& file, std::vector<ContentFault>& faults);
 };
 
-// The key span holding `time`: index of its first key and the blend towards
-// the next one.
-inline void FindKeySpan(const std::vector<float>& times, float time, size_t& index, float& blend) {
-    if (times.size() == 1 || time <= times.front()) {
+// The span of keys holding `at`: `index` of its first key (the last key from
+// its time on). `time(i)` reads key i's time. The search starts at
+// `index` when that key comes before `at` (clips play forwards, so the
+// span found last is usually the one), else at the first key; either way it
+// finds the same span.
+template <class TimeOf>
+inline void FindKeySpan(size_t count, TimeOf time, float at, size_t& index) {
+    if (count == 1 || at <= time(0)) {
         index = 0;
-        blend = 0;
         return;
     }
-    if (time >= times.back()) {
-        index = times.size() - 1;
-        blend = 0;
+    if (at >= time(count - 1)) {
+        index = count - 1;
         return;
     }
     // Tracks hold a handful of keys: a linear walk beats a binary search.
-    size_t i = 0;
-    while (times[i + 1] < time) ++i;
-    float span = times[i + 1] - times[i];
+    size_t i = index + 1 < count && time(index) < at ? index : 0;
+    while (time(i + 1) < at) ++i;
     index = i;
-    blend = span > 0 ? (time - times[i]) / span : 0;
 }
 
 // Sampled once per animated bone per frame, so inline.
-inline Quat AnimationClip::SampleRotation(int bone, float time) const {
-    const RotationTrack& track = bones[bone];
-    size_t i;
-    float blend;
-    FindKeySpan(track.times, time, i, blend);
-    if (blend <= 0) return track.rotations[i];
-    const Quat& from = track.rotations[i];
-    if (track.spans.size() + 1 != track.rotations.size()) return glm::slerp(from, track.rotations[i + 1], blend);
-    const Span& span = track.spans[i];
-    if (span.linear)
-        return Quat(glm::mix(from.w, span.to.w, blend), glm::mix(from.x, span.to.x, blend),
-                    glm::mix(from.y, span.to.y, blend), glm::mix(from.z, span.to.z, blend));
-    return (std::sin((1.0f - blend) * span.angle) * from + std::sin(blend * span.angle) * span.to) / span.sinAngle;
+inline Quat AnimationClip::SampleRotation(int bone, float time, size_t& keySpan) const {
+    const std::vector<SampleKey>& keys = bones[bone].samples;
+    FindKeySpan(keys.size(), [&](size_t k) { return keys[k].time; }, time, keySpan);
+    const SampleKey& from = keys[keySpan];
+    float blend = (time - from.time) * from.toNext;
+    if (blend <= 0) return from.rotation;
+    const Quat& to = keys[keySpan + 1].rotation;
+    return Quat(from.rotation.w + (to.w - from.rotation.w) * blend, from.rotation.x + (to.x - from.rotation.x) * blend,
+                from.rotation.y + (to.y - from.rotation.y) * blend, from.rotation.z + (to.z - from.rotation.z) * blend);
 }
 
 }  // namespace platform

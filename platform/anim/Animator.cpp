@@ -24,6 +24,8 @@ constexpr int kMaxEventRepeatsPerStep = 16;
 void Animator::OnCreate() { Load(); }
 
 void Animator::OnEnable() {
+    // While off, anybody may have moved the bones (a ragdoll, a tween).
+    posed_ = false;
     if (Scene* scene = GetScene()) scene->GetSystem<AnimatorSystem>().Add(*this);
 }
 
@@ -56,8 +58,10 @@ bool Animator::Load() {
     entryPending_ = true;
     fadeDuration_ = 0;
     pose_.fill(Quat(1, 0, 0, 0));
-    atRest_.fill(false);
     hipsOffset_ = Vec3(0);
+    posed_ = false;
+    keySpans_.fill(0);
+    hipsKeySpan_ = 0;
     return true;
 }
 
@@ -122,13 +126,14 @@ void Animator::BindRig() {
     if (rig && !rig->HasAllBones() && rig->bones.empty()) return;  // not built yet: try again next step
     rigBound_ = true;
     rig_ = rig;
-    atRest_.fill(false);
+    posed_ = false;
     bonesFreedCount_ = static_cast<uint64_t>(-1);
     if (!rig) return;
     const RigDescription* description = rig->Description();
     for (int b = 0; b < kHumanBoneCount; ++b) {
         SceneObject* bone = rig->Bone(static_cast<HumanBone>(b));
         rest_[b] = description ? description->bones[b].rest : bone ? bone->transform.LocalRotation() : Quat(1, 0, 0, 0);
+        restTurns_[b] = rest_[b] != Quat(1, 0, 0, 0);
     }
     SceneObject* hips = rig->Bone(HumanBone::Hips);
     hipsRest_ = description ? description->bones[0].position : hips ? hips->transform.LocalPosition() : Vec3(0);
@@ -212,20 +217,26 @@ bool Animator::TakeTransition() {
 
 void Animator::EnterState(int state, float fade) {
     for (auto& b : behaviours_[state_]) b->OnStateExit(*this);
-    fromPose_ = pose_;
+    for (int b = 0; b < kHumanBoneCount; ++b) fromPose_[b] = glm::normalize(pose_[b]);
     fromHips_ = hipsOffset_;
     fadeDuration_ = fade;
     fadeElapsed_ = 0;
     state_ = state;
     time_ = 0;
     includeStart_ = true;
+    posed_ = false;
+    keySpans_.fill(0);
+    hipsKeySpan_ = 0;
     for (auto& b : behaviours_[state_]) b->OnStateEnter(*this);
 }
 
 void Animator::LookUpBones(const HumanoidRig& rig) {
     for (int b = 0; b < kHumanBoneCount; ++b) {
         SceneObject* bone = rig.Bone(static_cast<HumanBone>(b));
-        boneTransforms_[b] = bone ? &bone->transform : nullptr;
+        Transform* transform = bone ? &bone->transform : nullptr;
+        // A bone that is not the one posed before has not been written.
+        if (transform && transform != boneTransforms_[b]) posed_ = false;
+        boneTransforms_[b] = transform;
     }
     bonesFreedCount_ = GetScene()->FreedCount();
 }
@@ -240,20 +251,30 @@ void Animator::Pose() {
                          : std::min(static_cast<float>(time_), clip.length);
     float w = fadeDuration_ > 0 ? std::min(1.0f, fadeElapsed_ / fadeDuration_) : 1.0f;
     if (w >= 1) fadeDuration_ = 0;
-    for (int b = 0; b < kHumanBoneCount; ++b) {
-        const bool tracked = clip.HasTrack(b);
-        // A bone the clip leaves at rest is written once, not every frame.
-        if (!tracked && w >= 1 && atRest_[b]) continue;
-        Quat q = tracked ? clip.SampleRotation(b, t) : Quat(1, 0, 0, 0);
-        if (w < 1) q = glm::slerp(fromPose_[b], q, w);
-        pose_[b] = q;
-        atRest_[b] = !tracked && w >= 1;
-        if (Transform* bone = boneTransforms_[b]) bone->SetLocalRotation(rest_[b] * q);
+    Vec3 offset = clip.SampleHipsOffset(t, hipsKeySpan_);
+    if (w < 1) {
+        // Cross-fading: every bone blends from the pose held at the change.
+        for (int b = 0; b < kHumanBoneCount; ++b) {
+            Quat q = clip.Moves(b) ? glm::normalize(clip.SampleRotation(b, t, keySpans_[b])) : clip.heldRotations[b];
+            PoseBone(b, glm::slerp(fromPose_[b], q, w));
+        }
+        offset = glm::mix(fromHips_, offset, w);
+    } else if (!posed_) {
+        for (int b = 0; b < kHumanBoneCount; ++b)
+            PoseBone(b, clip.Moves(b) ? clip.SampleRotation(b, t, keySpans_[b]) : clip.heldRotations[b]);
+    } else {
+        // Only the bones the clip turns, and of those only the ones that turned.
+        for (int b : clip.movingBones) {
+            Quat q = clip.SampleRotation(b, t, keySpans_[b]);
+            if (q != pose_[b]) PoseBone(b, q);
+        }
     }
-    Vec3 offset = clip.SampleHipsOffset(t);
-    if (w < 1) offset = glm::mix(fromHips_, offset, w);
-    hipsOffset_ = offset;
-    if (Transform* hips = boneTransforms_[static_cast<int>(HumanBone::Hips)]) hips->SetLocalPosition(hipsRest_ + offset);
+    if (!posed_ || offset != hipsOffset_) {
+        hipsOffset_ = offset;
+        if (Transform* hips = boneTransforms_[static_cast<int>(HumanBone::Hips)])
+            hips->SetLocalPosition(hipsRest_ + offset);
+    }
+    posed_ = w >= 1;
 }
 
 }  // namespace platform

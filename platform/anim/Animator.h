@@ -52,6 +52,11 @@ private:
     void FireEvents(double from, double to, bool includeFrom);
     bool TakeTransition();
     void Pose();
+    void PoseBone(int bone, const Quat& pose) {
+        pose_[bone] = pose;
+        if (Transform* transform = boneTransforms_[bone])
+            transform->SetLocalRotation(restTurns_[bone] ? rest_[bone] * pose : pose);
+    }
     void LookUpBones(const HumanoidRig& rig);
     int TriggerIndex(const std::string& name);
     int FloatIndex(const std::string& name);
@@ -75,9 +80,14 @@ private:
     float fadeElapsed_ = 0;
     std::array<Quat, kHumanBoneCount> fromPose_{};
     Vec3 fromHips_{0, 0, 0};
-    std::array<Quat, kHumanBoneCount> pose_{};  // last pose, on top of the rest rotations
-    std::array<bool, kHumanBoneCount> atRest_{};  // written at rest, and the clip leaves it there
+    std::array<Quat, kHumanBoneCount> pose_{};  // last pose, on top of the rest rotations; not normalised
     Vec3 hipsOffset_{0, 0, 0};
+    // The bones' transforms hold pose_ and hipsOffset_ as written for the
+    // playing state since it was entered. Then a bone the clip holds still
+    // is not written again, nor one whose sampled value is what it holds.
+    bool posed_ = false;
+    std::array<size_t, kHumanBoneCount> keySpans_{};  // the key span each track was last sampled in
+    size_t hipsKeySpan_ = 0;
 
     bool rigBound_ = false;
     Ref<HumanoidRig> rig_;
@@ -86,6 +96,7 @@ private:
     std::array<Transform*, kHumanBoneCount> boneTransforms_{};
     uint64_t bonesFreedCount_ = static_cast<uint64_t>(-1);
     std::array<Quat, kHumanBoneCount> rest_{};
+    std::array<bool, kHumanBoneCount> restTurns_{};  // rest_ is not the identity
     Vec3 hipsRest_{0, 0, 0};
 };
 

@@ -1,6 +1,8 @@
 #include "platform/render/RenderList.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <array>
+#include <cstdint>
 #include <typeinfo>
 
 #include "platform/core/Scene.h"
@@ -35,73 +37,145 @@ constexpr float kCharacterShadowRadius = 0.4f;
 constexpr float kCharacterShadowOpacity = 0.35f;
 
 // What the draw list takes from a component.
-enum class Drawn { Nothing, Mesh, Shadow, Line, Text, Character };
+enum class Drawn { Nothing, Mesh, Shadow, Line, Text, Character, Rig, Light };
 
 Drawn Classify(Component& c) {
     if (dynamic_cast<MeshRenderer*>(&c)) return Drawn::Mesh;
+    if (dynamic_cast<DirectionalLight*>(&c)) return Drawn::Light;
     if (dynamic_cast<BlobShadow*>(&c)) return Drawn::Shadow;
     if (dynamic_cast<LineRenderer*>(&c)) return Drawn::Line;
     if (dynamic_cast<WorldText*>(&c)) return Drawn::Text;
 #ifdef THRONG_RENDER_HAS_ANIM
     if (dynamic_cast<CharacterMesh*>(&c)) return Drawn::Character;
+    if (dynamic_cast<HumanoidRig*>(&c)) return Drawn::Rig;
 #endif
     return Drawn::Nothing;
 }
 
 // The answer depends only on the component's class, so it is worked out by
-// casting once per class and then found by the class's type_info: the walk
-// over every component of the scene each frame makes no casts.
+// casting once per class and then found by the class's type_info in a small
+// open-addressed table: the walk over every component of the scene each
+// frame makes no casts and no long searches. Past the table's room (more
+// classes than any scene has) a class is simply cast each time.
 Drawn DrawnAs(Component& c) {
-    static std::vector<std::pair<const std::type_info*, Drawn>> known;
+    struct Known {
+        const std::type_info* type = nullptr;
+        Drawn drawn = Drawn::Nothing;
+    };
+    constexpr size_t kSlots = 512;  // a power of two, well above the classes in use
+    static std::array<Known, kSlots> known{};
     const std::type_info* type = &typeid(c);
-    for (const auto& [seen, drawn] : known)
-        if (seen == type) return drawn;
-    known.push_back({type, Classify(c)});
-    return known.back().second;
+    size_t slot = (reinterpret_cast<uintptr_t>(type) >> 4) & (kSlots - 1);
+    for (size_t probe = 0; probe < kSlots; ++probe, slot = (slot + 1) & (kSlots - 1)) {
+        Known& k = known[slot];
+        if (k.type == type) return k.drawn;
+        if (!k.type) {
+            k = {type, Classify(c)};
+            return k.drawn;
+        }
+    }
+    return Classify(c);
 }
+
+// Transform::LocalMatrix written out: the rotation's columns scaled, and
+// the position. The same numbers as translate * rotate * scale, without
+// multiplying by the identity twice.
+Mat4 LocalMatrixOf(const Transform& t) {
+    glm::mat3 r = glm::mat3_cast(t.LocalRotation());
+    Vec3 s = t.LocalScale();
+    return Mat4(Vec4(r[0] * s.x, 0), Vec4(r[1] * s.y, 0), Vec4(r[2] * s.z, 0), Vec4(t.LocalPosition(), 1));
+}
+
+// An object on the walk down the scene, with its world matrix once asked
+// for: worked out from its parent's, the same product Transform::WorldMatrix
+// forms, so an ancestor's matrix is made once per frame rather than once per
+// descendant that asks. The walk starts at the top objects.
+struct Placed {
+    const SceneObject& object;
+    Placed* parent;
+    Mat4 world;
+    bool known = false;
+
+    Placed(const SceneObject& o, Placed* above) : object(o), parent(above) {}
+    const Mat4& World() {
+        if (!known) {
+            Mat4 local = LocalMatrixOf(object.transform);
+            world = parent ? parent->World() * local : local;
+            known = true;
+        }
+        return world;
+    }
+    // Transform::Position, from the parent's matrix.
+    Vec3 Position() {
+        Vec3 local = object.transform.LocalPosition();
+        return parent ? Vec3(parent->World() * Vec4(local, 1)) : local;
+    }
+};
 
 struct Collector {
     RenderList& list;
     const Camera* camera;
     std::vector<Vec3>& points;
     std::vector<GlyphQuad>& glyphs;
+    bool lightFound = false;
+    // The last body mesh looked up, by rig file, and its batch: a crowd
+    // shares one, so most characters find theirs without a map.
+    const std::string* lastBodyRig = nullptr;
+    BodyBatch* lastBodyBatch = nullptr;
+    const MeshData* lastMesh = nullptr;
+    MeshBatch* lastMeshBatch = nullptr;
 
-    void AddShadow(const SceneObject& object, float radius, float opacity) {
-        Vec3 p = object.transform.Position();
+    MeshBatch& BatchFor(const MeshData* mesh) {
+        if (mesh != lastMesh) {
+            lastMeshBatch = &list.BatchFor(mesh);
+            lastMesh = mesh;
+        }
+        return *lastMeshBatch;
+    }
+
+    // A shadow under world position `p`.
+    void AddShadow(Vec3 p, float radius, float opacity) {
         Mat4 m = glm::translate(Mat4(1), Vec3(p.x, p.y + kShadowLift, p.z)) * glm::scale(Mat4(1), Vec3(radius * 2));
         list.shadows.push_back({m, Color(0, 0, 0, opacity)});
     }
 
 #ifdef THRONG_RENDER_HAS_ANIM
     // One instance per character: the body mesh of its rig, and a matrix per bone.
-    void AddCharacter(CharacterMesh& body) {
-        HumanoidRig* rig = body.Rig();
+    void AddCharacter(CharacterMesh& body, HumanoidRig* rig, Placed& owner) {
         if (!rig) return;
-        const MeshData* mesh = MeshLibrary::FindBody(rig->rig);
-        if (!mesh) mesh = MeshLibrary::Body(rig->rig, BodyParts(*rig));
+        if (!lastBodyRig || rig->rig != *lastBodyRig) {
+            const MeshData* mesh = MeshLibrary::FindBody(rig->rig);
+            if (!mesh) mesh = MeshLibrary::Body(rig->rig, BodyParts(*rig));
+            lastBodyRig = &rig->rig;
+            lastBodyBatch = &list.BodiesFor(mesh);
+        }
         auto first = static_cast<float>(list.boneMatrices.size());
-        // Rigs list parents before children: a bone under an earlier bone
-        // starts from that bone's world matrix (the same product WorldMatrix
-        // forms) instead of walking up to the root again.
+        // Rigs list parents before children: a bone under the character or
+        // an earlier bone starts from that one's world matrix (the same
+        // product WorldMatrix forms) instead of walking up to the root again.
         const SceneObject* placed[kHumanBoneCount] = {};
-        Mat4 world[kHumanBoneCount];
+        const Mat4* world[kHumanBoneCount] = {};
+        const size_t start = list.boneMatrices.size();
+        list.boneMatrices.resize(start + kHumanBoneCount);
+        Mat4* out = list.boneMatrices.data() + start;
         for (int b = 0; b < kHumanBoneCount; ++b) {
             SceneObject* bone = rig->Bone(static_cast<HumanBone>(b));
             // A missing or hidden bone collapses its part to nothing.
             if (!bone || !bone->ActiveInHierarchy()) {
-                list.boneMatrices.push_back(Mat4(0));
+                out[b] = Mat4(0);
                 continue;
             }
             const SceneObject* parent = bone->Parent();
-            int above = b - 1;
-            while (above >= 0 && placed[above] != parent) --above;
-            world[b] = parent && above >= 0 ? world[above] * bone->transform.LocalMatrix() : bone->transform.WorldMatrix();
+            const Mat4* above = parent == &owner.object ? &owner.World() : nullptr;
+            for (int a = b - 1; !above && a >= 0; --a)
+                if (placed[a] == parent) above = world[a];
+            out[b] = above ? *above * LocalMatrixOf(bone->transform) : bone->transform.WorldMatrix();
             placed[b] = bone;
-            list.boneMatrices.push_back(world[b]);
+            world[b] = &out[b];
         }
-        list.BodiesFor(mesh).instances.push_back({body.color, first});
+        lastBodyBatch->instances.push_back({body.color, first});
         float scale = body.Owner().transform.LossyScale().x;
-        AddShadow(body.Owner(), kCharacterShadowRadius * scale, kCharacterShadowOpacity);
+        AddShadow(owner.Position(), kCharacterShadowRadius * scale, kCharacterShadowOpacity);
     }
 
     static std::vector<BodyPart> BodyParts(const HumanoidRig& rig) {
@@ -160,21 +234,38 @@ struct Collector {
         }
     }
 
-    void Visit(const SceneObject& object) {
+    // The character's rig: its first HumanoidRig, enabled or not.
+    static HumanoidRig* RigOf(const SceneObject& object) {
+        for (auto& c : object.Components())
+            if (DrawnAs(*c) == Drawn::Rig) return static_cast<HumanoidRig*>(c.get());
+        return nullptr;
+    }
+
+    void Visit(const SceneObject& object, Placed* parent) {
         if (!object.ActiveInHierarchy()) return;
+        Placed placed(object, parent);
         for (auto& c : object.Components()) {
-            if (!c->IsEnabled()) continue;
             Component& component = *c;
-            switch (DrawnAs(component)) {
+            const Drawn drawn = DrawnAs(component);
+            // The first light of the walk lights the frame, switched on or not.
+            if (drawn == Drawn::Light && !lightFound) {
+                auto& light = static_cast<DirectionalLight&>(component);
+                list.lightDirection = object.transform.Forward();
+                list.lightColor = light.color * light.intensity;
+                list.ambient = light.ambient;
+                lightFound = true;
+            }
+            if (!component.IsEnabled()) continue;
+            switch (drawn) {
                 case Drawn::Mesh: {
                     auto& renderer = static_cast<MeshRenderer&>(component);
                     if (const MeshData* mesh = renderer.Mesh())
-                        list.BatchFor(mesh).instances.push_back({object.transform.WorldMatrix(), renderer.color});
+                        BatchFor(mesh).instances.push_back({placed.World(), renderer.color});
                     break;
                 }
                 case Drawn::Shadow: {
                     auto& shadow = static_cast<BlobShadow&>(component);
-                    AddShadow(object, shadow.radius, shadow.opacity);
+                    AddShadow(placed.Position(), shadow.radius, shadow.opacity);
                     break;
                 }
                 case Drawn::Line: AddLine(static_cast<LineRenderer&>(component)); break;
@@ -182,18 +273,18 @@ struct Collector {
                     if (const Font* font = Font::Default()) AddText(static_cast<WorldText&>(component), *font);
                     break;
 #ifdef THRONG_RENDER_HAS_ANIM
-                case Drawn::Character: AddCharacter(static_cast<CharacterMesh&>(component)); break;
+                case Drawn::Character: AddCharacter(static_cast<CharacterMesh&>(component), RigOf(object), placed); break;
 #endif
                 default: break;
             }
         }
-        for (const SceneObject* child : object.transform.Children()) Visit(*child);
+        for (const SceneObject* child : object.transform.Children()) Visit(*child, &placed);
     }
 
     void AddParticles(ParticleEffect& effect) {
         const EffectAsset* asset = effect.Asset();
         if (!asset || effect.AliveCount() == 0) return;
-        MeshBatch& batch = list.BatchFor(MeshLibrary::Get(asset->shape == "sphere" ? "sphere" : "box"));
+        MeshBatch& batch = BatchFor(MeshLibrary::Get(asset->shape == "sphere" ? "sphere" : "box"));
         const Particle* particles = effect.Particles();
         for (size_t i = 0; i < effect.AliveCount(); ++i) {
             const Particle& p = particles[i];
@@ -260,17 +351,8 @@ void CollectRenderList(Scene& scene, Vec2 screenSize, RenderList& list) {
         list.skyTop = camera->skyTop;
         list.skyBottom = camera->skyBottom;
     }
-    for (SceneObject* root : scene.Roots()) {
-        if (!root->ActiveInHierarchy()) continue;
-        if (auto* light = root->GetComponentInChildren<DirectionalLight>()) {
-            list.lightDirection = light->Owner().transform.Forward();
-            list.lightColor = light->color * light->intensity;
-            list.ambient = light->ambient;
-            break;
-        }
-    }
     Collector collector{list, camera, list.scratchPoints, list.scratchGlyphs};
-    for (SceneObject* root : scene.Roots()) collector.Visit(*root);
+    for (SceneObject* root : scene.Roots()) collector.Visit(*root, nullptr);
     if (auto* particles = scene.FindSystem<ParticleSystem>())
         for (ParticleEffect* effect : particles->Effects()) collector.AddParticles(*effect);
     if (Source()) Source()(scene, screenSize, list.overlay);

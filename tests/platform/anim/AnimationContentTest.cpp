@@ -1,8 +1,11 @@
 // Faults in controllers and clips, and the shipped animation content.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ContentFixture.h"
 #include "platform/anim/AnimModule.h"
+#include "platform/anim/AnimationClip.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/StateBehaviours.h"
 #include "platform/core/Operations.h"
@@ -136,6 +139,66 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"clip_event_without_operation", kClip, R"({"length": 1, "bones": {}, "events": [{"time": 0.5}]})",
                   "/events/0/operation", "missing"},
         FaultCase{"not_json", kClip, "{", "", "malformed JSON"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sampling a track against the spherical blend of its authored keys.
+struct SamplingCase {
+    const char* name;
+    const char* keys;  // a LeftUpperArm track over a clip 1 s long
+};
+
+class ClipSamplingTest : public ::testing::TestWithParam<SamplingCase> {};
+
+// The turn, in degrees, between two rotations (in double precision: an
+// inverse cosine of floats cannot tell apart turns under 0.04 degrees).
+double DegreesApart(Quat a, Quat b) {
+    glm::dquat r = glm::conjugate(glm::normalize(glm::dquat(a))) * glm::normalize(glm::dquat(b));
+    return glm::degrees(2 * std::atan2(glm::length(glm::dvec3(r.x, r.y, r.z)), std::abs(r.w)));
+}
+
+TEST_P(ClipSamplingTest, FollowsTheSphericalBlendOfItsKeys) {
+    ContentFixture content;
+    content.Write("animation/clips/s.json",
+                  std::string(R"({"length": 1, "bones": {"LeftUpperArm": )") + GetParam().keys + "}}");
+    std::vector<ContentFault> faults;
+    auto clip = AnimationClip::Load("animation/clips/s.json", faults);
+    ASSERT_TRUE(clip) << (faults.empty() ? "" : faults[0].Line());
+    const int arm = static_cast<int>(HumanBone::LeftUpperArm);
+    const auto& track = clip->bones[arm];
+    auto exact = [&](float t) {
+        size_t i = 0;
+        while (i + 2 < track.times.size() && track.times[i + 1] < t) ++i;
+        if (track.times.size() == 1 || t <= track.times[i]) return track.rotations[i];
+        float blend = std::min(1.0f, (t - track.times[i]) / (track.times[i + 1] - track.times[i]));
+        return glm::slerp(track.rotations[i], track.rotations[i + 1], blend);
+    };
+    // Forwards in frame steps, then round the loop again from early on: the
+    // span remembered from the last sample must not change the answer.
+    std::vector<float> times;
+    for (int f = 0; f <= 60; ++f) times.push_back(f / 60.0f);
+    for (float t : {0.05f, 0.5f, 0.2f, 1.0f, 0.0f}) times.push_back(t);
+    size_t keySpan = 0;
+    for (float t : times) {
+        SCOPED_TRACE(t);
+        Quat sampled = clip->SampleRotation(arm, t, keySpan);
+        EXPECT_EQ(sampled, clip->SampleRotation(arm, t));
+        EXPECT_LT(DegreesApart(sampled, exact(t)), 0.01);
+        EXPECT_NEAR(glm::length(sampled), 1.0f, 0.005f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Anim, ClipSamplingTest,
+    ::testing::Values(
+        SamplingCase{"one_key", R"([{"time": 0.3, "euler": [25, 0, 0]}])"},
+        SamplingCase{"small_turn", R"([{"time": 0, "euler": [0, 0, 0]}, {"time": 1, "euler": [4, 0, 0]}])"},
+        SamplingCase{"wide_swings", R"([{"time": 0, "euler": [40, 0, -8]}, {"time": 0.3, "euler": [-45, 0, -8]},
+            {"time": 0.35, "euler": [-45, 10, -8]}, {"time": 1, "euler": [40, 0, -8]}])"},
+        SamplingCase{"nearly_half_a_turn", R"([{"time": 0, "euler": [0, 0, 0]}, {"time": 1, "euler": [0, 170, 30]}])"},
+        // The quaternions of these keys point away from each other: the
+        // short way round is 10 degrees, not 350.
+        SamplingCase{"short_way_round", R"([{"time": 0, "euler": [0, 0, 0]}, {"time": 1, "euler": [0, 350, 0]}])"},
+        SamplingCase{"keys_inside_the_clip", R"([{"time": 0.2, "euler": [0, 0, 0]}, {"time": 0.7, "euler": [90, 0, 0]}])"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnimationContentTest, ShippedControllersAndClipsAreClean) {

@@ -1,6 +1,7 @@
 // The animator's state machine, clip events, state behaviours and posing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -263,6 +264,41 @@ TEST_F(AnimatorTest, PosesBonesAndCrossFades) {
     EXPECT_FALSE(std::abs(halfway - 40) < 2) << halfway;
     scene.RunFor(0.15);
     EXPECT_NEAR(arm->transform.LocalEuler().x, 40, 1);
+}
+
+// Bones a clip holds still are written when a state begins, not every frame;
+// a change with no fade, and bones moved while the animator was off, must
+// still end up in the clip's pose.
+TEST_F(AnimatorTest, HeldBonesTakeTheNewStatesPoseAndComeBackAfterBeingOff) {
+    content.Write("animation/clips/hold_a.json", R"({"length": 1, "bones": {
+        "RightUpperArm": [{"time": 0, "euler": [20, 0, 0]}],
+        "LeftUpperArm": [{"time": 0, "euler": [0, 0, 0]}, {"time": 1, "euler": [-60, 0, 0]}]}})");
+    content.Write("animation/clips/hold_b.json", R"({"length": 1, "bones": {
+        "RightUpperArm": [{"time": 0, "euler": [-30, 0, 0]}],
+        "LeftUpperArm": [{"time": 0, "euler": [0, 0, 0]}, {"time": 1, "euler": [60, 0, 0]}]}})");
+    content.Write("animation/hold.controller.json", R"({"triggers": ["Go"], "defaultState": "A",
+        "states": [{"name": "A", "clip": "hold_a"}, {"name": "B", "clip": "hold_b"}],
+        "transitions": [{"from": "A", "to": "B", "trigger": "Go", "duration": 0}]})");
+    SceneObject* o = Character("hold");
+    Animator& a = *o->GetComponent<Animator>();
+    auto* rig = o->GetComponent<HumanoidRig>();
+    Transform& right = rig->Bone(HumanBone::RightUpperArm)->transform;
+    Transform& head = rig->Bone(HumanBone::Head)->transform;
+    auto pitch = [](Transform& t) { return std::remainder(t.LocalEuler().x, 360.0f); };
+    scene.RunFor(0.3);
+    EXPECT_NEAR(pitch(right), 20, 0.01);
+    a.SetTrigger("Go");
+    scene.Step(1.0 / 60);
+    ASSERT_EQ(a.CurrentState(), "B");
+    EXPECT_NEAR(pitch(right), -30, 0.01);
+
+    a.SetEnabled(false);
+    right.SetLocalEuler({70, 0, 0});
+    head.SetLocalEuler({0, 45, 0});
+    a.SetEnabled(true);
+    scene.Step(1.0 / 60);
+    EXPECT_NEAR(pitch(right), -30, 0.01);
+    EXPECT_LT(glm::degrees(2 * std::acos(std::min(1.0f, std::abs(head.LocalRotation().w)))), 0.01f);
 }
 
 TEST_F(AnimatorTest, CopyAnimatesItsOwnBones) {

@@ -9,7 +9,9 @@
 #include "platform/anim/HumanoidRig.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/render/BlobShadow.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DirectionalLight.h"
 #include "platform/render/EffectAsset.h"
 #include "platform/render/Font.h"
 #include "platform/render/LineRenderer.h"
@@ -416,6 +418,94 @@ TEST_F(RenderListTest, BoneMatricesAreTheBonesWorldMatrices) {
         Mat4 expected = bone->ActiveInHierarchy() ? bone->transform.WorldMatrix() : Mat4(0);
         EXPECT_EQ(list.boneMatrices[b], expected) << HumanBoneName(static_cast<HumanBone>(b));
     }
+}
+
+// The walk works out each object's world matrix from its parent's: every
+// instance and shadow must still sit exactly where its transform says,
+// however deep it hangs and whatever hangs between.
+TEST_F(RenderListTest, InstancesAndShadowsSitWhereTheirTransformsSay) {
+    Scene scene;
+    scene.CreateObject("Camera")->AddComponent<Camera>();
+    SceneObject* top = scene.CreateObject("Top");
+    top->transform.SetPosition({2, 0, 5});
+    top->transform.SetEuler({0, 40, 0});
+    top->transform.SetLocalScale({2, 2, 2});
+    SceneObject* middle = scene.CreateObject("Middle", top);  // draws nothing itself
+    middle->transform.SetLocalPosition({0, 1, 0.5f});
+    middle->transform.SetLocalEuler({15, 0, 20});
+    SceneObject* deep = scene.CreateObject("Deep", middle);
+    deep->transform.SetLocalPosition({0.3f, 0, -1});
+    deep->transform.SetLocalScale({1, 0.5f, 1});
+    SceneObject* beside = scene.CreateObject("Beside", top);
+    beside->transform.SetLocalPosition({-1, 0, 0});
+    for (SceneObject* o : {top, deep, beside}) o->AddComponent<MeshRenderer>()->mesh = "box";
+    deep->AddComponent<BlobShadow>();
+    SceneObject* person = scene.CreateObject("Person", deep);
+    person->AddComponent<HumanoidRig>()->rig = "rigs/person.json";
+    person->AddComponent<CharacterMesh>();
+    RenderList list;
+    CollectRenderList(scene, {540, 960}, list);
+    ASSERT_EQ(list.NonEmptyBatches(), 2u);  // the boxes and the body
+    std::vector<Mat4> drawn;
+    for (const auto& batch : list.batches)
+        for (const MeshInstance& i : batch.instances) drawn.push_back(i.model);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0], top->transform.WorldMatrix());
+    EXPECT_EQ(drawn[1], deep->transform.WorldMatrix());
+    EXPECT_EQ(drawn[2], beside->transform.WorldMatrix());
+    ASSERT_EQ(list.shadows.size(), 2u);  // the blob's, then the character's own
+    EXPECT_EQ(Vec3(list.shadows[0].model[3]), deep->transform.Position() + Vec3(0, 0.02f, 0));
+    EXPECT_EQ(Vec3(list.shadows[1].model[3]), person->transform.Position() + Vec3(0, 0.02f, 0));
+    HumanoidRig* rig = person->GetComponent<HumanoidRig>();
+    for (int b = 0; b < kHumanBoneCount; ++b)
+        EXPECT_EQ(list.boneMatrices[b], rig->Bone(static_cast<HumanBone>(b))->transform.WorldMatrix())
+            << HumanBoneName(static_cast<HumanBone>(b));
+}
+
+// Characters of different rigs, mixed: each goes into its own rig's body batch.
+TEST_F(RenderListTest, EachRigHasItsOwnBodyBatch) {
+    Scene scene;
+    scene.CreateObject("Camera")->AddComponent<Camera>();
+    const char* rigs[] = {"rigs/person.json", "rigs/person.json", "rigs/lizard.json", "rigs/person.json",
+                          "rigs/lizard.json"};
+    for (const char* file : rigs) {
+        SceneObject* o = scene.CreateObject("Character");
+        o->AddComponent<HumanoidRig>()->rig = file;
+        o->AddComponent<CharacterMesh>();
+    }
+    RenderList list;
+    CollectRenderList(scene, {540, 960}, list);
+    ASSERT_EQ(list.NonEmptyBatches(), 2u);
+    const MeshData* person = MeshLibrary::FindBody("rigs/person.json");
+    const MeshData* lizard = MeshLibrary::FindBody("rigs/lizard.json");
+    ASSERT_TRUE(person && lizard && person != lizard);
+    for (const BodyBatch& batch : list.bodies) {
+        ASSERT_TRUE(batch.mesh == person || batch.mesh == lizard);
+        std::vector<float> firsts;
+        for (const BodyInstance& i : batch.instances) firsts.push_back(i.firstMatrix);
+        const float k = kHumanBoneCount;
+        const std::vector<float> expected = batch.mesh == person ? std::vector<float>{0, k, 3 * k}
+                                                                 : std::vector<float>{2 * k, 4 * k};
+        EXPECT_EQ(firsts, expected);
+    }
+}
+
+TEST_F(RenderListTest, FirstActiveLightLightsTheFrame) {
+    Scene scene;
+    scene.CreateObject("Camera")->AddComponent<Camera>();
+    SceneObject* off = scene.CreateObject("Off");
+    off->AddComponent<DirectionalLight>()->intensity = 0.1f;
+    off->SetActive(false);
+    SceneObject* holder = scene.CreateObject("Holder");
+    SceneObject* sun = scene.CreateObject("Sun", holder);
+    holder->transform.SetEuler({0, 90, 0});
+    sun->transform.SetLocalEuler({50, 0, 0});
+    sun->AddComponent<DirectionalLight>()->intensity = 0.5f;
+    scene.CreateObject("Later")->AddComponent<DirectionalLight>()->intensity = 2;
+    RenderList list;
+    CollectRenderList(scene, {540, 960}, list);
+    EXPECT_EQ(list.lightDirection, sun->transform.Forward());
+    EXPECT_EQ(list.lightColor, sun->GetComponent<DirectionalLight>()->color * 0.5f);
 }
 
 TEST_F(RenderListTest, SkipsInactiveAndDisabledAndFollowsTints) {
