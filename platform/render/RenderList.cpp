@@ -112,6 +112,14 @@ struct Placed {
     }
 };
 
+// Asks for the lines of a scene object (its placement, flags and component
+// list) ahead of reading them.
+void PrefetchObject(const SceneObject* object) {
+    if (!object) return;
+    const char* at = reinterpret_cast<const char*>(object);
+    for (size_t offset = 0; offset < sizeof(SceneObject); offset += 64) __builtin_prefetch(at + offset);
+}
+
 struct Collector {
     RenderList& list;
     const Camera* camera;
@@ -164,10 +172,7 @@ struct Collector {
         SceneObject* bones[kHumanBoneCount];
         for (int b = 0; b < kHumanBoneCount; ++b) {
             bones[b] = rig->Bone(static_cast<HumanBone>(b));
-            if (!bones[b]) continue;
-            // Its placement and its flags span the object's first lines.
-            const char* at = reinterpret_cast<const char*>(bones[b]);
-            for (size_t offset = 0; offset < sizeof(SceneObject); offset += 64) __builtin_prefetch(at + offset);
+            PrefetchObject(bones[b]);
         }
         for (int b = 0; b < kHumanBoneCount; ++b) {
             SceneObject* bone = bones[b];
