@@ -127,7 +127,7 @@ void Animator::BindRig() {
     rigBound_ = true;
     rig_ = rig;
     posed_ = false;
-    bonesFreedCount_ = static_cast<uint64_t>(-1);
+    bonesStamp_ = static_cast<uint64_t>(-1);
     if (!rig) return;
     const RigDescription* description = rig->Description();
     for (int b = 0; b < kHumanBoneCount; ++b) {
@@ -235,20 +235,26 @@ void Animator::EnterState(int state, float fade) {
 }
 
 void Animator::LookUpBones(const HumanoidRig& rig) {
+    bonesUnderRig_ = true;
     for (int b = 0; b < kHumanBoneCount; ++b) {
         SceneObject* bone = rig.Bone(static_cast<HumanBone>(b));
         Transform* transform = bone ? &bone->transform : nullptr;
         // A bone that is not the one posed before has not been written.
         if (transform && transform != boneTransforms_[b]) posed_ = false;
         boneTransforms_[b] = transform;
+        if (bone && !bone->IsChildOf(rig.Owner())) bonesUnderRig_ = false;
     }
-    bonesFreedCount_ = GetScene()->FreedCount();
+    bonesStamp_ = BonesStamp(rig);
+}
+
+uint64_t Animator::BonesStamp(const HumanoidRig& rig) const {
+    return bonesUnderRig_ ? rig.Owner().SubtreeDepartures() : GetScene()->FreedCount();
 }
 
 void Animator::Pose() {
     HumanoidRig* rig = rig_.Get();
     if (!rig) return;
-    if (bonesFreedCount_ != GetScene()->FreedCount()) LookUpBones(*rig);
+    if (bonesStamp_ != BonesStamp(*rig)) LookUpBones(*rig);
     const AnimatorState& state = asset_->states[state_];
     const AnimationClip& clip = *state.clip;
     float t = state.loop ? static_cast<float>(std::fmod(time_, static_cast<double>(clip.length)))

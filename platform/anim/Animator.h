@@ -92,10 +92,13 @@ private:
 
     bool rigBound_ = false;
     Ref<HumanoidRig> rig_;
-    // The bones' transforms, looked up again whenever the scene has freed
-    // objects since (a bone may have gone with them).
+    // The bones' transforms, looked up again whenever a bone may have gone:
+    // when an object has left the rig's subtree since, or, for bones kept
+    // elsewhere, when the scene has freed any object.
     std::array<Transform*, kHumanBoneCount> boneTransforms_{};
-    uint64_t bonesFreedCount_ = static_cast<uint64_t>(-1);
+    bool bonesUnderRig_ = false;
+    uint64_t bonesStamp_ = static_cast<uint64_t>(-1);
+    uint64_t BonesStamp(const HumanoidRig& rig) const;
     std::array<Quat, kHumanBoneCount> rest_{};
     std::array<bool, kHumanBoneCount> restTurns_{};  // rest_ is not the identity
     Vec3 hipsRest_{0, 0, 0};

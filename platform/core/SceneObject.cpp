@@ -106,6 +106,7 @@ void SceneObject::LinkChild(SceneObject& child, size_t index) {
 }
 
 void SceneObject::UnlinkFromParent() {
+    for (SceneObject* above = Parent(); above; above = above->Parent()) ++above->subtreeDepartures_;
     if (SceneObject* p = Parent()) {
         auto& kids = p->transform.children_;
         kids.erase(std::find(kids.begin(), kids.end(), this));

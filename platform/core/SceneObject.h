@@ -48,6 +48,12 @@ public:
     // world placement is kept, otherwise the local one.
     void SetParent(SceneObject* parent, bool worldPositionStays = true);
     SceneObject* Parent() const { return transform.Parent(); }
+    // Whether `ancestor` is this object or one above it.
+    bool IsChildOf(const SceneObject& ancestor) const {
+        for (const SceneObject* o = this; o; o = o->Parent())
+            if (o == &ancestor) return true;
+        return false;
+    }
     // A descendant by relative path ("Runner/Leader"), or nullptr.
     SceneObject* Find(const std::string& relativePath) const;
 
@@ -109,6 +115,11 @@ public:
 
     Transform transform{*this};
 
+    // How many objects have left this object's subtree, freed or moved out:
+    // a cache of objects below it (an animator's bones) looks them up again
+    // only when this changes.
+    uint64_t SubtreeDepartures() const { return subtreeDepartures_; }
+
 private:
     friend class Scene;
     friend class Component;
@@ -127,6 +138,7 @@ private:
     bool destroyPending_ = false;
     // Being copied: hooks wait until the copy is whole.
     bool building_ = false;
+    uint64_t subtreeDepartures_ = 0;
     bool syncedActive_ = false;  // the active state the hooks last saw
     ComponentList components_;
 };

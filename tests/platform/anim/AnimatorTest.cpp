@@ -301,6 +301,49 @@ TEST_F(AnimatorTest, HeldBonesTakeTheNewStatesPoseAndComeBackAfterBeingOff) {
     EXPECT_LT(glm::degrees(2 * std::acos(std::min(1.0f, std::abs(head.LocalRotation().w)))), 0.01f);
 }
 
+// The animator keeps its bones' transforms between frames; a bone destroyed,
+// or moved out of the character and destroyed later, must be let go of
+// before its memory is reused (the sanitizer build sees a stale one), while
+// the other bones go on animating.
+struct LostBoneCase {
+    const char* name;
+    bool moveOutFirst;  // taken out of the character a frame before it is destroyed
+    bool elsewhere;     // an object outside the character is destroyed instead
+};
+
+class AnimatorLostBone : public AnimatorTest, public ::testing::WithParamInterface<LostBoneCase> {};
+
+TEST_P(AnimatorLostBone, OtherBonesGoOnAnimating) {
+    const LostBoneCase& c = GetParam();
+    content.Write("animation/clips/both.json", R"({"length": 1, "bones": {
+        "RightUpperArm": [{"time": 0, "euler": [0, 0, 0]}, {"time": 1, "euler": [-60, 0, 0]}],
+        "LeftUpperArm": [{"time": 0, "euler": [0, 0, 0]}, {"time": 1, "euler": [60, 0, 0]}]}})");
+    content.Write("animation/both.controller.json", R"({"defaultState": "A", "states": [{"name": "A", "clip": "both"}]})");
+    SceneObject* o = Character("both");
+    auto* rig = o->GetComponent<HumanoidRig>();
+    SceneObject* left = rig->Bone(HumanBone::LeftUpperArm);
+    Transform& right = rig->Bone(HumanBone::RightUpperArm)->transform;
+    SceneObject* bystander = scene.CreateObject("Bystander");
+    scene.RunFor(0.2);
+    if (c.moveOutFirst) {
+        left->SetParent(nullptr, true);
+        scene.Step(1.0 / 60);
+    }
+    scene.Destroy(c.elsewhere ? *bystander : *left);
+    scene.Step(1.0 / 60);
+    for (int i = 0; i < 3; ++i) scene.Step(1.0 / 60);  // freed objects' memory is reused meanwhile
+    for (int i = 0; i < 8; ++i) scene.CreateObject("Filler")->AddComponent<HumanoidRig>();
+    scene.RunFor(0.3);
+    EXPECT_NEAR(std::remainder(right.LocalEuler().x, 360.0f), -60 * (0.2f + 0.3f + 5 / 60.0f + (c.moveOutFirst ? 1 / 60.0f : 0)), 2);
+    EXPECT_EQ(rig->Bone(HumanBone::LeftUpperArm) == nullptr, !c.elsewhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(Anim, AnimatorLostBone,
+                         ::testing::Values(LostBoneCase{"bone_destroyed", false, false},
+                                           LostBoneCase{"bone_moved_out_then_destroyed", true, false},
+                                           LostBoneCase{"object_elsewhere_destroyed", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AnimatorTest, CopyAnimatesItsOwnBones) {
     SceneObject* original = Character();
     scene.RunFor(0.2);
