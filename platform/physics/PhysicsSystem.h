@@ -90,6 +90,8 @@ private:
     // Fixed volumes: shapes built or rescaled, placement from the object.
     void SyncCollider(Collider& c);
     void PlaceCollider(Collider& c);
+    // Keeps a fixed volume awake for the coming step.
+    void Wake(Collider& c);
     void RemoveColliderObject(Collider& c);
     void SyncBeforeStep();
     void WriteBack();
