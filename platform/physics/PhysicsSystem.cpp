@@ -167,8 +167,11 @@ public:
         const btTransform& placeA = a->getWorldTransform();
         const btTransform& placeB = b->getWorldTransform();
         const bool overlap = Overlap(*a->getCollisionShape(), placeA, *b->getCollisionShape(), placeB);
+        // Only whether the pair has its point is read (a trigger has no
+        // response), so a pair that stays keeps the point it has.
+        if (!overlap) manifold_->clearManifold();
+        if (!overlap || manifold_->getNumContacts() == 1) return;
         manifold_->clearManifold();
-        if (!overlap) return;
         result->setPersistentManifold(manifold_);
         btVector3 between = placeA.getOrigin() - placeB.getOrigin();
         btVector3 normal = between.length2() > SIMD_EPSILON ? between.normalized() : btVector3(0, 1, 0);
@@ -240,9 +243,10 @@ public:
 };
 
 // The collision groups and masks, then the layer table: the library's own
-// test plus "these two layers ignore each other", then bodies told to pass
-// through each other (a ragdoll's parts), which would otherwise sit in the
-// pair table and be looked at and passed over every step.
+// test plus "these two layers ignore each other", then bodies of one
+// pass-through group (a ragdoll's parts) and bodies told to pass through each
+// other, which would otherwise sit in the pair table and be looked at and
+// passed over every step.
 class LayerFilter : public btOverlapFilterCallback {
 public:
     explicit LayerFilter(const PhysicsSystem& system) : system_(system) {}
@@ -252,6 +256,12 @@ public:
         const auto* objectA = static_cast<const btCollisionObject*>(a->m_clientObject);
         const auto* objectB = static_cast<const btCollisionObject*>(b->m_clientObject);
         if (system_.LayersIgnore(objectA->getUserIndex2(), objectB->getUserIndex2())) return false;
+        if (objectA->getUserIndex() == PhysicsSystem::kStandsForBody &&
+            objectB->getUserIndex() == PhysicsSystem::kStandsForBody) {
+            const int group = static_cast<const Rigidbody*>(objectA->getUserPointer())->PassThroughGroup();
+            if (group > 0 && group == static_cast<const Rigidbody*>(objectB->getUserPointer())->PassThroughGroup())
+                return false;
+        }
         return objectA->checkCollideWith(objectB) && objectB->checkCollideWith(objectA);
     }
 
