@@ -150,8 +150,11 @@ void EnemyDisplay::ChooseTarget() {
     }
     for (auto& member : _player->myPersonList) {
         if (!member) continue;
+        // The distance first: most of the crowd is out of reach, and it is
+        // cheaper than finding the person's component.
+        if (!(Distance(member->transform.Position(), mine) < attackDistance)) continue;
         auto* person = member->GetComponent<PersonDisplay>();
-        if (person && !person->isDead && Distance(member->transform.Position(), mine) < attackDistance) {
+        if (person && !person->isDead) {
             target = member;
             return;
         }

@@ -162,8 +162,8 @@ void Animator::Advance(float dt) {
     time_ += static_cast<double>(dt) * speed;
     bool includeFrom = includeStart_;
     includeStart_ = false;
-    FireEvents(from, time_, includeFrom);
-    if (!IsActiveAndEnabled()) return;  // an event disabled or killed the character
+    // An event may disable or kill the character; with none sent it is as it was.
+    if (FireEvents(from, time_, includeFrom) && !IsActiveAndEnabled()) return;
 
     for (auto& b : behaviours_[state_]) b->OnStateUpdate(*this);
     if (fadeDuration_ > 0) fadeElapsed_ += dt;
@@ -171,10 +171,11 @@ void Animator::Advance(float dt) {
     Pose();
 }
 
-void Animator::FireEvents(double from, double to, bool includeFrom) {
+bool Animator::FireEvents(double from, double to, bool includeFrom) {
     const AnimatorState& state = asset_->states[state_];
     const AnimationClip& clip = *state.clip;
-    if (clip.events.empty()) return;
+    if (clip.events.empty()) return false;
+    bool sent = false;
     const double length = clip.length;
     Ref<SceneObject> owner(&Owner());
     for (const ClipEvent& event : clip.events) {
@@ -185,16 +186,19 @@ void Animator::FireEvents(double from, double to, bool includeFrom) {
             if (!includeFrom && e + k * length <= from) k += 1;
             for (int repeats = 0; e + k * length <= to && repeats < kMaxEventRepeatsPerStep; ++repeats, k += 1) {
                 Operations::Send(Owner(), event.operation);
-                if (!owner || !IsActiveAndEnabled()) return;
+                sent = true;
+                if (!owner || !IsActiveAndEnabled()) return true;
             }
         } else {
             bool passed = includeFrom ? e >= from : e > from;
             if (passed && e <= to) {
                 Operations::Send(Owner(), event.operation);
-                if (!owner || !IsActiveAndEnabled()) return;
+                sent = true;
+                if (!owner || !IsActiveAndEnabled()) return true;
             }
         }
     }
+    return sent;
 }
 
 bool Animator::TakeTransition() {

@@ -49,7 +49,8 @@ private:
     bool Load();
     void BindRig();
     void EnterState(int state, float fade);
-    void FireEvents(double from, double to, bool includeFrom);
+    // Sends the clip events passed in the step; true when it sent any.
+    bool FireEvents(double from, double to, bool includeFrom);
     bool TakeTransition();
     void Pose();
     void PoseBone(int bone, const Quat& pose) {

@@ -1,15 +1,15 @@
 #include "platform/core/Transform.h"
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include "platform/core/SceneObject.h"
 
 namespace platform {
 
+// translate * rotate * scale written out: the rotation's columns scaled, and
+// the position. The same numbers without two products with the identity.
 Mat4 Transform::LocalMatrix() const {
-    Mat4 m = glm::translate(Mat4(1), localPosition_);
-    m *= glm::mat4_cast(localRotation_);
-    return glm::scale(m, localScale_);
+    glm::mat3 r = glm::mat3_cast(localRotation_);
+    const Vec3& s = localScale_;
+    return Mat4(Vec4(r[0] * s.x, 0), Vec4(r[1] * s.y, 0), Vec4(r[2] * s.z, 0), Vec4(localPosition_, 1));
 }
 
 Mat4 Transform::WorldMatrix() const {

@@ -48,10 +48,9 @@ bool AtRest(const NavAgent& a) { return !a.HasDestination() || a.HasArrived(); }
 // The share of a pair's overlap that `a` takes: an agent on the move gives way
 // to one at rest, then the less important (higher number) to the more
 // important, and equals split it.
-float ShareOf(const NavAgent& a, const NavAgent& b) {
-    bool aRests = AtRest(a), bRests = AtRest(b);
+float ShareOf(bool aRests, int aPriority, bool bRests, int bPriority) {
     if (aRests != bRests) return aRests ? 0.0f : 1.0f;
-    if (a.avoidancePriority != b.avoidancePriority) return a.avoidancePriority < b.avoidancePriority ? 0.0f : 1.0f;
+    if (aPriority != bPriority) return aPriority < bPriority ? 0.0f : 1.0f;
     return 0.5f;
 }
 
@@ -214,6 +213,9 @@ void NavSystem::UpdateArrivals(float dt) {
 }
 
 void NavSystem::Seek(float dt) {
+    velocities_.resize(agents_.size());
+    resting_.resize(agents_.size());
+    priorities_.resize(agents_.size());
     for (size_t i = 0; i < agents_.size(); ++i) {
         NavAgent& a = *agents_[i];
         float topSpeed = std::max(a.speed, 0.0f);
@@ -239,8 +241,10 @@ void NavSystem::Seek(float dt) {
         // The last step lands on the stopping point instead of passing it.
         float stepLength = glm::length(velocity) * dt;
         if (ahead > 0 && stepLength > ahead) velocity *= ahead / stepLength;
-        a.velocity_ = Vec3(velocity.x, 0, velocity.y);
+        velocities_[i] = Vec3(velocity.x, 0, velocity.y);
         positions_[i] += velocity * dt;
+        resting_[i] = AtRest(a);
+        priorities_[i] = a.avoidancePriority;
     }
 }
 
@@ -257,15 +261,13 @@ void NavSystem::Separate() {
             float distance = std::sqrt(distance2);
             float overlap = minDistance - distance;
             if (overlap <= kOverlapTolerance) return;
-            NavAgent& a = *agents_[i];
-            NavAgent& b = *agents_[j];
             Vec2 normal = distance > 1e-6f ? gap / distance : StackedDirection(i, j);
-            float share = ShareOf(a, b);
+            float share = ShareOf(resting_[i], priorities_[i], resting_[j], priorities_[j]);
             positions_[i] += normal * (overlap * share);
             positions_[j] -= normal * (overlap * (1 - share));
             // Neither keeps pressing into the other.
-            a.velocity_ = WithoutPushInto(a.velocity_, normal);
-            b.velocity_ = WithoutPushInto(b.velocity_, -normal);
+            velocities_[i] = WithoutPushInto(velocities_[i], normal);
+            velocities_[j] = WithoutPushInto(velocities_[j], -normal);
         });
     }
 }
@@ -274,17 +276,19 @@ void NavSystem::WriteAgents(float dt) {
     for (size_t i = 0; i < agents_.size(); ++i) {
         NavAgent& a = *agents_[i];
         WalkableRegion::Point p = region_.Nearest(positions_[i], heights_[i]);
+        Vec3& velocity = velocities_[i];
         if (!p.inside && !region_.Empty()) {
             // Held at the edge: what runs off the road is lost, what runs along it stays.
             Vec2 back = p.xz - positions_[i];
             float length = glm::length(back);
-            if (length > 1e-6f) a.velocity_ = WithoutPushInto(a.velocity_, back / length);
+            if (length > 1e-6f) velocity = WithoutPushInto(velocity, back / length);
         }
+        a.velocity_ = velocity;
         a.atEdge_ = !p.inside && !region_.Empty();
         Transform& t = a.Owner().transform;
         t.SetPosition(Vec3(p.xz.x, p.height, p.xz.y));
 
-        Vec2 heading = Ground(a.velocity_);
+        Vec2 heading = Ground(velocity);
         if (glm::length(heading) < kRestSpeed) continue;
         Quat rotation = t.Rotation();
         float yaw = YawOf(rotation);

@@ -70,6 +70,12 @@ private:
     std::vector<float> heights_;
     std::vector<float> reach_;      // radius, or 0 if it is less
     std::vector<uint8_t> sized_;    // radius not 0
+    // From Seek on: the velocity the agent takes (written back to it by
+    // WriteAgents), whether it is at rest and its avoidance priority. Pushing
+    // a pair apart reads these here rather than from two scattered agents.
+    std::vector<Vec3> velocities_;
+    std::vector<uint8_t> resting_;
+    std::vector<int> priorities_;
     bool allSized_ = true;          // then sizedGrid_ would be grid_ again, and is not built
     float cellSize_ = 1;
 };

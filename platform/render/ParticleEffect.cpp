@@ -82,6 +82,8 @@ float ParticleEffect::Random01() {
 }
 
 void ParticleEffect::Emit(int count) {
+    // Most steps of a steady rate emit nothing: skip placing the emitter.
+    if (count <= 0 || alive_ >= pool_.size()) return;
     const EffectAsset& a = *asset_;
     const Transform& t = Owner().transform;
     Vec3 origin = t.Position();

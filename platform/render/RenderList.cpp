@@ -112,6 +112,14 @@ struct Placed {
     }
 };
 
+// Asks for the lines of a scene object (its placement, flags and component
+// list) ahead of reading them.
+void PrefetchObject(const SceneObject* object) {
+    if (!object) return;
+    const char* at = reinterpret_cast<const char*>(object);
+    for (size_t offset = 0; offset < sizeof(SceneObject); offset += 64) __builtin_prefetch(at + offset);
+}
+
 struct Collector {
     RenderList& list;
     const Camera* camera;
@@ -158,8 +166,16 @@ struct Collector {
         const size_t start = list.boneMatrices.size();
         list.boneMatrices.resize(start + kHumanBoneCount);
         Mat4* out = list.boneMatrices.data() + start;
+        // The bones are found first and their objects fetched ahead, so that
+        // the misses on a dozen scattered objects overlap instead of queueing
+        // one behind the other's matrix product.
+        SceneObject* bones[kHumanBoneCount];
         for (int b = 0; b < kHumanBoneCount; ++b) {
-            SceneObject* bone = rig->Bone(static_cast<HumanBone>(b));
+            bones[b] = rig->Bone(static_cast<HumanBone>(b));
+            PrefetchObject(bones[b]);
+        }
+        for (int b = 0; b < kHumanBoneCount; ++b) {
+            SceneObject* bone = bones[b];
             // A missing or hidden bone collapses its part to nothing.
             if (!bone || !bone->ActiveInHierarchy()) {
                 out[b] = Mat4(0);

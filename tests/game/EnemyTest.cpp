@@ -311,6 +311,20 @@ TEST_F(FieldTest, ADeadPersonInReachIsNeverTargetedAndItsContactDoesNothing) {
     EXPECT_EQ(RunStats::personsKilled, 0);
 }
 
+// The crowd is searched in its order: the first living person in reach is
+// the target, even with a nearer one after it.
+TEST_F(FieldTest, TheTargetIsTheFirstLivingPersonInReachInCrowdOrder) {
+    EnemyDisplay& enemy = Enemy({0, 0, 40}, true);
+    const float reach = enemy.attackDistance;
+    Person({reach + 1, 0, 40});                     // out of reach
+    PersonDisplay& dead = Person({0.5f * reach, 0, 40});
+    dead.Dead();
+    PersonDisplay& first = Person({-0.9f * reach, 0, 40});
+    Person({0, 0, 40 + 0.1f * reach});              // nearer, but later in the list
+    Run(0.5);
+    EXPECT_EQ(enemy.target, Ref<SceneObject>(&first.Owner()));
+}
+
 TEST_F(FieldTest, WithTheCrowdEmptyAnEnemyInReachLungesAtTheLeader) {
     EnemyDisplay& enemy = Enemy(leaderAt - Vec3(0, 0, 1.5f), true);
     Run(0.5);
