@@ -14,6 +14,21 @@ namespace platform {
 namespace {
 uint64_t nextSerial = 1;
 constexpr float kPi = 3.14159265f;
+
+// The library's capsule along any axis, with the same dimensions its
+// x, y and z capsules set, whose size can also be changed in place.
+class ResizableCapsule : public btCapsuleShape {
+public:
+    ResizableCapsule(int axis, btScalar radius, btScalar cylinder) {
+        m_upAxis = axis;
+        Resize(radius, cylinder);
+    }
+    void Resize(btScalar radius, btScalar cylinder) {
+        m_collisionMargin = radius;  // a capsule is its core segment with its radius as margin
+        m_implicitShapeDimensions.setValue(radius, radius, radius);
+        m_implicitShapeDimensions[m_upAxis] = 0.5f * cylinder;
+    }
+};
 }  // namespace
 
 Collider::Collider() : serial_(nextSerial++) {}
@@ -50,10 +65,14 @@ float Collider::Volume() const {
 
 Vec3 Collider::ScaledCenter() const { return center * Owner().transform.LossyScale(); }
 
-bool Collider::EnsureShape() {
+Collider::ShapeChange Collider::EnsureShape(bool resize) {
     ColliderShape s = Shape();
     Vec3 scale = glm::abs(Owner().transform.LossyScale());
-    if (shape_ && s == builtShape_ && scale == builtScale_) return false;
+    if (shape_ && s == builtShape_ && scale == builtScale_) return ShapeChange::None;
+    const bool sameKind = shape_ && s.kind == builtShape_.kind &&
+                          (s.kind == ColliderShape::Kind::Sphere ||
+                           (s.kind == ColliderShape::Kind::Capsule && s.direction == builtShape_.direction));
+    const bool inPlace = resize && sameKind && s.kind != ColliderShape::Kind::Box;
     builtShape_ = s;
     builtScale_ = scale;
     switch (s.kind) {
@@ -65,21 +84,22 @@ bool Collider::EnsureShape() {
             shape_ = std::move(box);
             break;
         }
-        case ColliderShape::Kind::Sphere:
-            shape_ = std::make_unique<btSphereShape>(
-                std::max(1e-4f, std::abs(s.radius) * std::max({scale.x, scale.y, scale.z})));
+        case ColliderShape::Kind::Sphere: {
+            float r = std::max(1e-4f, std::abs(s.radius) * std::max({scale.x, scale.y, scale.z}));
+            if (inPlace) static_cast<btSphereShape*>(shape_.get())->setUnscaledRadius(r);
+            else shape_ = std::make_unique<btSphereShape>(r);
             break;
+        }
         case ColliderShape::Kind::Capsule: {
             int axis = std::clamp(s.direction, 0, 2);
             float r = std::max(1e-4f, std::abs(s.radius) * std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]));
             float cylinder = std::max(0.0f, std::abs(s.height) * scale[axis] - 2 * r);
-            if (axis == 0) shape_ = std::make_unique<btCapsuleShapeX>(r, cylinder);
-            else if (axis == 1) shape_ = std::make_unique<btCapsuleShape>(r, cylinder);
-            else shape_ = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+            if (inPlace) static_cast<ResizableCapsule*>(shape_.get())->Resize(r, cylinder);
+            else shape_ = std::make_unique<ResizableCapsule>(axis, r, cylinder);
             break;
         }
     }
-    return true;
+    return inPlace ? ShapeChange::Resized : ShapeChange::Rebuilt;
 }
 
 }  // namespace platform

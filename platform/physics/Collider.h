@@ -64,8 +64,12 @@ private:
     friend class Rigidbody;
 
     // Builds the library shape, or builds it again when the fields or the
-    // object's scale changed; true when it did. Center is not part of it.
-    bool EnsureShape();
+    // object's scale changed. With `resize` a sphere or capsule that only
+    // changed size keeps its library shape and takes the new size, which
+    // spares a volume that grows or shrinks (a scale tween) leaving the world
+    // and entering it again each step. Center is not part of the shape.
+    enum class ShapeChange { None, Resized, Rebuilt };
+    ShapeChange EnsureShape(bool resize = false);
     // The centre in the object's space with the object's scale applied.
     Vec3 ScaledCenter() const;
 

@@ -58,10 +58,98 @@ void SortByDepth(std::vector<T*>& list) {
     }
 }
 
+// A sphere or capsule as the segment at its core (a point for a sphere) and
+// the radius around it.
+struct RoundCore {
+    btVector3 from, to;
+    btScalar radius;
+};
+
+bool CoreOf(const btCollisionShape& shape, const btTransform& place, RoundCore& out) {
+    if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        out = {place.getOrigin(), place.getOrigin(), static_cast<const btSphereShape&>(shape).getRadius()};
+        return true;
+    }
+    if (shape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+        const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+        btVector3 half = place.getBasis().getColumn(capsule.getUpAxis()) * capsule.getHalfHeight();
+        out = {place.getOrigin() - half, place.getOrigin() + half, capsule.getRadius()};
+        return true;
+    }
+    return false;
+}
+
+// The squared distance between segments p0-p1 and q0-q1: the closest points
+// on the two lines, each clamped to its segment and the other worked out again.
+btScalar SegmentDistance2(const btVector3& p0, const btVector3& p1, const btVector3& q0, const btVector3& q1) {
+    const btVector3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+    const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+    constexpr btScalar kPoint = SIMD_EPSILON;
+    btScalar s = 0, t = 0;
+    if (a <= kPoint && e <= kPoint) return r.length2();
+    if (a <= kPoint) {
+        t = btClamped(f / e, btScalar(0), btScalar(1));
+    } else {
+        const btScalar c = d1.dot(r);
+        if (e <= kPoint) {
+            s = btClamped(-c / a, btScalar(0), btScalar(1));
+        } else {
+            const btScalar b = d1.dot(d2);
+            const btScalar denominator = a * e - b * b;  // 0 for parallel segments: start from p0
+            s = denominator > 0 ? btClamped((b * f - c * e) / denominator, btScalar(0), btScalar(1)) : 0;
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = btClamped(-c / a, btScalar(0), btScalar(1));
+            } else if (t > 1) {
+                t = 1;
+                s = btClamped((b - c) / a, btScalar(0), btScalar(1));
+            }
+        }
+    }
+    return ((p0 + d1 * s) - (q0 + d2 * t)).length2();
+}
+
+// The squared distance between segment p0-p1 and the box of half extents
+// `half` about the origin. Along the segment it is a sum of squares that
+// changes form only where the segment crosses a face's plane: between those
+// points it is one quadratic, whose least value in that stretch is exact.
+btScalar SegmentBoxDistance2(const btVector3& p0, const btVector3& p1, const btVector3& half) {
+    const btVector3 d = p1 - p0;
+    btScalar cuts[8] = {0, 1};
+    int count = 2;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0) continue;
+        for (btScalar face : {-half[i], half[i]}) {
+            const btScalar t = (face - p0[i]) / d[i];
+            if (t > 0 && t < 1) cuts[count++] = t;
+        }
+    }
+    std::sort(cuts, cuts + count);
+    btScalar best = BT_LARGE_FLOAT;
+    for (int k = 0; k + 1 < count; ++k) {
+        const btScalar lo = cuts[k], hi = cuts[k + 1], mid = (lo + hi) / 2;
+        // a t² + b t + c, summed over the axes on which the segment lies outside the box here
+        btScalar a = 0, b = 0, c = 0;
+        for (int i = 0; i < 3; ++i) {
+            const btScalar x = p0[i] + d[i] * mid;
+            if (x >= -half[i] && x <= half[i]) continue;
+            const btScalar e = p0[i] - (x > half[i] ? half[i] : -half[i]);
+            a += d[i] * d[i];
+            b += 2 * e * d[i];
+            c += e * e;
+        }
+        const btScalar t = a > 0 ? btClamped(-b / (2 * a), lo, hi) : lo;
+        best = std::min(best, (a * t + b) * t + c);
+    }
+    return std::max(best, btScalar(0));
+}
+
 }  // namespace
 
 // A trigger needs to know only whether it overlaps the other shape, not how
-// deep or where: one distance query answers that, without the penetration
+// deep or where. Spheres and capsules are measured exactly, core to core;
+// other convex shapes take one distance query, without the penetration
 // search a solid contact needs. Overlapping pairs get one contact point.
 class TriggerOverlap : public btActivatingCollisionAlgorithm {
 public:
@@ -76,19 +164,14 @@ public:
 
     void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
                           btManifoldResult* result) override {
-        auto* shapeA = static_cast<const btConvexShape*>(a->getCollisionShape());
-        auto* shapeB = static_cast<const btConvexShape*>(b->getCollisionShape());
         const btTransform& placeA = a->getWorldTransform();
         const btTransform& placeB = b->getWorldTransform();
-        btGjkEpaSolver2::sResults distance;
-        bool apart = btGjkEpaSolver2::Distance(shapeA, placeA, shapeB, placeB, placeB.getOrigin() - placeA.getOrigin(),
-                                               distance);
-        // The query works on the shapes without their margins (a capsule's
-        // segment, a box shrunk by its margin): add the margins back.
-        bool overlap = apart ? distance.distance < shapeA->getMargin() + shapeB->getMargin()
-                             : distance.status != btGjkEpaSolver2::sResults::Separated;
+        const bool overlap = Overlap(*a->getCollisionShape(), placeA, *b->getCollisionShape(), placeB);
+        // Only whether the pair has its point is read (a trigger has no
+        // response), so a pair that stays keeps the point it has.
+        if (!overlap) manifold_->clearManifold();
+        if (!overlap || manifold_->getNumContacts() == 1) return;
         manifold_->clearManifold();
-        if (!overlap) return;
         result->setPersistentManifold(manifold_);
         btVector3 between = placeA.getOrigin() - placeB.getOrigin();
         btVector3 normal = between.length2() > SIMD_EPSILON ? between.normalized() : btVector3(0, 1, 0);
@@ -103,6 +186,36 @@ public:
     }
 
 private:
+    static bool Overlap(const btCollisionShape& a, const btTransform& placeA, const btCollisionShape& b,
+                        const btTransform& placeB) {
+        RoundCore coreA, coreB;
+        const bool roundA = CoreOf(a, placeA, coreA), roundB = CoreOf(b, placeB, coreB);
+        if (roundA && roundB) {
+            const btScalar reach = coreA.radius + coreB.radius;
+            return SegmentDistance2(coreA.from, coreA.to, coreB.from, coreB.to) < reach * reach;
+        }
+        if (roundA && b.getShapeType() == BOX_SHAPE_PROXYTYPE) return RoundOverlapsBox(coreA, b, placeB);
+        if (roundB && a.getShapeType() == BOX_SHAPE_PROXYTYPE) return RoundOverlapsBox(coreB, a, placeA);
+        auto& shapeA = static_cast<const btConvexShape&>(a);
+        auto& shapeB = static_cast<const btConvexShape&>(b);
+        btGjkEpaSolver2::sResults distance;
+        bool apart = btGjkEpaSolver2::Distance(&shapeA, placeA, &shapeB, placeB, placeB.getOrigin() - placeA.getOrigin(),
+                                               distance);
+        // The query works on the shapes without their margins (a capsule's
+        // segment, a box shrunk by its margin): add the margins back.
+        return apart ? distance.distance < shapeA.getMargin() + shapeB.getMargin()
+                     : distance.status != btGjkEpaSolver2::sResults::Separated;
+    }
+
+    // A box is its core (the box shrunk by its margin) with the margin
+    // rounding it off, as the library collides it.
+    static bool RoundOverlapsBox(const RoundCore& core, const btCollisionShape& shape, const btTransform& place) {
+        const auto& box = static_cast<const btBoxShape&>(shape);
+        const btScalar reach = core.radius + box.getMargin();
+        return SegmentBoxDistance2(place.invXform(core.from), place.invXform(core.to),
+                                   box.getHalfExtentsWithoutMargin()) < reach * reach;
+    }
+
     static constexpr btScalar kOverlapDepth = 0.01f;
     btPersistentManifold* manifold_ = nullptr;
 };
@@ -130,9 +243,10 @@ public:
 };
 
 // The collision groups and masks, then the layer table: the library's own
-// test plus "these two layers ignore each other", then bodies told to pass
-// through each other (a ragdoll's parts), which would otherwise sit in the
-// pair table and be looked at and passed over every step.
+// test plus "these two layers ignore each other", then bodies of one
+// pass-through group (a ragdoll's parts) and bodies told to pass through each
+// other, which would otherwise sit in the pair table and be looked at and
+// passed over every step.
 class LayerFilter : public btOverlapFilterCallback {
 public:
     explicit LayerFilter(const PhysicsSystem& system) : system_(system) {}
@@ -142,6 +256,12 @@ public:
         const auto* objectA = static_cast<const btCollisionObject*>(a->m_clientObject);
         const auto* objectB = static_cast<const btCollisionObject*>(b->m_clientObject);
         if (system_.LayersIgnore(objectA->getUserIndex2(), objectB->getUserIndex2())) return false;
+        if (objectA->getUserIndex() == PhysicsSystem::kStandsForBody &&
+            objectB->getUserIndex() == PhysicsSystem::kStandsForBody) {
+            const int group = static_cast<const Rigidbody*>(objectA->getUserPointer())->PassThroughGroup();
+            if (group > 0 && group == static_cast<const Rigidbody*>(objectB->getUserPointer())->PassThroughGroup())
+                return false;
+        }
         return objectA->checkCollideWith(objectB) && objectB->checkCollideWith(objectA);
     }
 
@@ -308,7 +428,10 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         if (auto* body = c.Owner().GetComponent<Rigidbody>(); body && body->registered_) body->RebuildShape();
         if (c.body_) return;
     }
-    bool rebuilt = c.EnsureShape();
+    // A trigger that grows or shrinks keeps its shape and its place in the
+    // world; a solid volume is built afresh, so its contacts start anew.
+    const Collider::ShapeChange change = c.EnsureShape(c.isTrigger && c.inWorld_);
+    const bool rebuilt = change == Collider::ShapeChange::Rebuilt;
     if (!c.object_) {
         c.object_ = std::make_unique<btCollisionObject>();
         c.object_->setUserPointer(&c);
@@ -322,6 +445,8 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     const bool relayered = c.inWorld_ && c.object_->getUserIndex2() != c.layer;
     c.object_->setUserIndex2(c.layer);
     if (relayered) library_->broadphase.Refile(c.object_->getBroadphaseHandle());
+    // Awake for this step, so that its bounds and pairs are looked at again.
+    if (change == Collider::ShapeChange::Resized) Wake(c);
     PlaceCollider(c);
     if (!c.inWorld_) {
         c.object_->setCollisionShape(c.shape_.get());
@@ -349,16 +474,20 @@ void PhysicsSystem::PlaceCollider(Collider& c) {
         }
         return;
     }
-    if (!c.awake_) {
-        c.object_->forceActivationState(ACTIVE_TAG);
-        c.awake_ = true;
-    }
-    c.lastMoveStep_ = stepIndex_;
+    Wake(c);
     c.lastPosition_ = position;
     c.lastRotation_ = rotation;
     Vec3 at = position + rotation * c.ScaledCenter();
     btTransform placement(ToBt(rotation), ToBt(at));
     c.object_->setWorldTransform(placement);
+}
+
+void PhysicsSystem::Wake(Collider& c) {
+    if (!c.awake_) {
+        c.object_->forceActivationState(ACTIVE_TAG);
+        c.awake_ = true;
+    }
+    c.lastMoveStep_ = stepIndex_;
 }
 
 void PhysicsSystem::RemoveColliderObject(Collider& c) {

@@ -51,6 +51,8 @@ public:
     void SetLayersIgnore(int a, int b, bool ignore);
     bool LayersIgnore(int a, int b) const;
     static constexpr int kLayerCount = 32;
+    // A group no body has had yet, for Rigidbody::SetPassThroughGroup.
+    int NewPassThroughGroup() { return nextPassThroughGroup_++; }
 
     // Collision groups: a pair is tested when either side is dynamic or a trigger.
     static constexpr int kGroupDynamic = 1;
@@ -90,6 +92,8 @@ private:
     // Fixed volumes: shapes built or rescaled, placement from the object.
     void SyncCollider(Collider& c);
     void PlaceCollider(Collider& c);
+    // Keeps a fixed volume awake for the coming step.
+    void Wake(Collider& c);
     void RemoveColliderObject(Collider& c);
     void SyncBeforeStep();
     void WriteBack();
@@ -116,6 +120,7 @@ private:
     std::vector<Event> events_;
     bool delivering_ = false;
     uint64_t stepIndex_ = 1;  // the step to come
+    int nextPassThroughGroup_ = 1;
 };
 
 }  // namespace platform

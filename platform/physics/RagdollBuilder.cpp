@@ -8,6 +8,7 @@
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/CharacterJoint.h"
 #include "platform/physics/ConfigurableJoint.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace platform {
@@ -151,8 +152,8 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         bodies[b]->mass = options.totalWeight * share;
         bodies[b]->Refresh();
     }
-    for (int a = 0; a < kHumanBoneCount; ++a)
-        for (int b = a + 1; b < kHumanBoneCount; ++b) bodies[a]->IgnoreCollision(*bodies[b], !options.selfCollision);
+    const int group = options.selfCollision ? 0 : PhysicsSystem::Of(*bones.rig->GetScene()).NewPassThroughGroup();
+    for (Rigidbody* body : bodies) body->SetPassThroughGroup(group);
     for (int b = 0; b < kHumanBoneCount; ++b) {
         HumanBone bone = static_cast<HumanBone>(b);
         HumanBone parent = bones.rig->Parent(bone);

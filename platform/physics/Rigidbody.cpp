@@ -63,6 +63,10 @@ void Rigidbody::IgnoreCollision(Rigidbody& other, bool ignore) {
     }
 }
 
+void Rigidbody::SetPassThroughGroup(int group) {
+    passThroughGroup_ = std::max(0, group);
+}
+
 void Rigidbody::SetRollingFriction(float friction) {
     rollingFriction_ = std::max(0.0f, friction);
     if (body_) body_->setRollingFriction(rollingFriction_);

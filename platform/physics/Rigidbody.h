@@ -90,6 +90,12 @@ public:
     // Lets this body pass through `other` (or stops that again); both keep it
     // until either goes.
     void IgnoreCollision(Rigidbody& other, bool ignore = true);
+    // Bodies that share a group other than 0 pass through one another (the
+    // parts of one ragdoll), which takes one setting per body rather than one
+    // IgnoreCollision per pair. PhysicsSystem::NewPassThroughGroup hands out
+    // groups; 0, the default, is none. Pairs found from then on follow it.
+    void SetPassThroughGroup(int group);
+    int PassThroughGroup() const { return passThroughGroup_; }
 
     // Resistance to rolling on whatever it rests on, in metres (the rolling
     // torque per newton pressing the two together); 0, the default, rolls
@@ -169,6 +175,7 @@ private:
     Vec3 writtenPosition_{NAN, NAN, NAN};
     Quat writtenRotation_{0, 0, 0, 0};
     float rollingFriction_ = 0;
+    int passThroughGroup_ = 0;
     float sleepLinearSpeed_ = kSleepLinearSpeed, sleepAngularSpeed_ = kSleepAngularSpeed;
     uint64_t awakeUntilStep_ = 0;  // the system's step index from which it may sleep
     // Write-back, parents before children. world_ is the object's world

@@ -94,6 +94,31 @@ TEST(Rigidbody, WithoutGravityItFloats) {
     EXPECT_FLOAT_EQ(body->Owner().transform.Position().y, 3.0f);
 }
 
+// Two floating boxes half inside each other: bodies of one pass-through
+// group stay where they are, any others push each other apart.
+TEST(Rigidbody, PassThroughGroupLetsOnlyItsOwnBodiesOverlap) {
+    // Groups by number: 0 is none, 1 and 2 are handed out by the system, and
+    // -1 is a group written as negative, which is none either.
+    struct Case {
+        int groupA, groupB;
+        bool apart;
+    };
+    for (const Case& k : {Case{0, 0, true}, Case{-1, -1, true}, Case{1, 2, true}, Case{0, 1, true}, Case{1, 1, false}}) {
+        World w;
+        Rigidbody* a = w.Box(Vec3(0, 3, 0));
+        Rigidbody* b = w.Box(Vec3(0.5f, 3, 0));
+        PhysicsSystem& physics = PhysicsSystem::Of(w.scene);
+        const int first = physics.NewPassThroughGroup(), second = physics.NewPassThroughGroup();
+        auto group = [&](int n) { return n == 1 ? first : n == 2 ? second : n; };
+        for (Rigidbody* body : {a, b}) body->useGravity = false;
+        a->SetPassThroughGroup(group(k.groupA));
+        b->SetPassThroughGroup(group(k.groupB));
+        w.Steps(10);
+        const float gap = b->Owner().transform.Position().x - a->Owner().transform.Position().x;
+        EXPECT_EQ(gap > 0.6f, k.apart) << k.groupA << " " << k.groupB << ": " << gap;
+    }
+}
+
 TEST(Rigidbody, KinematicBodyFollowsItsObjectAndPushes) {
     World w;
     Rigidbody* pusher = w.Box(Vec3(-2, 0, 0));
