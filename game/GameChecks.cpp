@@ -251,12 +251,6 @@ std::vector<CopiedSource> CopiedSources(const ContentLibrary& library) {
     return out;
 }
 
-bool Holds(const SceneObject& above, const SceneObject& object) {
-    for (const SceneObject* o = &object; o; o = o->Parent())
-        if (o == &above) return true;
-    return false;
-}
-
 // A copy holds every copier inside what it copies, and each of those copies
 // again once it starts: when the copies lead back to the first, they go on
 // without end. Each copier on such a loop is refused; the simplest loop is an
@@ -267,10 +261,10 @@ void CheckCopiedSources(const ContentLibrary& library, Faults& faults) {
     std::vector<std::vector<size_t>> next(copies.size());
     for (size_t i = 0; i < copies.size(); ++i)
         for (size_t j = 0; j < copies.size(); ++j)
-            if (Holds(*copies[i].source, *copies[j].holder)) next[i].push_back(j);
+            if (copies[j].holder->IsChildOf(*copies[i].source)) next[i].push_back(j);
     for (size_t first = 0; first < copies.size(); ++first) {
         const CopiedSource& c = copies[first];
-        if (Holds(*c.source, *c.holder)) {
+        if (c.holder->IsChildOf(*c.source)) {
             faults.push_back(library.FaultAt(*c.holder, c.field + " copies " + Quoted(c.source->Name()) +
                                                             ", which holds this object itself: the copy would copy itself without end"));
             continue;

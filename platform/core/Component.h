@@ -73,7 +73,8 @@ private:
     bool enableSent_ = false;  // OnEnable delivered and OnDisable not yet
     int routineCount_ = 0;
     unsigned stepHooks_ = 0;  // StepHooks(), read once when registered
-    // Slot in each of the scene's hook lists (frame, fixed step, late frame).
+    // Slot in each of the scene's hook lists (frame, fixed step, late frame);
+    // the stored hooks above say which lists it is in.
     std::array<uint32_t, 3> hookSlots_{kNoHookSlot, kNoHookSlot, kNoHookSlot};
     static constexpr uint32_t kNoHookSlot = 0xffffffffu;
 };

@@ -185,13 +185,14 @@ void Scene::ForEachObject(const std::function<void(SceneObject&)>& fn) const {
 
 // ---------------------------------------------------------------- components
 
-// The hook lists' order, and the bit of each in StepHooks().
-constexpr unsigned kHookOfList[3] = {kHookFrame, kHookFixedStep, kHookLateFrame};
+// The hook lists, and the bit of each in StepHooks().
+constexpr int kFrameHooks = 0, kFixedStepHooks = 1, kLateFrameHooks = 2;
+constexpr unsigned kHookOfList[] = {kHookFrame, kHookFixedStep, kHookLateFrame};
 
 void Scene::RegisterComponent(Component& c) {
     if (IsTemplateStore()) return;
     c.stepHooks_ = c.StepHooks();
-    for (int h = 0; h < 3; ++h) {
+    for (int h = 0; h < kHookListCount; ++h) {
         if (!(c.stepHooks_ & kHookOfList[h])) continue;
         std::vector<Component*>& items = hookLists_[h].items;
         c.hookSlots_[h] = static_cast<uint32_t>(items.size());
@@ -200,7 +201,7 @@ void Scene::RegisterComponent(Component& c) {
 }
 
 void Scene::UnregisterComponent(Component& c) {
-    for (int h = 0; h < 3; ++h) {
+    for (int h = 0; h < kHookListCount; ++h) {
         HookList& list = hookLists_[h];
         const uint32_t slot = c.hookSlots_[h];
         if (slot < list.items.size() && list.items[slot] == &c) {
@@ -220,7 +221,7 @@ void Scene::QueueStart(Component& c) {
 }
 
 void Scene::CompactComponents() {
-    for (int h = 0; h < 3; ++h) {
+    for (int h = 0; h < kHookListCount; ++h) {
         HookList& list = hookLists_[h];
         if (!list.dirty) continue;
         size_t out = 0;
@@ -305,7 +306,7 @@ void Scene::FixedStepOnce() {
     fixedTime_ += settings_.fixedStep;
     ++fixedStepCount_;
     RunPendingStarts();
-    RunHook(1, [](Component& c) { c.OnFixedStep(); });
+    RunHook(kFixedStepHooks, [](Component& c) { c.OnFixedStep(); });
     steppingSystems_ = true;
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(static_cast<float>(settings_.fixedStep));
     MergeAddedSystems();
@@ -315,7 +316,7 @@ void Scene::FixedStepOnce() {
 
 void Scene::FramePhase() {
     RunPendingStarts();
-    RunHook(0, [](Component& c) { c.OnFrame(); });
+    RunHook(kFrameHooks, [](Component& c) { c.OnFrame(); });
     ResumeDue(RoutineRecord::kFrame);
     ResumeConditions();
     steppingSystems_ = true;
@@ -327,7 +328,7 @@ void Scene::FramePhase() {
 }
 
 void Scene::LatePhase() {
-    RunHook(2, [](Component& c) { c.OnLateFrame(); });
+    RunHook(kLateFrameHooks, [](Component& c) { c.OnLateFrame(); });
 }
 
 void Scene::EndOfFrameDestruction() {

@@ -173,7 +173,8 @@ private:
         std::vector<Component*> items;
         bool dirty = false;
     };
-    std::array<HookList, 3> hookLists_;
+    static constexpr int kHookListCount = 3;
+    std::array<HookList, kHookListCount> hookLists_;
     template <class Call>
     void RunHook(int hook, Call call);
     std::vector<Component*> pendingStarts_;

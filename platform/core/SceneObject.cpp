@@ -118,8 +118,7 @@ void SceneObject::UnlinkFromParent() {
 
 void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     if (parent == Parent()) return;
-    for (SceneObject* p = parent; p; p = p->Parent())
-        if (p == this) return;  // would make a loop
+    if (parent && parent->IsChildOf(*this)) return;  // would make a loop
     Vec3 position = transform.Position();
     Quat rotation = transform.Rotation();
     Vec3 scale = transform.LossyScale();

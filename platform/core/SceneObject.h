@@ -91,11 +91,7 @@ public:
     }
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy_ && !IsTemplate()) return;
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (SceneObject* child : transform.Children())
-            child->GetComponentsInChildren<T>(out, includeInactive);
+        ForEachComponentInChildren<T>([&](T& t) { out.push_back(&t); }, includeInactive);
     }
     // Calls fn(T&) for each T on this object and its descendants, in the
     // order GetComponentsInChildren lists them, without gathering a list.

@@ -72,7 +72,7 @@ Collider::ShapeChange Collider::EnsureShape(bool resize) {
     const bool sameKind = shape_ && s.kind == builtShape_.kind &&
                           (s.kind == ColliderShape::Kind::Sphere ||
                            (s.kind == ColliderShape::Kind::Capsule && s.direction == builtShape_.direction));
-    const bool inPlace = resize && sameKind && s.kind != ColliderShape::Kind::Box;
+    const bool inPlace = resize && sameKind;
     builtShape_ = s;
     builtScale_ = scale;
     switch (s.kind) {

@@ -8,19 +8,10 @@
 #include <cstring>
 #include <mutex>
 
-// Under the address sanitizer every block goes to the heap and back, so that
-// it still sees the library's use of freed memory.
-#if defined(__SANITIZE_ADDRESS__)
-#define THRONG_POOL_LIBRARY_MEMORY 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define THRONG_POOL_LIBRARY_MEMORY 0
-#endif
-#endif
-#ifndef THRONG_POOL_LIBRARY_MEMORY
-#define THRONG_POOL_LIBRARY_MEMORY 1
-#endif
+#include "platform/core/BlockPool.h"
 
+// Under the address sanitizer every block goes to the heap and back, so that
+// it still sees the library's use of freed memory (the block pool's switch).
 namespace platform {
 namespace {
 
@@ -72,7 +63,7 @@ void* HeapBlock(int sizeClass, size_t size) {
 // Blocks come zeroed, as the library's own allocator hands them out.
 void* Allocate(size_t size) {
     ++gRequests;
-    const int sizeClass = THRONG_POOL_LIBRARY_MEMORY ? ClassOf(size) : -1;
+    const int sizeClass = BlockPool::kPooled ? ClassOf(size) : -1;
     if (sizeClass >= 0) {
         std::lock_guard<std::mutex> hold(gLock);
         if (FreeBlock* block = gFree[sizeClass]) {
@@ -114,7 +105,7 @@ void LibraryMemory::Install() {
 }
 
 void LibraryMemory::Reserve(size_t bytes, int count) {
-    if (!THRONG_POOL_LIBRARY_MEMORY) return;
+    if (!BlockPool::kPooled) return;
     std::lock_guard<std::mutex> hold(gLock);
     for (int c = 0; c < kClassCount && CapacityOf(c) <= bytes; ++c) {
         while (gSpareCount[c] < count) {
@@ -156,7 +147,7 @@ LibraryMemory::SpareLoan::~SpareLoan() {
     }
 }
 
-bool LibraryMemory::Pooled() { return THRONG_POOL_LIBRARY_MEMORY != 0; }
+bool LibraryMemory::Pooled() { return BlockPool::kPooled; }
 
 size_t LibraryMemory::Requests() { return gRequests.load(); }
 size_t LibraryMemory::HeapBlocks() { return gHeapBlocks.load(); }

@@ -34,6 +34,19 @@ using Json = nlohmann::json;
 
 // ---------------------------------------------------------------- content checks
 
+// Starts a sim session on the content and expects it refused; its errors.
+std::vector<std::string> RefusedStart(const ContentCopy& content) {
+    app::Options options;
+    options.command = app::Options::Command::Sim;
+    options.content = content.Dir();
+    options.prefs = content.Dir() + "/../prefs.json";
+    options.logToTerminal = false;
+    app::Session session(options);
+    std::vector<std::string> errors;
+    EXPECT_FALSE(session.Start(errors));
+    return errors;
+}
+
 struct BrokenContent {
     const char* name;
     const char* file;   // the file the patch edits
@@ -78,14 +91,7 @@ TEST_P(SpineChecks, FaultNamesFileAndPathInCheckAndAtLoad) {
     EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](auto& f) { return Names(f.Line(), c); }))
         << "expected " << c.faultFile << ": " << c.faultPath << ": ..." << c.says << "...; found:" << Listed(faults);
 
-    app::Options options;
-    options.command = app::Options::Command::Sim;
-    options.content = content.Dir();
-    options.prefs = content.Dir() + "/../prefs.json";
-    options.logToTerminal = false;
-    app::Session session(options);
-    std::vector<std::string> errors;
-    EXPECT_FALSE(session.Start(errors));
+    std::vector<std::string> errors = RefusedStart(content);
     EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return Names(e, c); }))
         << "the load did not report it";
 }
@@ -285,14 +291,7 @@ TEST(SpineCopyLoop, TwoTemplatesCopyingEachOtherAreRefusedInCheckAndAtLoad) {
               std::string::npos)
         << lines;
 
-    app::Options options;
-    options.command = app::Options::Command::Sim;
-    options.content = content.Dir();
-    options.prefs = content.Dir() + "/../prefs.json";
-    options.logToTerminal = false;
-    app::Session session(options);
-    std::vector<std::string> errors;
-    EXPECT_FALSE(session.Start(errors));
+    std::vector<std::string> errors = RefusedStart(content);
     EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.find(loop) == 0; }))
         << "the load did not report it";
 }
