@@ -1,5 +1,7 @@
 #include "game/weapons/WeaponManager.h"
 
+#include <utility>
+
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/player/PersonDisplay.h"
@@ -40,12 +42,40 @@ void WeaponManager::OnCreate() { RegisterInstance(*this, instance); }
 void WeaponManager::OnFrame() {
     if (!_player || !GameManager::instance || !GameManager::instance->isGameRunning) return;
     int count = 0;
+    size_t cursor = 0;
+    knownNext_.clear();
+    // Room for the crowd to double before either list has to grow again.
+    const size_t members = _player->myPersonList.size();
+    if (knownNext_.capacity() < members) knownNext_.reserve(2 * members);
+    if (known_.capacity() < members) known_.reserve(2 * members);
     for (auto& member : _player->myPersonList) {
-        if (!member || !member->ActiveInHierarchy()) continue;
-        auto* person = member->GetComponent<PersonDisplay>();
-        if (person && !person->isDead && !person->weapon) ++count;
+        SceneObject* object = member.Get();
+        if (!object) continue;
+        PersonDisplay* person = PersonOf(*object, cursor);
+        if (object->ActiveInHierarchy() && person && !person->isDead && !person->weapon) ++count;
     }
+    known_.swap(knownNext_);
     activePersonCount = count;
+}
+
+// Members join at the end and leave from anywhere, so the last frame's list
+// mostly lines up with this one's, a few places behind at most. A remembered
+// component still alive is still on the object it was found on (a component
+// goes with its object), so it is the one GetComponent would find.
+PersonDisplay* WeaponManager::PersonOf(SceneObject& member, size_t& cursor) {
+    constexpr size_t kLookAhead = 4;
+    for (size_t k = cursor; k < known_.size() && k < cursor + kLookAhead; ++k) {
+        if (known_[k].object != &member) continue;
+        cursor = k + 1;
+        if (PersonDisplay* person = known_[k].person.Get()) {
+            knownNext_.push_back(std::move(known_[k]));  // moved, not copied: no count to bump
+            return person;
+        }
+        break;
+    }
+    PersonDisplay* person = member.GetComponent<PersonDisplay>();
+    knownNext_.push_back({&member, person});
+    return person;
 }
 
 void WeaponManager::SetInteractable(size_t buttonIndex, bool interactable) {

@@ -9,6 +9,7 @@
 namespace game {
 
 using namespace platform;
+class PersonDisplay;
 class PlayerDisplay;
 
 class WeaponManager : public Component {
@@ -39,6 +40,18 @@ public:
     void CallWeaponFromButton(int buttonIndex);
 
 private:
+    // The person component of each crowd member as last found, in crowd
+    // order: counting the free members each frame reads these instead of
+    // searching every member's components.
+    struct KnownMember {
+        SceneObject* object = nullptr;
+        Ref<PersonDisplay> person;
+    };
+    PersonDisplay* PersonOf(SceneObject& member, size_t& cursor);
+
+    std::vector<KnownMember> known_;
+    std::vector<KnownMember> knownNext_;
+
     Routine CheckButton(int buttonIndex, int catalogueIndex, bool* actived);
     Routine Pulse(SceneObject& button);
     void SetInteractable(size_t buttonIndex, bool interactable);

@@ -22,6 +22,12 @@ Routine::~Routine() {
     if (handle_) handle_.destroy();
 }
 
+void RoutineRecord::SetWait(WaitKind kind) {
+    if (wait != kNone) --scene->waitCounts_[wait];
+    if (kind != kNone) ++scene->waitCounts_[kind];
+    wait = kind;
+}
+
 void RoutineRecord::SetOwner(Component* c) {
     if (owner) --owner->routineCount_;
     owner = c;
@@ -36,25 +42,25 @@ RoutineRecord& RecordOf(Routine::Handle h) { return *h.promise().record; }
 
 void WaitAwaiter::await_suspend(Routine::Handle h) {
     RoutineRecord& r = RecordOf(h);
-    r.wait = RoutineRecord::kTime;
+    r.SetWait(RoutineRecord::kTime);
     r.until = r.scene->Now() + seconds;
 }
 
 void FixedStepAwaiter::await_suspend(Routine::Handle h) {
     RoutineRecord& r = RecordOf(h);
-    r.wait = RoutineRecord::kFixedStep;
+    r.SetWait(RoutineRecord::kFixedStep);
     r.requestedAt = r.scene->FixedStepCount();
 }
 
 void FrameAwaiter::await_suspend(Routine::Handle h) {
     RoutineRecord& r = RecordOf(h);
-    r.wait = RoutineRecord::kFrame;
+    r.SetWait(RoutineRecord::kFrame);
     r.requestedAt = r.scene->FrameCount();
 }
 
 void UntilAwaiter::await_suspend(Routine::Handle h) {
     RoutineRecord& r = RecordOf(h);
-    r.wait = RoutineRecord::kUntil;
+    r.SetWait(RoutineRecord::kUntil);
     r.done = done;
     r.key = key;
 }
@@ -66,13 +72,13 @@ bool Routine::ChildAwaiter::await_suspend(Handle parent) {
         return true;
     }
     RoutineRecord& c = p.scene->NewRecord(*p.owner, child);
-    p.wait = RoutineRecord::kRoutine;
+    p.SetWait(RoutineRecord::kRoutine);
     p.key = c.serial;
     p.scene->ResumeRecord(c);
     // The child's record stays put while the parent runs: records are only
     // recycled at the end of the frame, when no routine is running.
     if (c.dead || c.killed) {
-        p.wait = RoutineRecord::kNone;
+        p.SetWait(RoutineRecord::kNone);
         return false;  // the child ended before its first wait: go on at once
     }
     return true;
@@ -90,7 +96,7 @@ bool RoutineId::Awaiter::await_ready() const noexcept {
 
 bool RoutineId::Awaiter::await_suspend(Routine::Handle h) {
     RoutineRecord& r = RecordOf(h);
-    r.wait = RoutineRecord::kRoutine;
+    r.SetWait(RoutineRecord::kRoutine);
     r.key = serial;
     return true;
 }
@@ -132,7 +138,7 @@ RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
 
 void Scene::ResumeRecord(RoutineRecord& r) {
     if (r.dead || r.running) return;
-    r.wait = RoutineRecord::kNone;
+    r.SetWait(RoutineRecord::kNone);
     RoutineRecord* previous = running_;
     running_ = &r;
     r.running = true;
@@ -149,6 +155,7 @@ void Scene::ResumeRecord(RoutineRecord& r) {
 void Scene::FinishRecord(RoutineRecord& r) {
     uint64_t serial = r.serial;
     KillRecord(r);
+    if (waitCounts_[RoutineRecord::kRoutine] == 0) return;
     // Whoever awaited this routine goes on now.
     for (size_t i = 0; i < routines_.size(); ++i) {
         RoutineRecord& w = *routines_[i];
@@ -163,7 +170,7 @@ void Scene::KillRecord(RoutineRecord& r) {
         return;
     }
     r.dead = true;
-    r.wait = RoutineRecord::kNone;
+    r.SetWait(RoutineRecord::kNone);
     if (r.handle) r.handle.destroy();
     r.handle = nullptr;
     r.SetOwner(nullptr);
@@ -174,6 +181,7 @@ void Scene::StopRoutine(RoutineId id) {
         if (r->serial == id.Serial() && !r->dead) {
             uint64_t serial = r->serial;
             KillRecord(*r);
+            if (waitCounts_[RoutineRecord::kRoutine] == 0) return;
             // A parent awaiting it is stopped too, as is a child it awaited.
             for (auto& w : routines_)
                 if (!w->dead && w->wait == RoutineRecord::kRoutine && w->key == serial) KillRecord(*w);
@@ -203,6 +211,9 @@ size_t Scene::RoutineCount() const {
 }
 
 void Scene::ResumeDue(int phase) {
+    using R = RoutineRecord;
+    if (phase == R::kFixedStep ? waitCounts_[R::kFixedStep] == 0 : waitCounts_[R::kFrame] + waitCounts_[R::kTime] == 0)
+        return;
     for (size_t i = 0, n = routines_.size(); i < n; ++i) {
         RoutineRecord& r = *routines_[i];
         if (r.dead || r.running) continue;
@@ -218,6 +229,7 @@ void Scene::ResumeDue(int phase) {
 }
 
 void Scene::ResumeConditions() {
+    if (waitCounts_[RoutineRecord::kUntil] == 0) return;
     for (size_t i = 0, n = routines_.size(); i < n; ++i) {
         RoutineRecord& r = *routines_[i];
         if (!r.dead && !r.running && r.wait == RoutineRecord::kUntil && r.done(r.key)) ResumeRecord(r);

@@ -25,6 +25,8 @@ struct RoutineRecord {
     bool dead = false;                // frame freed; record awaits reuse
 
     void SetOwner(Component* c);
+    // Every change of `wait` goes through here: the scene counts the waiters of each kind.
+    void SetWait(WaitKind kind);
 };
 
 }  // namespace platform

@@ -138,6 +138,7 @@ private:
     friend struct FixedStepAwaiter;
     friend struct FrameAwaiter;
     friend struct UntilAwaiter;
+    friend struct RoutineRecord;
 
     void AddSystem(std::type_index type, std::unique_ptr<System> system);
     void RunPendingStarts();
@@ -195,6 +196,9 @@ private:
     std::vector<std::unique_ptr<RoutineRecord>> freeRecords_;
     uint64_t nextRoutineSerial_ = 1;
     RoutineRecord* running_ = nullptr;
+    // How many routines wait in each way (indexed by RoutineRecord::WaitKind),
+    // so a phase with nobody waiting its way skips the walk over every routine.
+    std::array<size_t, 6> waitCounts_{};
 
     double time_ = 0, fixedTime_ = 0, deltaTime_ = 0;
     long long frameCount_ = 0, fixedStepCount_ = 0;

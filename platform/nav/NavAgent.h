@@ -4,6 +4,7 @@
 // distance from other agents and turns to face where it goes. The
 // navigation system steps every active, enabled agent once a frame.
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -67,6 +68,13 @@ private:
     float stalledFor_ = 0;       // seconds pressed against arrived neighbours without getting nearer
     Vec3 arrivedFor_{0, 0, 0};   // the destination it was at when it arrived
     size_t systemIndex_ = static_cast<size_t>(-1);
+    // The walkable rectangles that last held the agent and its target.
+    uint32_t placeHint_ = 0;
+    uint32_t targetHint_ = 0;
+    // The most it turns in a step, with its cosine and sine, as last worked out.
+    float maxTurn_ = 0;
+    float maxTurnCos_ = 1;
+    float maxTurnSin_ = 0;
 };
 
 }  // namespace platform

@@ -18,6 +18,7 @@ constexpr float kStalledShare = 0.25f;      // share of top speed below which a 
 constexpr float kStraightAhead = 0.95f;     // cosine: a neighbour this square in the way blocks on its own
 constexpr float kOverlapTolerance = 1e-4f;  // smaller overlaps are left alone, so a settled crowd rests
 constexpr float kRestSpeed = 1e-3f;         // slower than this an agent keeps its facing
+constexpr float kFacingSlack = 1e-5f;       // radians (as a sine) off its heading that need no turn
 constexpr float kMinCellSize = 0.05f;
 constexpr float kPi = 3.14159265358979f;
 constexpr size_t kNotListed = static_cast<size_t>(-1);
@@ -29,10 +30,40 @@ float YawOf(Quat rotation) {
     return std::atan2(forward.x, forward.z);
 }
 
-float WrapAngle(float radians) {
-    radians = std::fmod(radians + kPi, 2 * kPi);
-    if (radians < 0) radians += 2 * kPi;
-    return radians - kPi;
+// The turn about y that faces +z along `direction` (unit, in x, z). Of the
+// two equal forms of the half angle, the one that keeps its precision is used:
+// (1 + cos, sin) near straight ahead, (sin, 1 - cos) near straight back.
+Quat FacingAlong(Vec2 direction) {
+    float w = direction.y >= 0 ? 1 + direction.y : direction.x;
+    float y = direction.y >= 0 ? direction.x : 1 - direction.y;
+    if (w < 0) {
+        w = -w;
+        y = -y;
+    }
+    return glm::normalize(Quat(w, 0, y, 0));
+}
+
+// Turns `rotation` about y towards `heading` (not zero) by at most `maxTurn`
+// radians, given with its cosine and sine; false when it already faces that
+// way. Directions are compared by their sine and cosine, so no angle is ever
+// worked out.
+bool TurnTowards(Quat rotation, Vec2 heading, float maxTurn, float maxCos, float maxSin, Quat& turned) {
+    Vec3 forward3 = rotation * Vec3(0, 0, 1);
+    Vec2 forward = Ground(forward3);
+    float forwardLength = glm::length(forward);
+    // Facing straight up or down has no yaw: it is turned from +z.
+    forward = forwardLength > 1e-6f ? forward / forwardLength : Vec2(0, 1);
+    Vec2 want = heading / glm::length(heading);
+    float sine = want.x * forward.y - want.y * forward.x;  // of the turn from forward to want
+    float cosine = want.x * forward.x + want.y * forward.y;
+    if (cosine > 0 && std::abs(sine) < kFacingSlack) return false;
+    if (maxTurn >= kPi || cosine >= maxCos) {
+        turned = FacingAlong(want);
+        return true;
+    }
+    float c = maxCos, s = sine > 0 ? maxSin : -maxSin;
+    turned = FacingAlong(Vec2(forward.x * c + forward.y * s, forward.y * c - forward.x * s));
+    return true;
 }
 
 // Two agents on the very same spot still need a way apart; this one is fixed
@@ -134,7 +165,7 @@ void NavSystem::ReadAgents() {
         allSized_ = allSized_ && sized_[i];
         maxRadius = std::max(maxRadius, a.radius);
         if (a.targetPending_) {
-            Vec2 target = region_.Nearest(Ground(a.destination), a.destination.y).xz;
+            Vec2 target = region_.Nearest(Ground(a.destination), a.destination.y, a.targetHint_).xz;
             // A goal that moved is a fresh start; the same goal asked again is not.
             if (glm::length(target - a.target_) > a.radius) {
                 a.lastRemaining_ = INFINITY;
@@ -275,7 +306,7 @@ void NavSystem::Separate() {
 void NavSystem::WriteAgents(float dt) {
     for (size_t i = 0; i < agents_.size(); ++i) {
         NavAgent& a = *agents_[i];
-        WalkableRegion::Point p = region_.Nearest(positions_[i], heights_[i]);
+        WalkableRegion::Point p = region_.Nearest(positions_[i], heights_[i], a.placeHint_);
         Vec3& velocity = velocities_[i];
         if (!p.inside && !region_.Empty()) {
             // Held at the edge: what runs off the road is lost, what runs along it stays.
@@ -290,13 +321,14 @@ void NavSystem::WriteAgents(float dt) {
 
         Vec2 heading = Ground(velocity);
         if (glm::length(heading) < kRestSpeed) continue;
-        Quat rotation = t.Rotation();
-        float yaw = YawOf(rotation);
-        float turn = WrapAngle(std::atan2(heading.x, heading.y) - yaw);
         float maxTurn = glm::radians(std::max(a.angularSpeed, 0.0f)) * dt;
-        if (std::abs(turn) < 1e-5f) continue;
-        yaw += std::clamp(turn, -maxTurn, maxTurn);
-        t.SetRotation(glm::angleAxis(yaw, Vec3(0, 1, 0)));
+        if (maxTurn != a.maxTurn_) {  // the rate or the step changed: new sine and cosine
+            a.maxTurn_ = maxTurn;
+            a.maxTurnCos_ = std::cos(maxTurn);
+            a.maxTurnSin_ = std::sin(maxTurn);
+        }
+        Quat turned;
+        if (TurnTowards(t.Rotation(), heading, maxTurn, a.maxTurnCos_, a.maxTurnSin_, turned)) t.SetRotation(turned);
     }
 }
 

@@ -17,7 +17,37 @@ void WalkableRegion::AddBox(Vec2 center, float yawRadians, Vec2 halfSize, float 
     rects_.push_back(rect);
 }
 
+namespace {
+
+// The point of `r` nearest `xz`, in the rectangle's own axes, and the squared
+// distance to it (0 inside).
+float GapTo(const WalkableRect& r, Vec2 xz, float& cx, float& cz) {
+    Vec2 d = xz - r.center;
+    float lx = glm::dot(d, r.axisX), lz = glm::dot(d, r.axisZ);
+    cx = std::clamp(lx, -r.halfSize.x, r.halfSize.x);
+    cz = std::clamp(lz, -r.halfSize.y, r.halfSize.y);
+    return (lx - cx) * (lx - cx) + (lz - cz) * (lz - cz);
+}
+
+}  // namespace
+
 WalkableRegion::Point WalkableRegion::Nearest(Vec2 xz, float referenceHeight) const {
+    uint32_t winner = 0;
+    return Search(xz, referenceHeight, winner);
+}
+
+WalkableRegion::Point WalkableRegion::Nearest(Vec2 xz, float referenceHeight, uint32_t& hint) const {
+    if (hint < rects_.size()) {
+        const WalkableRect& r = rects_[hint];
+        float cx, cz;
+        // Inside a rectangle at the very height asked: the search would stop
+        // at the first such rectangle, and every one gives this answer.
+        if (r.height == referenceHeight && GapTo(r, xz, cx, cz) == 0) return Point{xz, referenceHeight, true};
+    }
+    return Search(xz, referenceHeight, hint);
+}
+
+WalkableRegion::Point WalkableRegion::Search(Vec2 xz, float referenceHeight, uint32_t& winner) const {
     Point best;
     best.xz = xz;
     best.height = referenceHeight;
@@ -25,17 +55,16 @@ WalkableRegion::Point WalkableRegion::Nearest(Vec2 xz, float referenceHeight) co
 
     float bestDistance = INFINITY;
     float bestHeightGap = INFINITY;
-    for (const WalkableRect& r : rects_) {
-        Vec2 d = xz - r.center;
-        float lx = glm::dot(d, r.axisX), lz = glm::dot(d, r.axisZ);
-        float cx = std::clamp(lx, -r.halfSize.x, r.halfSize.x);
-        float cz = std::clamp(lz, -r.halfSize.y, r.halfSize.y);
-        float distance = (lx - cx) * (lx - cx) + (lz - cz) * (lz - cz);
+    for (uint32_t k = 0; k < rects_.size(); ++k) {
+        const WalkableRect& r = rects_[k];
+        float cx, cz;
+        float distance = GapTo(r, xz, cx, cz);
         float heightGap = std::abs(r.height - referenceHeight);
         bool better = distance < bestDistance || (distance == bestDistance && heightGap < bestHeightGap);
         if (!better) continue;
         bestDistance = distance;
         bestHeightGap = heightGap;
+        winner = k;
         best.height = r.height;
         best.inside = distance == 0;
         best.xz = best.inside ? xz : r.center + r.axisX * cx + r.axisZ * cz;

@@ -2,6 +2,7 @@
 // The walkable region as the navigation system sees it in one step: the top
 // faces of the active surfaces as rectangles in the ground plane (x, z), each
 // turned about y and at its own height.
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -34,8 +35,15 @@ public:
     // at different heights, the one nearest `referenceHeight` wins. An empty
     // region returns the point unchanged, at `referenceHeight`.
     Point Nearest(Vec2 xz, float referenceHeight) const;
+    // The same answer, found at once when `hint` names a rectangle that holds
+    // `xz` at exactly `referenceHeight` (any such rectangle gives that answer);
+    // `hint` is then left as the rectangle that gave it. Callers keep one hint
+    // per moving point: from step to step a point mostly stays on its rectangle.
+    Point Nearest(Vec2 xz, float referenceHeight, uint32_t& hint) const;
 
 private:
+    Point Search(Vec2 xz, float referenceHeight, uint32_t& winner) const;
+
     std::vector<WalkableRect> rects_;
 };
 
