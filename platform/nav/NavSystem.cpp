@@ -281,26 +281,35 @@ void NavSystem::Seek(float dt) {
 
 void NavSystem::Separate() {
     BuildGrids();
-    for (size_t i = 0; i < agents_.size(); ++i) {
+    const uint32_t n = static_cast<uint32_t>(agents_.size());
+    for (uint32_t i = 0; i < n; ++i) {
         // Without a radius it is pushed only by neighbours that have one.
         const NeighbourGrid& near = reach_[i] > 0 ? grid_ : SizedGrid();
-        near.ForEachNearFrom(positions_[i], static_cast<uint32_t>(i + 1), [&](uint32_t j) {
-            float minDistance = reach_[i] + reach_[j];
-            Vec2 gap = positions_[i] - positions_[j];
-            float distance2 = glm::dot(gap, gap);
-            if (distance2 >= minDistance * minDistance) return;
-            float distance = std::sqrt(distance2);
-            float overlap = minDistance - distance;
-            if (overlap <= kOverlapTolerance) return;
-            Vec2 normal = distance > 1e-6f ? gap / distance : StackedDirection(i, j);
-            float share = ShareOf(resting_[i], priorities_[i], resting_[j], priorities_[j]);
-            positions_[i] += normal * (overlap * share);
-            positions_[j] -= normal * (overlap * (1 - share));
-            // Neither keeps pressing into the other.
-            velocities_[i] = WithoutPushInto(velocities_[i], normal);
-            velocities_[j] = WithoutPushInto(velocities_[j], -normal);
+        // Each pair once, from its lower number. The number test rides on the
+        // distance test: one branch, taken only by overlapping pairs.
+        near.ForEachRunNear(positions_[i], [&](const uint32_t* begin, const uint32_t* end) {
+            for (const uint32_t* k = begin; k < end; ++k) {
+                const uint32_t j = *k;
+                float minDistance = reach_[i] + reach_[j];
+                Vec2 gap = positions_[i] - positions_[j];
+                float distance2 = glm::dot(gap, gap);
+                if ((j > i) & (distance2 < minDistance * minDistance)) PushApart(i, j, gap, distance2, minDistance);
+            }
         });
     }
+}
+
+void NavSystem::PushApart(uint32_t i, uint32_t j, Vec2 gap, float distance2, float minDistance) {
+    float distance = std::sqrt(distance2);
+    float overlap = minDistance - distance;
+    if (overlap <= kOverlapTolerance) return;
+    Vec2 normal = distance > 1e-6f ? gap / distance : StackedDirection(i, j);
+    float share = ShareOf(resting_[i], priorities_[i], resting_[j], priorities_[j]);
+    positions_[i] += normal * (overlap * share);
+    positions_[j] -= normal * (overlap * (1 - share));
+    // Neither keeps pressing into the other.
+    velocities_[i] = WithoutPushInto(velocities_[i], normal);
+    velocities_[j] = WithoutPushInto(velocities_[j], -normal);
 }
 
 void NavSystem::WriteAgents(float dt) {

@@ -52,6 +52,7 @@ private:
     void UpdateArrivals(float dt);
     void Seek(float dt);
     void Separate();
+    void PushApart(uint32_t i, uint32_t j, Vec2 gap, float distance2, float minDistance);
     void WriteAgents(float dt);
     void BuildGrids();
     const NeighbourGrid& SizedGrid() const { return allSized_ ? grid_ : sizedGrid_; }

@@ -5,47 +5,89 @@
 
 namespace platform {
 
+namespace {
+// A dense block may have this many cells per point (plus a few): a crowd
+// strung along a road fits, one agent far off sends the grid to hashing.
+constexpr int64_t kDenseCellsPerPoint = 8;
+constexpr int64_t kDenseSpareCells = 64;
+}  // namespace
+
+uint32_t NeighbourGrid::SlotOf(Vec2 p) const {
+    if (!dense_) return Bucket(CellOf(p.x), CellOf(p.y));
+    return static_cast<uint32_t>((CellOf(p.y) - originZ_) * width_ + (CellOf(p.x) - originX_));
+}
+
 void NeighbourGrid::Build(const std::vector<Vec2>& points, float cellSize) {
     inverseCell_ = 1.0f / cellSize;
     size_t n = points.size();
-    // About two buckets per point keeps collisions rare.
-    uint32_t buckets = 16;
-    while (buckets < 2 * n) buckets *= 2;
-    mask_ = buckets - 1;
+    int64_t minX = 0, minZ = 0, maxX = -1, maxZ = -1;
+    for (size_t i = 0; i < n; ++i) {
+        int64_t cx = CellOf(points[i].x), cz = CellOf(points[i].y);
+        if (i == 0 || cx < minX) minX = cx;
+        if (i == 0 || cx > maxX) maxX = cx;
+        if (i == 0 || cz < minZ) minZ = cz;
+        if (i == 0 || cz > maxZ) maxZ = cz;
+    }
+    const int64_t width = maxX - minX + 1, height = maxZ - minZ + 1;
+    const int64_t limit = kDenseCellsPerPoint * static_cast<int64_t>(n) + kDenseSpareCells;
+    dense_ = n > 0 && width <= limit && height <= limit && width * height <= limit;
+    uint32_t slots;
+    if (dense_) {
+        originX_ = minX;
+        originZ_ = minZ;
+        width_ = width;
+        height_ = height;
+        slots = static_cast<uint32_t>(width * height);
+    } else {
+        // About two buckets per point keeps collisions rare.
+        uint32_t buckets = 16;
+        while (buckets < 2 * n) buckets *= 2;
+        mask_ = buckets - 1;
+        slots = buckets;
+    }
 
-    bucketStart_.assign(buckets + 1, 0);
-    bucketOf_.resize(n);
+    slotStart_.assign(slots + 1, 0);
+    slotOf_.resize(n);
     items_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        uint32_t b = Bucket(CellOf(points[i].x), CellOf(points[i].y));
-        bucketOf_[i] = b;
-        ++bucketStart_[b];
+        uint32_t slot = SlotOf(points[i]);
+        slotOf_[i] = slot;
+        ++slotStart_[slot];
     }
-    // Running sums: each entry now holds the end of its bucket.
-    for (uint32_t b = 1; b < buckets; ++b) bucketStart_[b] += bucketStart_[b - 1];
-    bucketStart_[buckets] = static_cast<uint32_t>(n);
-    // Fill each bucket from its end down; its entry counts down to its start.
-    for (size_t i = n; i-- > 0;) items_[--bucketStart_[bucketOf_[i]]] = static_cast<uint32_t>(i);
+    // Running sums: each entry now holds the end of its slot.
+    for (uint32_t b = 1; b < slots; ++b) slotStart_[b] += slotStart_[b - 1];
+    slotStart_[slots] = static_cast<uint32_t>(n);
+    // Fill each slot from its end down; its entry counts down to its start.
+    for (size_t i = n; i-- > 0;) items_[--slotStart_[slotOf_[i]]] = static_cast<uint32_t>(i);
     lastItem_ = n > 0 ? static_cast<uint32_t>(n - 1) : 0;
 }
 
 void NeighbourGrid::BuildPart(const NeighbourGrid& whole, const std::vector<uint8_t>& keep) {
     inverseCell_ = whole.inverseCell_;
+    dense_ = whole.dense_;
+    originX_ = whole.originX_;
+    originZ_ = whole.originZ_;
+    width_ = whole.width_;
+    height_ = whole.height_;
     mask_ = whole.mask_;
-    const uint32_t buckets = mask_ + 1;
-    bucketStart_.resize(whole.bucketStart_.size());
     items_.clear();
-    items_.reserve(whole.items_.size());
     lastItem_ = 0;
-    for (uint32_t b = 0; b < buckets; ++b) {
-        bucketStart_[b] = static_cast<uint32_t>(items_.size());
-        for (uint32_t k = whole.bucketStart_[b], end = whole.bucketStart_[b + 1]; k < end; ++k) {
+    if (whole.slotStart_.empty()) {  // the whole was never built: neither is the part
+        slotStart_.clear();
+        return;
+    }
+    const uint32_t slots = static_cast<uint32_t>(whole.slotStart_.size()) - 1;
+    slotStart_.resize(whole.slotStart_.size());
+    items_.reserve(whole.items_.size());
+    for (uint32_t b = 0; b < slots; ++b) {
+        slotStart_[b] = static_cast<uint32_t>(items_.size());
+        for (uint32_t k = whole.slotStart_[b], end = whole.slotStart_[b + 1]; k < end; ++k) {
             if (!keep[whole.items_[k]]) continue;
             items_.push_back(whole.items_[k]);
             lastItem_ = std::max(lastItem_, whole.items_[k]);
         }
     }
-    bucketStart_[buckets] = static_cast<uint32_t>(items_.size());
+    slotStart_[slots] = static_cast<uint32_t>(items_.size());
 }
 
 }  // namespace platform

@@ -1,8 +1,12 @@
 #pragma once
 // A uniform grid over the ground plane for finding an agent's neighbours.
-// Cells are hashed into a table sized to the number of points, so the grid
-// has no bounds; rebuilding it reuses its arrays and allocates nothing once
-// they have grown to the crowd's size.
+// When the points span few cells for their number, the grid is a dense block
+// of cells over their bounds, row by row: the three cells of a row around a
+// point are one run of the item list. Otherwise cells are hashed into a table
+// sized to the number of points, so the grid has no bounds. Either way a cell
+// lists its points by number, and a query visits the 3 x 3 cells row by row,
+// left to right. Rebuilding reuses the arrays and allocates nothing once they
+// have grown to the crowd's size.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -27,27 +31,48 @@ public:
         ForEachNearFrom(p, 0, fn);
     }
 
-    // The same for the points numbered `first` or more, in the same order
-    // (a bucket lists its points by number, so the others are passed over
-    // without being looked at).
+    // The same for the points numbered `first` or more, in the same order.
     template <class Fn>
     void ForEachNearFrom(Vec2 p, uint32_t first, Fn&& fn) const {
         if (items_.empty() || first > lastItem_) return;
-        int cx = CellOf(p.x), cz = CellOf(p.y);
+        ForEachRunNear(p, [&](const uint32_t* begin, const uint32_t* end) {
+            for (const uint32_t* k = begin; k < end; ++k)
+                if (*k >= first) fn(*k);
+        });
+    }
+
+    // The points of the 3 x 3 cells around `p` as runs of indices, in the
+    // order ForEachNear visits them: fn(begin, end) for each run. A caller
+    // that tests every point anyway can fold its own filter (a number range)
+    // into that test instead of having each run cut first.
+    template <class Fn>
+    void ForEachRunNear(Vec2 p, Fn&& fn) const {
+        if (items_.empty()) return;
+        const int64_t cx = CellOf(p.x), cz = CellOf(p.y);
+        if (dense_) {
+            // Cells outside the block are empty: clip the rows and columns to it.
+            const int64_t lo = std::max<int64_t>(cx - 1 - originX_, 0);
+            const int64_t hi = std::min<int64_t>(cx + 1 - originX_, width_ - 1);
+            if (lo > hi) return;
+            for (int64_t row = std::max<int64_t>(cz - 1 - originZ_, 0),
+                         last = std::min<int64_t>(cz + 1 - originZ_, height_ - 1);
+                 row <= last; ++row) {
+                const uint32_t* items = items_.data();
+                fn(items + slotStart_[row * width_ + lo], items + slotStart_[row * width_ + hi + 1]);
+            }
+            return;
+        }
         uint32_t seen[9];
         int seenCount = 0;
-        for (int dz = -1; dz <= 1; ++dz) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                uint32_t bucket = Bucket(cx + dx, cz + dz);
+        for (int64_t dz = -1; dz <= 1; ++dz) {
+            for (int64_t dx = -1; dx <= 1; ++dx) {
+                uint32_t bucket = Bucket(static_cast<int>(cx + dx), static_cast<int>(cz + dz));
                 // Two neighbouring cells may share a bucket; visit it once.
                 bool repeated = false;
                 for (int k = 0; k < seenCount; ++k) repeated = repeated || seen[k] == bucket;
                 if (repeated) continue;
                 seen[seenCount++] = bucket;
-                const uint32_t* begin = items_.data() + bucketStart_[bucket];
-                const uint32_t* end = items_.data() + bucketStart_[bucket + 1];
-                if (first > 0) begin = std::lower_bound(begin, end, first);
-                for (const uint32_t* k = begin; k < end; ++k) fn(*k);
+                fn(items_.data() + slotStart_[bucket], items_.data() + slotStart_[bucket + 1]);
             }
         }
     }
@@ -66,13 +91,19 @@ private:
         uint32_t h = static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u;
         return h & mask_;
     }
+    // The slot of a cell: its place in the dense block, or its hash bucket.
+    uint32_t SlotOf(Vec2 p) const;
 
     float inverseCell_ = 1;
+    bool dense_ = false;
+    // Dense: the block's first cell and its size in cells.
+    int64_t originX_ = 0, originZ_ = 0, width_ = 0, height_ = 0;
+    // Hashed: buckets - 1, a power of two less one.
     uint32_t mask_ = 0;
-    std::vector<uint32_t> bucketStart_;  // mask_ + 2 entries: start of each bucket, then the end
-    std::vector<uint32_t> bucketOf_;     // per point
-    std::vector<uint32_t> items_;        // point indices, bucket by bucket
-    uint32_t lastItem_ = 0;              // the highest index among them
+    std::vector<uint32_t> slotStart_;  // start of each cell or bucket, then the end
+    std::vector<uint32_t> slotOf_;     // per point
+    std::vector<uint32_t> items_;      // point indices, slot by slot
+    uint32_t lastItem_ = 0;            // the highest index among them
 };
 
 }  // namespace platform

@@ -180,6 +180,46 @@ TEST(NeighbourGridTest, PartsAndLaterNumbersKeepTheWholeGridsOrder) {
     }
 }
 
+// The separation's results hang on the order a query visits its neighbours:
+// row by row of the 3 x 3 cells, left to right, each cell by number. A crowd
+// on a road, packed or strung out, is visited in exactly that order, also
+// from a place pushed off its own cell or past the crowd's bounds.
+TEST(NeighbourGridTest, VisitsCellsRowByRowEachByNumber) {
+    const float cell = 0.5f;  // a power of two, so the test's cells are the grid's
+    auto cellOf = [&](Vec2 p) { return glm::ivec2(std::floor(p.x * (1 / cell)), std::floor(p.y * (1 / cell))); };
+    struct Case {
+        const char* name;
+        Vec2 spread;
+    };
+    const Case cases[] = {{"packed road", {6, 20}}, {"strung out", {4, 120}}};
+    std::mt19937 rng(5);
+    NeighbourGrid grid;
+    for (const Case& c : cases) {
+        std::uniform_real_distribution<float> x(-c.spread.x / 2, c.spread.x / 2), z(-c.spread.y / 2, c.spread.y / 2);
+        std::vector<Vec2> points(500);
+        for (auto& p : points) p = Vec2(x(rng), z(rng));
+        grid.Build(points, cell);
+        std::vector<Vec2> queries = points;
+        for (size_t i = 0; i < points.size(); i += 5) queries.push_back(points[i] + Vec2(0.3f, -0.2f));
+        queries.push_back(Vec2(c.spread.x / 2 + 0.2f, 0));  // just past the crowd's edge
+        for (size_t q = 0; q < queries.size(); ++q) {
+            const glm::ivec2 home = cellOf(queries[q]);
+            auto nearHome = [&](glm::ivec2 at) { return glm::abs(at.x - home.x) <= 1 && glm::abs(at.y - home.y) <= 1; };
+            std::vector<uint32_t> visited, expected;
+            // Points of other cells may come along (they share a bucket);
+            // callers filter those out by distance.
+            grid.ForEachNear(queries[q], [&](uint32_t j) {
+                if (nearHome(cellOf(points[j]))) visited.push_back(j);
+            });
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dx = -1; dx <= 1; ++dx)
+                    for (uint32_t j = 0; j < points.size(); ++j)
+                        if (cellOf(points[j]) == home + glm::ivec2(dx, dz)) expected.push_back(j);
+            ASSERT_EQ(visited, expected) << c.name << ", query " << q;
+        }
+    }
+}
+
 // A crowd member thrown to the edge of what a float holds (or to NaN) must
 // not overflow the cell index; each is still found from its own place.
 TEST(NeighbourGridTest, FarOffPointsShareTheEdgeCellsWithoutOverflow) {
@@ -494,8 +534,10 @@ TEST_F(NavFixture, CrowdChasingOneLeaderSettlesApartAndStill) {
     }
     EXPECT_GE(nearest, 1.5f * radius) << "agents stacked";
     EXPECT_LT(drift, 1e-3f) << "the settled crowd still moves";
-    // 300 bodies of 0.8 across fill about 12 x 20 of a 12-wide road.
-    EXPECT_LT(farthest, 30) << "some agents never caught up";
+    // 300 bodies of 0.8 across fill about 12 x 20 of a 12-wide road; how
+    // the pack settles hangs on the order its pairs are pushed apart (29 to
+    // 34 across starting spreads). One left behind would be 100 back.
+    EXPECT_LT(farthest, 36) << "some agents never caught up";
 }
 
 }  // namespace
