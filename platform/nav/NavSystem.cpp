@@ -286,14 +286,18 @@ void NavSystem::Separate() {
         // Without a radius it is pushed only by neighbours that have one.
         const NeighbourGrid& near = reach_[i] > 0 ? grid_ : SizedGrid();
         // Each pair once, from its lower number. The number test rides on the
-        // distance test: one branch, taken only by overlapping pairs.
+        // distance test (a pair met from its higher number gets a limit no
+        // distance is under): one branch, taken only by pairs to push apart.
         near.ForEachRunNear(positions_[i], [&](const uint32_t* begin, const uint32_t* end) {
+            const Vec2* position = positions_.data();
+            const float* reach = reach_.data();
             for (const uint32_t* k = begin; k < end; ++k) {
                 const uint32_t j = *k;
-                float minDistance = reach_[i] + reach_[j];
-                Vec2 gap = positions_[i] - positions_[j];
+                float minDistance = reach[i] + reach[j];
+                Vec2 gap = position[i] - position[j];
                 float distance2 = glm::dot(gap, gap);
-                if ((j > i) & (distance2 < minDistance * minDistance)) PushApart(i, j, gap, distance2, minDistance);
+                float limit = j > i ? minDistance * minDistance : -1.0f;
+                if (distance2 < limit) PushApart(i, j, gap, distance2, minDistance);
             }
         });
     }
