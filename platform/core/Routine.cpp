@@ -22,6 +22,8 @@ Routine::~Routine() {
     if (handle_) handle_.destroy();
 }
 
+static_assert(RoutineRecord::kWaitKinds <= 8, "the scene counts waiters in an array of eight");
+
 void RoutineRecord::SetWait(WaitKind kind) {
     if (wait != kNone) --scene->waitCounts_[wait];
     if (kind != kNone) ++scene->waitCounts_[kind];
@@ -74,6 +76,8 @@ bool Routine::ChildAwaiter::await_suspend(Handle parent) {
     RoutineRecord& c = p.scene->NewRecord(*p.owner, child);
     p.SetWait(RoutineRecord::kRoutine);
     p.key = c.serial;
+    c.parent = &p;
+    c.parentSerial = p.serial;
     p.scene->ResumeRecord(c);
     // The child's record stays put while the parent runs: records are only
     // recycled at the end of the frame, when no routine is running.
@@ -96,7 +100,7 @@ bool RoutineId::Awaiter::await_ready() const noexcept {
 
 bool RoutineId::Awaiter::await_suspend(Routine::Handle h) {
     RoutineRecord& r = RecordOf(h);
-    r.SetWait(RoutineRecord::kRoutine);
+    r.SetWait(RoutineRecord::kRoutineId);
     r.key = serial;
     return true;
 }
@@ -153,14 +157,26 @@ void Scene::ResumeRecord(RoutineRecord& r) {
 }
 
 void Scene::FinishRecord(RoutineRecord& r) {
+    using R = RoutineRecord;
     uint64_t serial = r.serial;
     KillRecord(r);
-    if (waitCounts_[RoutineRecord::kRoutine] == 0) return;
-    // Whoever awaited this routine goes on now.
-    for (size_t i = 0; i < routines_.size(); ++i) {
-        RoutineRecord& w = *routines_[i];
-        if (!w.dead && !w.running && w.wait == RoutineRecord::kRoutine && w.key == serial) ResumeRecord(w);
+    if (waitCounts_[R::kRoutineId] > 0) {
+        // Whoever awaited this routine goes on now.
+        for (size_t i = 0; i < routines_.size(); ++i) {
+            RoutineRecord& w = *routines_[i];
+            if (!w.dead && !w.running && AwaitsRoutine(w, serial)) ResumeRecord(w);
+        }
+        return;
     }
+    // Awaited by its id by nobody: only the parent that started it can be
+    // waiting for it, and the record knows its parent.
+    RoutineRecord* parent = r.parent;
+    if (parent && parent->serial == r.parentSerial && !parent->dead && !parent->running && AwaitsRoutine(*parent, serial))
+        ResumeRecord(*parent);
+}
+
+bool Scene::AwaitsRoutine(const RoutineRecord& w, uint64_t serial) {
+    return (w.wait == RoutineRecord::kRoutine || w.wait == RoutineRecord::kRoutineId) && w.key == serial;
 }
 
 void Scene::KillRecord(RoutineRecord& r) {
@@ -181,10 +197,10 @@ void Scene::StopRoutine(RoutineId id) {
         if (r->serial == id.Serial() && !r->dead) {
             uint64_t serial = r->serial;
             KillRecord(*r);
-            if (waitCounts_[RoutineRecord::kRoutine] == 0) return;
+            if (waitCounts_[RoutineRecord::kRoutine] + waitCounts_[RoutineRecord::kRoutineId] == 0) return;
             // A parent awaiting it is stopped too, as is a child it awaited.
             for (auto& w : routines_)
-                if (!w->dead && w->wait == RoutineRecord::kRoutine && w->key == serial) KillRecord(*w);
+                if (!w->dead && AwaitsRoutine(*w, serial)) KillRecord(*w);
             return;
         }
 }

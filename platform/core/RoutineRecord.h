@@ -9,7 +9,9 @@ namespace platform {
 class Scene;
 
 struct RoutineRecord {
-    enum WaitKind { kNone, kTime, kFixedStep, kFrame, kUntil, kRoutine };
+    // kRoutine: a parent awaiting the child it started; kRoutineId: any
+    // routine awaiting another by its id.
+    enum WaitKind { kNone, kTime, kFixedStep, kFrame, kUntil, kRoutine, kRoutineId, kWaitKinds };
 
     Scene* scene = nullptr;
     Component* owner = nullptr;
@@ -19,7 +21,11 @@ struct RoutineRecord {
     double until = 0;                 // kTime
     long long requestedAt = 0;        // kFrame / kFixedStep: the count when asked
     bool (*done)(uint64_t) = nullptr; // kUntil
-    uint64_t key = 0;                 // kUntil key, kRoutine serial awaited
+    uint64_t key = 0;                 // kUntil key, kRoutine / kRoutineId serial awaited
+    // A child's parent, which awaits it (kRoutine) while the serial matches:
+    // records are reused, and the parent may have ended and its record gone to another.
+    RoutineRecord* parent = nullptr;
+    uint64_t parentSerial = 0;
     bool running = false;             // somewhere on the call stack now
     bool killed = false;              // stop requested while running
     bool dead = false;                // frame freed; record awaits reuse

@@ -157,6 +157,7 @@ private:
     void ResumeRecord(RoutineRecord& r);
     void FinishRecord(RoutineRecord& r);
     void ResumeDue(int phase);
+    static bool AwaitsRoutine(const RoutineRecord& w, uint64_t serial);
     void ResumeConditions();
     void KillRecord(RoutineRecord& r);
     RoutineRecord& NewRecord(Component& owner, Routine::Handle h);
@@ -198,7 +199,7 @@ private:
     RoutineRecord* running_ = nullptr;
     // How many routines wait in each way (indexed by RoutineRecord::WaitKind),
     // so a phase with nobody waiting its way skips the walk over every routine.
-    std::array<size_t, 6> waitCounts_{};
+    std::array<size_t, 8> waitCounts_{};
 
     double time_ = 0, fixedTime_ = 0, deltaTime_ = 0;
     long long frameCount_ = 0, fixedStepCount_ = 0;

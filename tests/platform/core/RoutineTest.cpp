@@ -197,4 +197,28 @@ TEST_F(Fixture, AwaitingAStartedRoutineById) {
     EXPECT_TRUE(waiter->done);
 }
 
+// Parents go on after their children whether or not someone else awaits a
+// routine by its id at the same time (the scheduler finds the waiters of an
+// ended routine in two ways, depending on that).
+TEST_F(Fixture, ParentsGoOnAfterTheirChildrenBesideAWaitByIdOrNot) {
+    for (bool byId : {false, true}) {
+        trace.clear();
+        Waiter* waiter = nullptr;
+        if (byId) {
+            waiter = scene.CreateObject("W")->AddComponent<Waiter>();
+            waiter->target = StartRoutine(*runner, runner->Child("awaited"));
+            StartRoutine(*waiter, waiter->AwaitTarget());
+        }
+        StartRoutine(*runner, runner->Parent());
+        scene.RunFor(0.5);
+        const std::vector<std::string> parent = {"parent.begin", "child.begin", "child.end", "parent.after",
+                                                 "second.begin", "second.end", "parent.end"};
+        std::vector<std::string> seen;
+        for (const std::string& t : trace)
+            if (t.rfind("awaited", 0) != 0) seen.push_back(t);
+        EXPECT_EQ(seen, parent) << (byId ? "beside a wait by id" : "alone");
+        if (waiter) EXPECT_TRUE(waiter->done);
+    }
+}
+
 }  // namespace
