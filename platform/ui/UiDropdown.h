@@ -10,7 +10,7 @@
 
 namespace platform {
 
-class UiDropdown : public Component {
+class UiDropdown final : public Component {
     THRONG_COMPONENT(UiDropdown)
 public:
     std::vector<std::string> options;

@@ -12,7 +12,7 @@ namespace platform {
 
 class SceneObject;
 
-class UiGroup : public Component, public Fadable {
+class UiGroup final : public Component, public Fadable {
     THRONG_COMPONENT(UiGroup)
 public:
     float alpha = 1;

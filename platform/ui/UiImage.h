@@ -11,7 +11,7 @@ namespace platform {
 
 struct Picture;
 
-class UiImage : public Component, public Tintable {
+class UiImage final : public Component, public Tintable {
     THRONG_COMPONENT(UiImage)
 public:
     Color color{1, 1, 1, 1};

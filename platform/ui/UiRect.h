@@ -18,7 +18,7 @@ struct UiBox {
     bool Contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
 };
 
-class UiRect : public Component {
+class UiRect final : public Component {
     THRONG_COMPONENT(UiRect)
 public:
     Vec2 anchorMin{0.5f, 0.5f};

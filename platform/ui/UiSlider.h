@@ -7,7 +7,7 @@
 
 namespace platform {
 
-class UiSlider : public Component {
+class UiSlider final : public Component {
     THRONG_COMPONENT(UiSlider)
 public:
     float value = 0;

@@ -1,6 +1,7 @@
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -35,6 +36,38 @@ bool Interactable(Component* c) {
     if (auto* d = dynamic_cast<UiDropdown*>(c)) own = d->interactable;
     if (auto* s = dynamic_cast<UiSlider*>(c)) own = s->interactable;
     return own && UiGroup::AllowsInteraction(c->Owner());
+}
+
+// The widget parts of one object, found in one walk over its components: the
+// first of each kind, as GetComponent finds it. The kinds are final classes,
+// so a component is of a kind exactly when its type is that kind.
+struct UiParts {
+    UiGroup* group = nullptr;
+    UiRect* rect = nullptr;
+    UiSlider* slider = nullptr;
+    UiDropdown* dropdown = nullptr;
+    UiImage* image = nullptr;
+    UiText* text = nullptr;
+};
+
+template <class T>
+void Keep(T*& slot, Component* c, const std::type_info& type) {
+    if (!slot && type == typeid(T)) slot = static_cast<T*>(c);
+}
+
+UiParts PartsOf(const SceneObject& object) {
+    UiParts parts;
+    for (const auto& owned : object.Components()) {
+        Component* c = owned.get();
+        const std::type_info& type = typeid(*c);
+        Keep(parts.group, c, type);
+        Keep(parts.rect, c, type);
+        Keep(parts.slider, c, type);
+        Keep(parts.dropdown, c, type);
+        Keep(parts.image, c, type);
+        Keep(parts.text, c, type);
+    }
+    return parts;
 }
 
 }  // namespace
@@ -73,12 +106,12 @@ void UiSystem::LayoutCanvas(UiCanvas& canvas) {
     if (!object.Parent()) object.transform.SetLocalPosition(Vec3(pivot, 0));
     float alpha = 1;
     bool blocks = true;
-    if (auto* g = object.GetComponent<UiGroup>(); g && g->IsEnabled()) {
+    const UiParts parts = PartsOf(object);
+    if (UiGroup* g = parts.group; g && g->IsEnabled()) {
         alpha = g->alpha;
         blocks = g->blocksRaycasts;
     }
-    elements_.push_back({&object, {Vec2(0, 0), size}, object.GetComponent<UiImage>(), object.GetComponent<UiText>(),
-                         alpha, blocks, scaleFactor});
+    elements_.push_back({&object, {Vec2(0, 0), size}, parts.image, parts.text, alpha, blocks, scaleFactor});
     for (SceneObject* child : object.transform.Children())
         LayoutObject(*child, local, pivot, Vec2(1, 1), alpha, blocks, scaleFactor);
 }
@@ -86,21 +119,21 @@ void UiSystem::LayoutCanvas(UiCanvas& canvas) {
 void UiSystem::LayoutObject(SceneObject& object, const UiBox& parentLocal, Vec2 parentPivot, Vec2 parentScale,
                             float alpha, bool blocks, float scaleFactor) {
     if (!object.ActiveInHierarchy()) return;
-    if (auto* g = object.GetComponent<UiGroup>(); g && g->IsEnabled()) {
+    const UiParts parts = PartsOf(object);
+    if (UiGroup* g = parts.group; g && g->IsEnabled()) {
         alpha *= g->alpha;
         blocks = blocks && g->blocksRaycasts;
     }
     UiBox local = parentLocal;
     Vec2 pivot = parentPivot, scale = parentScale;
-    if (auto* rect = object.GetComponent<UiRect>(); rect && rect->IsEnabled()) {
+    if (UiRect* rect = parts.rect; rect && rect->IsEnabled()) {
         rect->Layout(parentLocal, parentPivot, parentScale);
         local = rect->LocalBox();
         pivot = rect->CanvasPivot();
         scale = rect->CanvasScale();
-        if (auto* slider = object.GetComponent<UiSlider>()) slider->UpdateFill();
-        if (auto* dropdown = object.GetComponent<UiDropdown>()) dropdown->UpdateCaption();
-        elements_.push_back({&object, rect->CanvasBox(), object.GetComponent<UiImage>(), object.GetComponent<UiText>(),
-                             alpha, blocks, scaleFactor});
+        if (parts.slider) parts.slider->UpdateFill();
+        if (parts.dropdown) parts.dropdown->UpdateCaption();
+        elements_.push_back({&object, rect->CanvasBox(), parts.image, parts.text, alpha, blocks, scaleFactor});
     }
     for (SceneObject* child : object.transform.Children())
         LayoutObject(*child, local, pivot, scale, alpha, blocks, scaleFactor);

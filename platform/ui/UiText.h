@@ -10,7 +10,7 @@
 
 namespace platform {
 
-class UiText : public Component, public Tintable {
+class UiText final : public Component, public Tintable {
     THRONG_COMPONENT(UiText)
 public:
     std::string text;
