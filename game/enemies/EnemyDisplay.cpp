@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/enemies/CrowdPlaces.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/flow/RunStats.h"
@@ -148,11 +149,14 @@ void EnemyDisplay::ChooseTarget() {
         if (Distance(_player->Owner().transform.Position(), mine) < attackDistance) target = &_player->Owner();
         return;
     }
-    for (auto& member : _player->myPersonList) {
-        if (!member) continue;
-        // The distance first: most of the crowd is out of reach, and it is
-        // cheaper than finding the person's component.
-        if (!(Distance(member->transform.Position(), mine) < attackDistance)) continue;
+    // Measured over the crowd's places as read for this pass; only a member
+    // within reach is looked up, from the crowd list itself.
+    const CrowdPlaces& places = CrowdPlaces::Of(*_player);
+    const std::vector<Vec3>& positions = places.Positions();
+    for (size_t k = 0; k < positions.size(); ++k) {
+        if (!(glm::length(positions[k] - mine) < attackDistance)) continue;  // as Distance() measures
+        SceneObject* member = _player->myPersonList[k].Get();
+        if (!member || member != places.Members()[k]) continue;
         auto* person = member->GetComponent<PersonDisplay>();
         if (person && !person->isDead) {
             target = member;

@@ -325,6 +325,23 @@ TEST_F(FieldTest, TheTargetIsTheFirstLivingPersonInReachInCrowdOrder) {
     EXPECT_EQ(enemy.target, Ref<SceneObject>(&first.Owner()));
 }
 
+// Each choice measures the crowd where it stands then: a person walked into
+// reach (or out of it) since the last choice is seen at the next one.
+TEST_F(FieldTest, EachChoiceSeesWhereTheCrowdStandsNow) {
+    EnemyDisplay& enemy = Enemy({0, 0, 40}, true);
+    enemy._navmesh->SetEnabled(false);  // it stays where it is put
+    const float reach = enemy.attackDistance;
+    PersonDisplay& near = Person({reach + 1, 0, 40});
+    PersonDisplay& far = Person({-reach - 1, 0, 40});
+    near._navmesh->SetEnabled(false);
+    far._navmesh->SetEnabled(false);
+    Run(0.5);
+    EXPECT_FALSE(enemy.target) << "nobody in reach yet";
+    far.Owner().transform.SetPosition({-0.5f * reach, 0, 40});
+    Run(0.25);
+    EXPECT_EQ(enemy.target, Ref<SceneObject>(&far.Owner())) << "walked into reach";
+}
+
 TEST_F(FieldTest, WithTheCrowdEmptyAnEnemyInReachLungesAtTheLeader) {
     EnemyDisplay& enemy = Enemy(leaderAt - Vec3(0, 0, 1.5f), true);
     Run(0.5);
