@@ -106,7 +106,8 @@ void PersonDisplay::OnFrame() {
         FindPlayer();
         return;
     }
-    if (!_animator || _animator->IsEnabled() || isDead) return;
+    // Its own flag first: a fallen person's animator need not be fetched.
+    if (isDead || !_animator || _animator->IsEnabled()) return;
     if (Distance(_player->Owner().transform.Position(), Owner().transform.Position()) < kAnimateWithin)
         _animator->SetEnabled(true);
 }

@@ -147,6 +147,19 @@ void NavSystem::Step(float dt) {
     WriteAgents(dt);
 }
 
+// Agents and their objects lie scattered in memory, and a step walks them in
+// order: the agent eight places on and the object four on are asked for
+// ahead, so their loads overlap the work on this one.
+void NavSystem::FetchAhead(size_t i) const {
+    constexpr size_t kAgentsAhead = 8, kObjectsAhead = 4;
+    if (i + kAgentsAhead < agents_.size()) __builtin_prefetch(agents_[i + kAgentsAhead]);
+    if (i + kObjectsAhead < agents_.size()) {
+        const char* transform = reinterpret_cast<const char*>(&agents_[i + kObjectsAhead]->Owner().transform);
+        __builtin_prefetch(transform);
+        __builtin_prefetch(transform + sizeof(Transform) - 1);
+    }
+}
+
 void NavSystem::ReadAgents() {
     size_t n = agents_.size();
     positions_.resize(n);
@@ -156,6 +169,7 @@ void NavSystem::ReadAgents() {
     float maxRadius = 0;
     allSized_ = true;
     for (size_t i = 0; i < n; ++i) {
+        FetchAhead(i);
         NavAgent& a = *agents_[i];
         Vec3 p = a.Owner().transform.Position();
         positions_[i] = Ground(p);
@@ -318,6 +332,7 @@ void NavSystem::PushApart(uint32_t i, uint32_t j, Vec2 gap, float distance2, flo
 
 void NavSystem::WriteAgents(float dt) {
     for (size_t i = 0; i < agents_.size(); ++i) {
+        FetchAhead(i);
         NavAgent& a = *agents_[i];
         WalkableRegion::Point p = region_.Nearest(positions_[i], heights_[i], a.placeHint_);
         Vec3& velocity = velocities_[i];
