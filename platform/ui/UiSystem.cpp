@@ -51,21 +51,22 @@ struct UiParts {
 };
 
 template <class T>
-void Keep(T*& slot, Component* c, const std::type_info& type) {
-    if (!slot && type == typeid(T)) slot = static_cast<T*>(c);
+void Keep(T*& slot, Component* c) {
+    if (!slot) slot = static_cast<T*>(c);
 }
 
 UiParts PartsOf(const SceneObject& object) {
     UiParts parts;
     for (const auto& owned : object.Components()) {
         Component* c = owned.get();
+        // The commonest kinds first; a component stops at its own kind.
         const std::type_info& type = typeid(*c);
-        Keep(parts.group, c, type);
-        Keep(parts.rect, c, type);
-        Keep(parts.slider, c, type);
-        Keep(parts.dropdown, c, type);
-        Keep(parts.image, c, type);
-        Keep(parts.text, c, type);
+        if (type == typeid(UiRect)) Keep(parts.rect, c);
+        else if (type == typeid(UiImage)) Keep(parts.image, c);
+        else if (type == typeid(UiText)) Keep(parts.text, c);
+        else if (type == typeid(UiGroup)) Keep(parts.group, c);
+        else if (type == typeid(UiSlider)) Keep(parts.slider, c);
+        else if (type == typeid(UiDropdown)) Keep(parts.dropdown, c);
     }
     return parts;
 }
