@@ -107,6 +107,8 @@ void Joint::Sync() {
         return;
     }
     if (enablePreprocessing) constraint_->setOverrideNumSolverIterations(std::max(1, preprocessingIterations));
+    constraint_->setUserConstraintPtr(this);
+    constraint_->setUserConstraintType(PhysicsSystem::kStandsForJoint);
     system_->World().addConstraint(constraint_.get(), true);
     inWorld_ = true;
     btTransform frameA, frameB;

@@ -373,9 +373,15 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
 
 void PhysicsSystem::RemoveBody(Rigidbody& b) {
     if (!b.registered_) return;
-    // A joint on the body's own object holds it (an object has one body).
-    for (Joint* j : joints_)
-        if (&j->Owner() == &b.Owner() || j->madeWithConnected_ == &b || j->connectedBody.Get() == &b) j->Remove();
+    // Every joint made with the body goes (it is made again once both ends
+    // are back). The body's own constraint list names them, which spares
+    // walking every joint of the world for each body of a ragdoll frozen.
+    for (int left = b.body_ ? b.body_->getNumConstraintRefs() : 0; left > 0; --left) {
+        btTypedConstraint* constraint = b.body_->getConstraintRef(0);
+        if (constraint->getUserConstraintType() == kStandsForJoint)
+            static_cast<Joint*>(constraint->getUserConstraintPtr())->Remove();
+        if (b.body_->getNumConstraintRefs() == left) world_->removeConstraint(constraint);
+    }
     b.registered_ = false;
     bodies_.erase(std::find(bodies_.begin(), bodies_.end(), &b));
     b.RemoveFromWorld();

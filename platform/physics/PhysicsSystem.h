@@ -61,6 +61,8 @@ public:
     // What a library object's user index says it stands for.
     static constexpr int kStandsForCollider = 1;
     static constexpr int kStandsForBody = 2;
+    // What a library constraint's user type says it stands for.
+    static constexpr int kStandsForJoint = 3;
 
 private:
     friend class Collider;

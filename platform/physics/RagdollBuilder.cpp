@@ -1,6 +1,7 @@
 #include "platform/physics/RagdollBuilder.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -76,6 +77,7 @@ void JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimits&
     joint->connectedBody = &parentBody;
     joint->enableProjection = options.enableProjection;
     joint->enablePreprocessing = options.enablePreprocessing;
+    joint->preprocessingIterations = options.preprocessingIterations;
     joint->Rebuild();  // limits may have changed on a second build
 }
 
@@ -121,7 +123,6 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
                      (bones.rig ? ": its humanoid rig is missing bones." : ": it has no humanoid rig."));
         return false;
     }
-    std::array<Rigidbody*, kHumanBoneCount> bodies{};
     std::array<float, kHumanBoneCount> volumes{};
     float totalVolume = 0;
     for (int b = 0; b < kHumanBoneCount; ++b) {
@@ -135,25 +136,35 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         collider.center = shape.center;
         collider.layer = options.layer;
         collider.SetEnabled(true);
-        Rigidbody& body = GetOrAdd<Rigidbody>(bone);
-        body.isKinematic = false;
-        body.useGravity = true;
-        body.drag = options.drag;
-        body.angularDrag = options.angularDrag;
-        body.SetRollingFriction(options.rollingFriction);
-        body.SetSleepingSpeeds(Rigidbody::kSleepLinearSpeed, options.sleepAngularSpeed);
-        body.ClearConstraints();
-        bodies[b] = &body;
         volumes[b] = collider.Volume();
         totalVolume += volumes[b];
     }
-    for (int b = 0; b < kHumanBoneCount; ++b) {
-        float share = totalVolume > 0 ? volumes[b] / totalVolume : 1.0f / kHumanBoneCount;
-        bodies[b]->mass = options.totalWeight * share;
-        bodies[b]->Refresh();
-    }
     const int group = options.selfCollision ? 0 : PhysicsSystem::Of(*bones.rig->GetScene()).NewPassThroughGroup();
-    for (Rigidbody* body : bodies) body->SetPassThroughGroup(group);
+    std::array<Rigidbody*, kHumanBoneCount> bodies{};
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        SceneObject& bone = *bones.bones[b].Get();
+        // A new body is set up before it is attached, so that it enters the
+        // world once, as it will be; one left by an earlier build takes the
+        // settings at its refresh.
+        Rigidbody* body = bone.GetComponent<Rigidbody>();
+        std::unique_ptr<Rigidbody> made;
+        if (!body) {
+            made = std::make_unique<Rigidbody>();
+            body = made.get();
+        }
+        body->isKinematic = false;
+        body->useGravity = true;
+        body->drag = options.drag;
+        body->angularDrag = options.angularDrag;
+        body->constraints = RigidbodyConstraints::None;
+        body->mass = options.totalWeight * (totalVolume > 0 ? volumes[b] / totalVolume : 1.0f / kHumanBoneCount);
+        body->SetRollingFriction(options.rollingFriction);
+        body->SetSleepingSpeeds(Rigidbody::kSleepLinearSpeed, options.sleepAngularSpeed);
+        body->SetPassThroughGroup(group);
+        if (made) bone.AttachComponent(std::move(made));
+        else body->Refresh();
+        bodies[b] = body;
+    }
     for (int b = 0; b < kHumanBoneCount; ++b) {
         HumanBone bone = static_cast<HumanBone>(b);
         HumanBone parent = bones.rig->Parent(bone);
