@@ -14,8 +14,13 @@ void RunTimeRagdollCreator::CreateRagdolll(SceneObject& character) {
     options.jointKind = RagdollJointKind::CharacterJoint;
     // A character that says how its ragdoll comes to rest has it taken out
     // of the simulation once it lies still.
+    // Room is made first, so that a ragdoll frozen for it can hand on its
+    // parts.
     RagdollRest* rest = character.GetComponent<RagdollRest>();
-    if (rest) options.layer = rest->layer;
+    if (rest) {
+        options.layer = rest->layer;
+        rest->MakeRoom();
+    }
     bool built = RagdollBuilder::Build(bones, options);
     if (built && rest) rest->Begin();
     character.ForEachComponentInChildren<CharacterJoint>([](CharacterJoint& joint) {

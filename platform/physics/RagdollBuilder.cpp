@@ -52,7 +52,7 @@ RagdollLimits LimitsFor(HumanBone bone) {
     }
 }
 
-void JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimits& limits, const RagdollOptions& options) {
+Joint& JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimits& limits, const RagdollOptions& options) {
     Joint* joint = nullptr;
     if (options.jointKind == RagdollJointKind::CharacterJoint) {
         auto& j = GetOrAdd<CharacterJoint>(bone);
@@ -79,6 +79,7 @@ void JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimits&
     joint->enablePreprocessing = options.enablePreprocessing;
     joint->preprocessingIterations = options.preprocessingIterations;
     joint->Rebuild();  // limits may have changed on a second build
+    return *joint;
 }
 
 }  // namespace
@@ -139,19 +140,22 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         volumes[b] = collider.Volume();
         totalVolume += volumes[b];
     }
-    const int group = options.selfCollision ? 0 : PhysicsSystem::Of(*bones.rig->GetScene()).NewPassThroughGroup();
+    // New bodies are set up before they are attached, so that each enters
+    // the world once, as it will be; bodies left by an earlier build take the
+    // settings at their refresh.
+    PhysicsSystem& physics = PhysicsSystem::Of(*bones.rig->GetScene());
+    const int group = options.selfCollision ? 0 : physics.NewPassThroughGroup();
     std::array<Rigidbody*, kHumanBoneCount> bodies{};
+    std::array<std::unique_ptr<Rigidbody>, kHumanBoneCount> made;
+    bool allNew = true;
     for (int b = 0; b < kHumanBoneCount; ++b) {
         SceneObject& bone = *bones.bones[b].Get();
-        // A new body is set up before it is attached, so that it enters the
-        // world once, as it will be; one left by an earlier build takes the
-        // settings at its refresh.
         Rigidbody* body = bone.GetComponent<Rigidbody>();
-        std::unique_ptr<Rigidbody> made;
         if (!body) {
-            made = std::make_unique<Rigidbody>();
-            body = made.get();
+            made[b] = std::make_unique<Rigidbody>();
+            body = made[b].get();
         }
+        allNew = allNew && made[b] && bone.ActiveInHierarchy() && !bone.IsTemplate();
         body->isKinematic = false;
         body->useGravity = true;
         body->drag = options.drag;
@@ -161,16 +165,24 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         body->SetRollingFriction(options.rollingFriction);
         body->SetSleepingSpeeds(Rigidbody::kSleepLinearSpeed, options.sleepAngularSpeed);
         body->SetPassThroughGroup(group);
-        if (made) bone.AttachComponent(std::move(made));
-        else body->Refresh();
         bodies[b] = body;
     }
+    // A ragdoll frozen to make room for this one may have left its parts in
+    // the world (RagdollBudget::MakeRoom): they are taken over, bone for bone.
+    const bool handedOn = allNew && options.jointKind == RagdollJointKind::CharacterJoint &&
+                          physics.TakeSpareBodies(bodies, options.layer);
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        if (made[b]) bones.bones[b].Get()->AttachComponent(std::move(made[b]));
+        else bodies[b]->Refresh();
+    }
+    std::array<Joint*, kHumanBoneCount> joints{};
     for (int b = 0; b < kHumanBoneCount; ++b) {
         HumanBone bone = static_cast<HumanBone>(b);
         HumanBone parent = bones.rig->Parent(bone);
         if (parent == bone) continue;  // the hips: the root of the chain
-        JoinToParent(*bones.bones[b].Get(), *bodies[static_cast<size_t>(parent)], options.limits[b], options);
+        joints[b] = &JoinToParent(*bones.bones[b].Get(), *bodies[static_cast<size_t>(parent)], options.limits[b], options);
     }
+    if (handedOn) physics.TakeSpareJoints(bodies, joints);
     return true;
 }
 
