@@ -11,8 +11,10 @@
 
 namespace platform {
 
-void RagdollRest::Begin() {
-    bones_ = RagdollBuilder::BoneReferencesOf(Owner());
+void RagdollRest::Begin() { Begin(RagdollBuilder::BoneReferencesOf(Owner())); }
+
+void RagdollRest::Begin(const BoneReferences& bones) {
+    bones_ = bones;
     age_ = 0;
     still_ = 0;
     frozen_ = false;

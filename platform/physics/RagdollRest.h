@@ -34,8 +34,10 @@ public:
     // A ragdoll is about to be built on this character: makes room for it
     // under `maxFalling` (RagdollBudget::MakeRoom).
     void MakeRoom();
-    // The ragdoll on this character was just built: starts watching it.
+    // The ragdoll on this character was just built: starts watching it
+    // (its bones, when the builder has them at hand).
     void Begin();
+    void Begin(const BoneReferences& bones);
     void OnFixedStep() override;
     bool Frozen() const { return frozen_; }
     // Takes the ragdoll out of the simulation now, in the pose it has. With

@@ -88,7 +88,8 @@ void Rigidbody::OnDisable() {
 
 void Rigidbody::MakeLibraryBody() {
     if (body_) return;
-    compound_ = std::make_unique<btCompoundShape>();
+    // The shape until the first rebuild; no bounds tree of its own.
+    compound_ = std::make_unique<btCompoundShape>(false, 0);
     motion_ = std::make_unique<FollowObject>(*this);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, compound_.get());
     body_ = std::make_unique<btRigidBody>(info);
@@ -202,10 +203,10 @@ void Rigidbody::RebuildShape() {
 
     // A single collider sits at the centre of mass: the body takes its shape
     // as it is, which the library collides faster than a compound of one.
-    compound_ = std::make_unique<btCompoundShape>(false, static_cast<int>(parts_.size()));
     if (parts_.size() == 1) {
         body_->setCollisionShape(parts_[0]->shape_.get());
     } else {
+        compound_ = std::make_unique<btCompoundShape>(false, static_cast<int>(parts_.size()));
         for (Collider* c : parts_) {
             btTransform local(btQuaternion::getIdentity(), ToBt(c->ScaledCenter() - comLocal_));
             compound_->addChildShape(local, c->shape_.get());
