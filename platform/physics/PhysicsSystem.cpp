@@ -8,6 +8,7 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/CapsuleBoxContact.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/IslandSolverWorld.h"
 #include "platform/physics/Joint.h"
@@ -295,6 +296,9 @@ PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(),
     // every world asks for the same.)
     gDeactivationTime = kSleepAfterSeconds;
     world_ = &library_->world;
+    // Ragdoll limbs on the road and on gate pieces: exact capsule-box contacts
+    // in place of the library's general search.
+    RegisterCapsuleBoxContacts(library_->dispatcher);
     world_->setGravity(ToBt(gravity_));
     world_->getSolverInfo().m_numIterations = kSolverIterations;
     world_->getSolverInfo().m_leastSquaresResidualThreshold = kSolvedResidual;
