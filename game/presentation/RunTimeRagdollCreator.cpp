@@ -1,7 +1,6 @@
 #include "game/presentation/RunTimeRagdollCreator.h"
 
 #include "platform/core/Log.h"
-#include "platform/physics/CharacterJoint.h"
 #include "platform/physics/RagdollBuilder.h"
 #include "platform/physics/RagdollRest.h"
 
@@ -12,16 +11,18 @@ void RunTimeRagdollCreator::CreateRagdolll(SceneObject& character) {
     RagdollOptions options = RagdollBuilder::DetectOptions(bones);
     options.totalWeight = kTotalWeight;
     options.jointKind = RagdollJointKind::CharacterJoint;
+    options.enableProjection = true;
+    options.enablePreprocessing = true;
     // A character that says how its ragdoll comes to rest has it taken out
-    // of the simulation once it lies still.
+    // of the simulation once it lies still. Room under its bound is made
+    // first, so that a ragdoll frozen for it can hand on its parts.
     RagdollRest* rest = character.GetComponent<RagdollRest>();
-    if (rest) options.layer = rest->layer;
+    if (rest) {
+        options.layer = rest->layer;
+        rest->MakeRoom();
+    }
     bool built = RagdollBuilder::Build(bones, options);
-    if (built && rest) rest->Begin();
-    character.ForEachComponentInChildren<CharacterJoint>([](CharacterJoint& joint) {
-        joint.enableProjection = true;
-        joint.enablePreprocessing = true;
-    });
+    if (built && rest) rest->Begin(bones);
     Log::Write("<color=#34ED0B><b> A ragdoll was successfully created. </b> </color>");
 }
 

@@ -15,17 +15,35 @@ constexpr float kLimitBias = 0.3f;
 
 // The library's twist range is symmetric: the frames are turned about the
 // twist axis to the middle of [lowTwistLimit, highTwistLimit].
-std::unique_ptr<btTypedConstraint> CharacterJoint::MakeConstraint() {
-    Quat frame = WorldFrameRotation(swingAxis);
-    btTransform inOwn, inConnected;
-    LocalFrames(frame, inOwn, inConnected);
+void CharacterJoint::RestFrames(btTransform& inOwn, btTransform& inConnected) const {
+    LocalFrames(WorldFrameRotation(swingAxis), inOwn, inConnected);
     float low = std::min(lowTwistLimit, highTwistLimit), high = std::max(lowTwistLimit, highTwistLimit);
     btQuaternion middle(btVector3(1, 0, 0), glm::radians(0.5f * (low + high)));
     inConnected.setRotation(inConnected.getRotation() * middle);
-    auto joint = MakeBetween<btConeTwistConstraint>(inOwn, inConnected);
+}
+
+void CharacterJoint::SetLimits(btConeTwistConstraint& joint) const {
+    float low = std::min(lowTwistLimit, highTwistLimit), high = std::max(lowTwistLimit, highTwistLimit);
     auto span = [](float degrees) { return glm::radians(std::clamp(std::abs(degrees), 0.5f, 177.0f)); };
-    joint->setLimit(span(swing1Limit), span(swing2Limit), span(0.5f * (high - low)), kLimitSoftness, kLimitBias);
+    joint.setLimit(span(swing1Limit), span(swing2Limit), span(0.5f * (high - low)), kLimitSoftness, kLimitBias);
+}
+
+std::unique_ptr<btTypedConstraint> CharacterJoint::MakeConstraint() {
+    btTransform inOwn, inConnected;
+    RestFrames(inOwn, inConnected);
+    auto joint = MakeBetween<btConeTwistConstraint>(inOwn, inConnected);
+    SetLimits(*joint);
     return joint;
+}
+
+bool CharacterJoint::Refit(btTypedConstraint& constraint) {
+    auto* joint = dynamic_cast<btConeTwistConstraint*>(&constraint);
+    if (!joint || !ConnectedBody() || &joint->getRigidBodyB() != ConnectedBody()) return false;
+    btTransform inOwn, inConnected;
+    RestFrames(inOwn, inConnected);
+    joint->setFrames(inOwn, inConnected);
+    SetLimits(*joint);
+    return true;
 }
 
 float CharacterJoint::SwingDegrees() const {

@@ -4,6 +4,8 @@
 // and swing2Limit (about the third axis). Limits in degrees.
 #include "platform/physics/Joint.h"
 
+class btConeTwistConstraint;
+
 namespace platform {
 
 class CharacterJoint : public Joint {
@@ -31,6 +33,12 @@ public:
 
 protected:
     std::unique_ptr<btTypedConstraint> MakeConstraint() override;
+    bool Refit(btTypedConstraint& constraint) override;
+
+private:
+    // The constraint's frames in each body's space from the placement now.
+    void RestFrames(btTransform& inOwn, btTransform& inConnected) const;
+    void SetLimits(btConeTwistConstraint& joint) const;
 };
 
 }  // namespace platform

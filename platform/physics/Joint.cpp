@@ -99,6 +99,11 @@ void Joint::Sync() {
     bool wantsOther = static_cast<bool>(connectedBody);
     bool ready = own && own->inWorld_ && (!wantsOther || (other && other->inWorld_));
     if (constraint_ && (!ready || madeWithConnected_ != other)) Remove();
+    if (constraint_ && refit_) {
+        refit_ = false;
+        if (!Refit(*constraint_)) Remove();
+        else Joined(*own, other);
+    }
     if (constraint_ || !ready) return;
     madeWithConnected_ = other;
     constraint_ = MakeConstraint();
@@ -106,9 +111,24 @@ void Joint::Sync() {
         madeWithConnected_ = nullptr;
         return;
     }
-    if (enablePreprocessing) constraint_->setOverrideNumSolverIterations(std::max(1, preprocessingIterations));
     system_->World().addConstraint(constraint_.get(), true);
     inWorld_ = true;
+    Joined(*own, other);
+}
+
+void Joint::TakeConstraint(std::unique_ptr<btTypedConstraint> constraint, Rigidbody& connected) {
+    constraint_ = std::move(constraint);
+    constraint_->setUserConstraintPtr(this);
+    constraint_->setUserConstraintType(PhysicsSystem::kStandsForJoint);
+    inWorld_ = true;
+    refit_ = true;
+    madeWithConnected_ = &connected;
+}
+
+void Joint::Joined(Rigidbody& own, Rigidbody* other) {
+    constraint_->setOverrideNumSolverIterations(enablePreprocessing ? std::max(1, preprocessingIterations) : -1);
+    constraint_->setUserConstraintPtr(this);
+    constraint_->setUserConstraintType(PhysicsSystem::kStandsForJoint);
     btTransform frameA, frameB;
     if (ConstraintFrames(*constraint_, frameA, frameB)) {
         anchorInA_ = FromBt(frameA.getOrigin());
@@ -116,13 +136,14 @@ void Joint::Sync() {
     } else {
         anchorInA_ = anchorInB_ = Vec3(0);
     }
-    own->KeepAwakeFor(kJoinedStayAwakeSeconds);
+    own.KeepAwakeFor(kJoinedStayAwakeSeconds);
     if (other) other->KeepAwakeFor(kJoinedStayAwakeSeconds);
 }
 
 void Joint::Remove() {
     if (inWorld_) system_->World().removeConstraint(constraint_.get());
     inWorld_ = false;
+    refit_ = false;
     constraint_.reset();
     madeWithConnected_ = nullptr;
 }

@@ -74,16 +74,27 @@ protected:
         return std::make_unique<C>(OwnBody(), inOwn);
     }
     const btTypedConstraint* Constraint() const { return constraint_.get(); }
+    // Fits a constraint of this kind, taken over from another ragdoll, to the
+    // bodies' placement now, as MakeConstraint would make it; false when it
+    // is of another kind.
+    virtual bool Refit(btTypedConstraint&) { return false; }
 
 private:
     friend class PhysicsSystem;
     void Sync();
+    // What a joint just made or refitted takes from its fields.
+    void Joined(Rigidbody& own, Rigidbody* other);
+    // Takes over a constraint another ragdoll left in the world between this
+    // joint's body and `connected` (PhysicsSystem::TakeSpareJoints); it is
+    // refitted at the next step.
+    void TakeConstraint(std::unique_ptr<btTypedConstraint> constraint, Rigidbody& connected);
     void Project();
     void Remove();
 
     PhysicsSystem* system_ = nullptr;
     bool registered_ = false;
     bool inWorld_ = false;
+    bool refit_ = false;  // the constraint was taken over and is fitted at the next step
     Rigidbody* madeWithConnected_ = nullptr;
     std::unique_ptr<btTypedConstraint> constraint_;
     mutable Ref<Rigidbody> firstBody_;  // the first Rigidbody on the object, looked up once

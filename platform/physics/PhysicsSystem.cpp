@@ -8,6 +8,7 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/CapsuleBoxContact.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/IslandSolverWorld.h"
 #include "platform/physics/Joint.h"
@@ -295,6 +296,9 @@ PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(),
     // every world asks for the same.)
     gDeactivationTime = kSleepAfterSeconds;
     world_ = &library_->world;
+    // Ragdoll limbs on the road and on gate pieces: exact capsule-box contacts
+    // in place of the library's general search.
+    RegisterCapsuleBoxContacts(library_->dispatcher);
     world_->setGravity(ToBt(gravity_));
     world_->getSolverInfo().m_numIterations = kSolverIterations;
     world_->getSolverInfo().m_leastSquaresResidualThreshold = kSolvedResidual;
@@ -309,9 +313,24 @@ PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(),
     stepSeconds_ = static_cast<float>(scene.FixedDeltaTime());
 }
 
+// A ragdoll's library bodies and joints, left in the world for the next
+// ragdoll built on the same layer. Its lists keep their room from one
+// ragdoll to the next.
+struct PhysicsSystem::Spare {
+    int layer = -1;
+    size_t count = 0;  // bodies kept; 0 when there is no spare
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btTypedConstraint>> joints;  // joints[i] joins body i to body partner[i]
+    std::vector<size_t> partner;
+    // What the kept bodies hold until they are taken: their colliders' own
+    // shapes go with the colliders.
+    btSphereShape placeholder{0.1f};
+};
+
 // The scene frees its objects (and so every collider, body and joint, which
-// leave the world in OnDisable) before its systems.
-PhysicsSystem::~PhysicsSystem() = default;
+// leave the world in OnDisable) before its systems; a spare not taken yet
+// leaves the world here.
+PhysicsSystem::~PhysicsSystem() { DropSpare(); }
 
 PhysicsSystem& PhysicsSystem::Of(Scene& scene) { return scene.GetSystem<PhysicsSystem>(); }
 
@@ -373,9 +392,15 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
 
 void PhysicsSystem::RemoveBody(Rigidbody& b) {
     if (!b.registered_) return;
-    // A joint on the body's own object holds it (an object has one body).
-    for (Joint* j : joints_)
-        if (&j->Owner() == &b.Owner() || j->madeWithConnected_ == &b || j->connectedBody.Get() == &b) j->Remove();
+    // Every joint made with the body goes (it is made again once both ends
+    // are back). The body's own constraint list names them, which spares
+    // walking every joint of the world for each body of a ragdoll frozen.
+    for (int left = b.body_ ? b.body_->getNumConstraintRefs() : 0; left > 0; --left) {
+        btTypedConstraint* constraint = b.body_->getConstraintRef(0);
+        if (constraint->getUserConstraintType() == kStandsForJoint)
+            static_cast<Joint*>(constraint->getUserConstraintPtr())->Remove();
+        if (b.body_->getNumConstraintRefs() == left) world_->removeConstraint(constraint);
+    }
     b.registered_ = false;
     bodies_.erase(std::find(bodies_.begin(), bodies_.end(), &b));
     b.RemoveFromWorld();
@@ -387,6 +412,118 @@ void PhysicsSystem::RemoveBody(Rigidbody& b) {
     }
     b.parts_.clear();
     b.shapeDirty_ = true;
+    // A retired body (a frozen ragdoll's part) gives its library body back to
+    // the library's pools, for the parts of the next ragdoll built, unless
+    // other bodies still know it by address (IgnoreCollision).
+    if (b.retiring_ && b.ignored_.empty()) {
+        b.body_.reset();
+        b.compound_.reset();
+        b.motion_.reset();
+    }
+}
+
+void PhysicsSystem::ForgetPairsOf(btRigidBody& body) {
+    if (btBroadphaseProxy* proxy = body.getBroadphaseHandle())
+        world_->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, world_->getDispatcher());
+}
+
+bool PhysicsSystem::KeepSpare(std::span<Rigidbody* const> bodies, std::span<Joint* const> joints) {
+    DropSpare();
+    if (bodies.empty() || joints.size() != bodies.size()) return false;
+    const int layer = bodies[0] && bodies[0]->body_ ? bodies[0]->body_->getUserIndex2() : -1;
+    int references = 0;
+    for (const Rigidbody* b : bodies) {
+        if (!b || !b->registered_ || !b->inWorld_ || b->isKinematic || b->parts_.size() != 1 || !b->ignored_.empty() ||
+            b->body_->getUserIndex2() != layer)
+            return false;
+        references += b->body_->getNumConstraintRefs();
+    }
+    if (!spare_) spare_ = std::make_unique<Spare>();
+    Spare& spare = *spare_;
+    spare.partner.assign(bodies.size(), 0);
+    int joined = 0;
+    for (size_t i = 0; i < joints.size(); ++i) {
+        const Joint* j = joints[i];
+        if (!j) continue;
+        const btTypedConstraint* c = j->constraint_.get();
+        if (!j->inWorld_ || !dynamic_cast<const btConeTwistConstraint*>(c) || &c->getRigidBodyA() != bodies[i]->body_.get())
+            return false;
+        size_t p = 0;
+        while (p < bodies.size() && bodies[p]->body_.get() != &c->getRigidBodyB()) ++p;
+        if (p == bodies.size()) return false;
+        spare.partner[i] = p;
+        ++joined;
+    }
+    // Joined among themselves only: no joint from elsewhere holds a body.
+    if (references != 2 * joined) return false;
+
+    spare.layer = layer;
+    spare.count = bodies.size();
+    spare.joints.resize(bodies.size());
+    spare.bodies.resize(bodies.size());
+    for (size_t i = 0; i < joints.size(); ++i) {
+        Joint* j = joints[i];
+        if (!j) continue;
+        spare.joints[i] = std::move(j->constraint_);
+        spare.joints[i]->setUserConstraintType(0);
+        spare.joints[i]->setUserConstraintPtr(nullptr);
+        j->inWorld_ = false;
+        j->refit_ = false;
+        j->madeWithConnected_ = nullptr;
+    }
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        Rigidbody& b = *bodies[i];
+        b.inWorld_ = false;  // as far as the component knows: the library body stays
+        b.worldKnown_ = false;
+        spare.bodies[i] = std::move(b.body_);
+        btRigidBody& kept = *spare.bodies[i];
+        kept.setUserPointer(nullptr);
+        kept.setUserIndex(0);
+        kept.setCollisionShape(&spare.placeholder);
+    }
+    return true;
+}
+
+bool PhysicsSystem::TakeSpareBodies(std::span<Rigidbody* const> bodies, int layer) {
+    if (!spare_ || spare_->count == 0 || spare_->count != bodies.size() || spare_->layer != layer) return false;
+    for (const Rigidbody* b : bodies)
+        if (!b || b->body_ || b->registered_) return false;
+    for (size_t i = 0; i < bodies.size(); ++i) bodies[i]->TakeLibraryBody(*this, std::move(spare_->bodies[i]));
+    return true;
+}
+
+void PhysicsSystem::TakeSpareJoints(std::span<Rigidbody* const> bodies, std::span<Joint* const> joints) {
+    if (!spare_ || spare_->count == 0) return;
+    Spare& spare = *spare_;
+    if (joints.size() == spare.count && bodies.size() == spare.count) {
+        for (size_t i = 0; i < joints.size(); ++i) {
+            Joint* j = joints[i];
+            btTypedConstraint* c = spare.joints[i].get();
+            if (!j || !c || !j->registered_ || j->constraint_) continue;
+            Rigidbody* own = bodies[i];
+            Rigidbody* other = bodies[spare.partner[i]];
+            if (j->Body() != own || j->connectedBody.Get() != other || !own->body_ || !other->body_ ||
+                &c->getRigidBodyA() != own->body_.get() || &c->getRigidBodyB() != other->body_.get())
+                continue;
+            j->TakeConstraint(std::move(spare.joints[i]), *other);
+        }
+    }
+    DropSpare();
+}
+
+void PhysicsSystem::DropSpare() {
+    if (!spare_ || spare_->count == 0) return;
+    for (auto& c : spare_->joints)
+        if (c) {
+            world_->removeConstraint(c.get());
+            c.reset();
+        }
+    for (auto& b : spare_->bodies)
+        if (b) {
+            world_->removeRigidBody(b.get());
+            b.reset();
+        }
+    spare_->count = 0;
 }
 
 void PhysicsSystem::AddJoint(Joint& j) {
@@ -512,6 +649,7 @@ void PhysicsSystem::FixedStep(float dt) {
 }
 
 void PhysicsSystem::SyncBeforeStep() {
+    DropSpare();  // no ragdoll took it
     for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->SyncForStep();
     for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
     // Parents' joints first, so a chain is projected from its root outwards.

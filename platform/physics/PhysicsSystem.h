@@ -6,6 +6,7 @@
 // contacts that began, stayed or ended in that step.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -14,6 +15,8 @@
 
 class btDiscreteDynamicsWorld;
 class btCollisionObject;
+class btRigidBody;
+class btTypedConstraint;
 
 namespace platform {
 
@@ -54,6 +57,25 @@ public:
     // A group no body has had yet, for Rigidbody::SetPassThroughGroup.
     int NewPassThroughGroup() { return nextPassThroughGroup_++; }
 
+    // Ragdolls handed on. A ragdoll frozen to make room for a new one on its
+    // layer can leave its library bodies and joints in the world for that
+    // one, which takes them over in place of every part leaving the world
+    // and another entering it. `bodies` and `joints` run over the same bones
+    // (joints[i] is the joint on bodies[i]'s object, or nullptr).
+    //
+    // Keeps the set as the spare when all of it is in the world, each body
+    // dynamic with one collider and joined only to the others by character
+    // joints; says whether (otherwise nothing is taken). A spare not taken
+    // before the next step leaves the world then.
+    bool KeepSpare(std::span<Rigidbody* const> bodies, std::span<Joint* const> joints);
+    // Gives bodies not yet attached the spare's library bodies, bone for
+    // bone, when the spare is of that many bodies on `layer`; says whether.
+    bool TakeSpareBodies(std::span<Rigidbody* const> bodies, int layer);
+    // Gives the joints just made on those bodies the spare's joints where
+    // each joins the same two bones, to be fitted to the new pose at the next
+    // step; the rest of the spare leaves the world.
+    void TakeSpareJoints(std::span<Rigidbody* const> bodies, std::span<Joint* const> joints);
+
     // Collision groups: a pair is tested when either side is dynamic or a trigger.
     static constexpr int kGroupDynamic = 1;
     static constexpr int kGroupFixed = 2;
@@ -61,6 +83,8 @@ public:
     // What a library object's user index says it stands for.
     static constexpr int kStandsForCollider = 1;
     static constexpr int kStandsForBody = 2;
+    // What a library constraint's user type says it stands for.
+    static constexpr int kStandsForJoint = 3;
 
 private:
     friend class Collider;
@@ -104,9 +128,15 @@ private:
     bool StillValid(const Pair& p) const;
     Collider* ResolveCollider(const btCollisionObject* o, int childIndex) const;
     void ForgetPairsOf(const Collider& c);
+    // Drops the library's pairs of a body that stays in the world (its shape
+    // changed, or it was handed on).
+    void ForgetPairsOf(btRigidBody& body);
+    void DropSpare();
 
     struct Library;
     std::unique_ptr<Library> library_;
+    struct Spare;
+    std::unique_ptr<Spare> spare_;
     btDiscreteDynamicsWorld* world_ = nullptr;
     uint32_t ignores_[kLayerCount] = {};
     Vec3 gravity_{0, -9.81f, 0};

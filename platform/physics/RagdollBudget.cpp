@@ -6,18 +6,27 @@
 
 namespace platform {
 
+void RagdollBudget::MakeRoom(int layer, int maxFalling) {
+    if (layer < 0 || layer >= kLayerCount) return;
+    FreezeOver(falling_[static_cast<size_t>(layer)], maxFalling, true);
+}
+
 void RagdollBudget::Enter(RagdollRest& rest, int layer, int maxFalling) {
     if (layer < 0 || layer >= kLayerCount) return;
     std::vector<Ref<RagdollRest>>& falling = falling_[static_cast<size_t>(layer)];
-    Prune(falling);
-    if (maxFalling > 0) {
-        // Room for the whole bound once, so the list never grows while it is used.
-        if (falling.capacity() < static_cast<size_t>(maxFalling)) falling.reserve(static_cast<size_t>(maxFalling));
-        size_t over = falling.size() + 1 > static_cast<size_t>(maxFalling) ? falling.size() + 1 - maxFalling : 0;
-        for (size_t i = 0; i < over; ++i) falling[i].Get()->Freeze();
-        falling.erase(falling.begin(), falling.begin() + static_cast<std::ptrdiff_t>(over));
-    }
+    FreezeOver(falling, maxFalling, false);
     falling.push_back(&rest);
+}
+
+// Freezes the oldest until one more ragdoll has room.
+void RagdollBudget::FreezeOver(std::vector<Ref<RagdollRest>>& falling, int maxFalling, bool handOn) {
+    Prune(falling);
+    if (maxFalling <= 0) return;
+    // Room for the whole bound once, so the list never grows while it is used.
+    if (falling.capacity() < static_cast<size_t>(maxFalling)) falling.reserve(static_cast<size_t>(maxFalling));
+    size_t over = falling.size() + 1 > static_cast<size_t>(maxFalling) ? falling.size() + 1 - maxFalling : 0;
+    for (size_t i = 0; i < over; ++i) falling[i].Get()->Freeze(handOn && i == 0);
+    falling.erase(falling.begin(), falling.begin() + static_cast<std::ptrdiff_t>(over));
 }
 
 int RagdollBudget::FallingOn(int layer) {

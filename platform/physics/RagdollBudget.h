@@ -26,6 +26,11 @@ public:
 
     int Order() const override { return order::Physics; }
 
+    // Before a ragdoll is built on `layer`: with `maxFalling` > 0, freezes the
+    // oldest ragdolls still falling there until one more has room. The first
+    // one frozen leaves its parts in the world for the new ragdoll to take
+    // over (PhysicsSystem::KeepSpare).
+    void MakeRoom(int layer, int maxFalling);
     // `rest` starts falling on `layer`; with `maxFalling` > 0, the oldest
     // ragdolls still falling on that layer are frozen until it has room.
     void Enter(RagdollRest& rest, int layer, int maxFalling);
@@ -34,6 +39,7 @@ public:
 
 private:
     void Prune(std::vector<Ref<RagdollRest>>& falling);
+    void FreezeOver(std::vector<Ref<RagdollRest>>& falling, int maxFalling, bool handOn);
 
     std::array<std::vector<Ref<RagdollRest>>, kLayerCount> falling_;
 };

@@ -1,6 +1,7 @@
 #include "platform/physics/RagdollBuilder.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -51,7 +52,7 @@ RagdollLimits LimitsFor(HumanBone bone) {
     }
 }
 
-void JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimits& limits, const RagdollOptions& options) {
+Joint& JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimits& limits, const RagdollOptions& options) {
     Joint* joint = nullptr;
     if (options.jointKind == RagdollJointKind::CharacterJoint) {
         auto& j = GetOrAdd<CharacterJoint>(bone);
@@ -76,7 +77,9 @@ void JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimits&
     joint->connectedBody = &parentBody;
     joint->enableProjection = options.enableProjection;
     joint->enablePreprocessing = options.enablePreprocessing;
+    joint->preprocessingIterations = options.preprocessingIterations;
     joint->Rebuild();  // limits may have changed on a second build
+    return *joint;
 }
 
 }  // namespace
@@ -121,7 +124,6 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
                      (bones.rig ? ": its humanoid rig is missing bones." : ": it has no humanoid rig."));
         return false;
     }
-    std::array<Rigidbody*, kHumanBoneCount> bodies{};
     std::array<float, kHumanBoneCount> volumes{};
     float totalVolume = 0;
     for (int b = 0; b < kHumanBoneCount; ++b) {
@@ -135,31 +137,52 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         collider.center = shape.center;
         collider.layer = options.layer;
         collider.SetEnabled(true);
-        Rigidbody& body = GetOrAdd<Rigidbody>(bone);
-        body.isKinematic = false;
-        body.useGravity = true;
-        body.drag = options.drag;
-        body.angularDrag = options.angularDrag;
-        body.SetRollingFriction(options.rollingFriction);
-        body.SetSleepingSpeeds(Rigidbody::kSleepLinearSpeed, options.sleepAngularSpeed);
-        body.ClearConstraints();
-        bodies[b] = &body;
         volumes[b] = collider.Volume();
         totalVolume += volumes[b];
     }
+    // New bodies are set up before they are attached, so that each enters
+    // the world once, as it will be; bodies left by an earlier build take the
+    // settings at their refresh.
+    PhysicsSystem& physics = PhysicsSystem::Of(*bones.rig->GetScene());
+    const int group = options.selfCollision ? 0 : physics.NewPassThroughGroup();
+    std::array<Rigidbody*, kHumanBoneCount> bodies{};
+    std::array<std::unique_ptr<Rigidbody>, kHumanBoneCount> made;
+    bool allNew = true;
     for (int b = 0; b < kHumanBoneCount; ++b) {
-        float share = totalVolume > 0 ? volumes[b] / totalVolume : 1.0f / kHumanBoneCount;
-        bodies[b]->mass = options.totalWeight * share;
-        bodies[b]->Refresh();
+        SceneObject& bone = *bones.bones[b].Get();
+        Rigidbody* body = bone.GetComponent<Rigidbody>();
+        if (!body) {
+            made[b] = std::make_unique<Rigidbody>();
+            body = made[b].get();
+        }
+        allNew = allNew && made[b] && bone.ActiveInHierarchy() && !bone.IsTemplate();
+        body->isKinematic = false;
+        body->useGravity = true;
+        body->drag = options.drag;
+        body->angularDrag = options.angularDrag;
+        body->constraints = RigidbodyConstraints::None;
+        body->mass = options.totalWeight * (totalVolume > 0 ? volumes[b] / totalVolume : 1.0f / kHumanBoneCount);
+        body->SetRollingFriction(options.rollingFriction);
+        body->SetSleepingSpeeds(Rigidbody::kSleepLinearSpeed, options.sleepAngularSpeed);
+        body->SetPassThroughGroup(group);
+        bodies[b] = body;
     }
-    const int group = options.selfCollision ? 0 : PhysicsSystem::Of(*bones.rig->GetScene()).NewPassThroughGroup();
-    for (Rigidbody* body : bodies) body->SetPassThroughGroup(group);
+    // A ragdoll frozen to make room for this one may have left its parts in
+    // the world (RagdollBudget::MakeRoom): they are taken over, bone for bone.
+    const bool handedOn = allNew && options.jointKind == RagdollJointKind::CharacterJoint &&
+                          physics.TakeSpareBodies(bodies, options.layer);
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        if (made[b]) bones.bones[b].Get()->AttachComponent(std::move(made[b]));
+        else bodies[b]->Refresh();
+    }
+    std::array<Joint*, kHumanBoneCount> joints{};
     for (int b = 0; b < kHumanBoneCount; ++b) {
         HumanBone bone = static_cast<HumanBone>(b);
         HumanBone parent = bones.rig->Parent(bone);
         if (parent == bone) continue;  // the hips: the root of the chain
-        JoinToParent(*bones.bones[b].Get(), *bodies[static_cast<size_t>(parent)], options.limits[b], options);
+        joints[b] = &JoinToParent(*bones.bones[b].Get(), *bodies[static_cast<size_t>(parent)], options.limits[b], options);
     }
+    if (handedOn) physics.TakeSpareJoints(bodies, joints);
     return true;
 }
 

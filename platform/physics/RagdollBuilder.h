@@ -47,6 +47,10 @@ struct RagdollOptions {
     std::array<RagdollLimits, kHumanBoneCount> limits{};
     bool enableProjection = true;
     bool enablePreprocessing = true;
+    // Joint::preprocessingIterations of every joint: the world's own eight
+    // passes. Fifteen cost a tenth more per step and left limbs trembling at
+    // their limits, so that some ragdolls never fell asleep.
+    int preprocessingIterations = 8;
     // Whether the parts collide with one another (joined parts never do).
     // Off by default: limbs resting against the body otherwise fight their
     // joints and never come to rest.

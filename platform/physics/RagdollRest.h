@@ -31,12 +31,19 @@ public:
         v("maxFalling", maxFalling, FieldRange::NonNegative(10000));
     }
 
-    // The ragdoll on this character was just built: starts watching it.
+    // A ragdoll is about to be built on this character: makes room for it
+    // under `maxFalling` (RagdollBudget::MakeRoom).
+    void MakeRoom();
+    // The ragdoll on this character was just built: starts watching it
+    // (its bones, when the builder has them at hand).
     void Begin();
+    void Begin(const BoneReferences& bones);
     void OnFixedStep() override;
     bool Frozen() const { return frozen_; }
-    // Takes the ragdoll out of the simulation now, in the pose it has.
-    void Freeze();
+    // Takes the ragdoll out of the simulation now, in the pose it has. With
+    // `handOn`, its library bodies and joints stay in the world for the
+    // ragdoll built next on its layer (PhysicsSystem::KeepSpare).
+    void Freeze(bool handOn = false);
 
 private:
     bool AllPartsResting() const;

@@ -44,6 +44,8 @@ Rigidbody::Rigidbody() = default;
 // one before its address can be used again.
 Rigidbody::~Rigidbody() {
     while (!ignored_.empty()) IgnoreCollision(*ignored_.back(), false);
+    // A library body taken over by a body that never entered the scene.
+    if (inWorld_ && !registered_ && system_ && body_) system_->World().removeRigidBody(body_.get());
 }
 
 void Rigidbody::IgnoreCollision(Rigidbody& other, bool ignore) {
@@ -86,7 +88,8 @@ void Rigidbody::OnDisable() {
 
 void Rigidbody::MakeLibraryBody() {
     if (body_) return;
-    compound_ = std::make_unique<btCompoundShape>();
+    // The shape until the first rebuild; no bounds tree of its own.
+    compound_ = std::make_unique<btCompoundShape>(false, 0);
     motion_ = std::make_unique<FollowObject>(*this);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, compound_.get());
     body_ = std::make_unique<btRigidBody>(info);
@@ -96,6 +99,21 @@ void Rigidbody::MakeLibraryBody() {
     body_->setUserIndex(PhysicsSystem::kStandsForBody);
 }
 
+void Rigidbody::TakeLibraryBody(PhysicsSystem& system, std::unique_ptr<btRigidBody> body) {
+    system_ = &system;
+    body_ = std::move(body);
+    motion_ = std::make_unique<FollowObject>(*this);
+    body_->setUserPointer(this);
+    body_->setUserIndex(PhysicsSystem::kStandsForBody);
+    body_->setRollingFriction(rollingFriction_);
+    body_->setSleepingThresholds(sleepLinearSpeed_, sleepAngularSpeed_);
+    body_->setDeactivationTime(0);
+    body_->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    body_->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    inWorld_ = true;
+    handedOn_ = true;
+}
+
 void Rigidbody::BuildBody() {
     MakeLibraryBody();
     settingsApplied_ = false;
@@ -103,6 +121,7 @@ void Rigidbody::BuildBody() {
     Refresh();
     body_->setLinearVelocity(btVector3(0, 0, 0));
     body_->setAngularVelocity(btVector3(0, 0, 0));
+    body_->clearForces();
 }
 
 void Rigidbody::SolidColliders(const SceneObject& owner, ColliderList& out) {
@@ -154,11 +173,17 @@ void Rigidbody::SyncForStep() {
 void Rigidbody::RebuildShape() {
     shapeDirty_ = false;
     if (!body_) return;
-    // Out of the world before any shape it holds is made again.
-    bool wasInWorld = inWorld_;
-    RemoveFromWorld();
     static thread_local ColliderList wanted;
     SolidColliders(Owner(), wanted);
+    // Out of the world before any shape it holds is made again; but a body
+    // handed on from another ragdoll, built as that one was, stays in it and
+    // only drops its pairs, which sparing the bounds tree a removal and an
+    // insertion for each part of a ragdoll.
+    const bool stays = handedOn_ && inWorld_ && !isKinematic && wanted.size() == 1 &&
+                       body_->getUserIndex2() == wanted.front()->layer;
+    handedOn_ = false;
+    bool wasInWorld = inWorld_;
+    if (!stays) RemoveFromWorld();
     for (Collider* old : parts_)
         if (std::find(wanted.begin(), wanted.end(), old) == wanted.end()) old->body_ = nullptr;
     parts_ = wanted;
@@ -178,10 +203,10 @@ void Rigidbody::RebuildShape() {
 
     // A single collider sits at the centre of mass: the body takes its shape
     // as it is, which the library collides faster than a compound of one.
-    compound_ = std::make_unique<btCompoundShape>(false, static_cast<int>(parts_.size()));
     if (parts_.size() == 1) {
         body_->setCollisionShape(parts_[0]->shape_.get());
     } else {
+        compound_ = std::make_unique<btCompoundShape>(false, static_cast<int>(parts_.size()));
         for (Collider* c : parts_) {
             btTransform local(btQuaternion::getIdentity(), ToBt(c->ScaledCenter() - comLocal_));
             compound_->addChildShape(local, c->shape_.get());
@@ -190,6 +215,7 @@ void Rigidbody::RebuildShape() {
     }
     settingsApplied_ = false;  // mass properties follow the new shape
     ApplySettings();
+    if (stays) system_->ForgetPairsOf(*body_);
     if (wasInWorld || registered_) AddToWorld();
     PushTransform();
 }

@@ -136,6 +136,9 @@ private:
     using ColliderList = std::vector<Collider*, PoolAllocator<Collider*>>;
     static void SolidColliders(const SceneObject& owner, ColliderList& out);
     void MakeLibraryBody();
+    // Takes over a library body another ragdoll left in the world
+    // (PhysicsSystem::TakeSpareBodies), before this one is attached.
+    void TakeLibraryBody(PhysicsSystem& system, std::unique_ptr<btRigidBody> body);
     void BuildBody();
     void RebuildShape();
     void ApplySettings();
@@ -160,6 +163,7 @@ private:
     bool retiring_ = false;  // in Retire(): the parts go with the body
     BodyList ignored_;  // bodies this one passes through
     bool inWorld_ = false;
+    bool handedOn_ = false;  // the library body came in the world from another ragdoll
     ColliderList parts_;  // solid colliders in the compound, in order
     std::unique_ptr<btCompoundShape> compound_;
     std::unique_ptr<btMotionState> motion_;

@@ -1,6 +1,7 @@
 // At most `maxFalling` ragdolls of a layer fall at once: a new one takes out
 // the ones that have fallen longest, in the pose they have; ragdolls at rest
-// or removed leave room; other layers are counted apart.
+// or removed leave room; other layers are counted apart. Room made before a
+// build lets the new ragdoll take over the frozen one's parts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,10 +11,12 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/RagdollBudget.h"
 #include "platform/physics/RagdollBuilder.h"
 #include "platform/physics/RagdollRest.h"
+#include "platform/physics/Rigidbody.h"
 
 using namespace platform;
 
@@ -31,10 +34,15 @@ struct Graveyard {
         floor->transform.SetPosition(Vec3(0, -0.5f, 0));
         floor->AddComponent<BoxCollider>()->size = Vec3(50, 1, 50);
     }
-    // A character standing apart from the others, its ragdoll built at once.
-    RagdollRest& Kill(int layer, int maxFalling) {
+    // A character standing apart from the others, its ragdoll built at once;
+    // with `makeRoom`, room is made before the build, as the game does.
+    // `lostBone` takes a bone away before the build, which then builds nothing;
+    // `bendDegrees` bends the elbows and knees before it.
+    RagdollRest& Kill(int layer, int maxFalling, bool makeRoom = false, bool lostBone = false, float turnDegrees = 0,
+                      float bendDegrees = 0) {
         SceneObject* c = scene.CreateObject("Character" + std::to_string(characters.size()));
         c->transform.SetPosition(Vec3(static_cast<float>(characters.size()) * 2.0f, 0, 0));
+        c->transform.SetRotation(glm::angleAxis(glm::radians(turnDegrees), Vec3(0, 1, 0)));
         c->AddComponent<HumanoidRig>()->rig = "rigs/person.json";
         RagdollRest* rest = c->AddComponent<RagdollRest>();
         rest->SetEnabled(false);
@@ -44,8 +52,18 @@ struct Graveyard {
         c->SetActive(false);  // a fresh copy builds its bones when created
         c->SetActive(true);
         BoneReferences bones = RagdollBuilder::BoneReferencesOf(*c);
+        for (HumanBone limb : {HumanBone::LeftLowerArm, HumanBone::RightLowerArm, HumanBone::LeftLowerLeg,
+                               HumanBone::RightLowerLeg}) {
+            Transform& t = bones.Bone(limb)->transform;
+            t.SetLocalRotation(t.LocalRotation() * glm::angleAxis(glm::radians(bendDegrees), Vec3(1, 0, 0)));
+        }
+        if (lostBone) {
+            scene.DestroyImmediate(*bones.Bone(HumanBone::LeftLowerArm));
+            bones = RagdollBuilder::BoneReferencesOf(*c);
+        }
         RagdollOptions options = RagdollBuilder::DetectOptions(bones);
         options.layer = layer;
+        if (makeRoom) rest->MakeRoom();
         RagdollBuilder::Build(bones, options);
         rest->Begin();
         characters.push_back(c);
@@ -110,5 +128,68 @@ TEST(RagdollBudget, LayersAreCountedApart) {
     EXPECT_EQ(g.Falling(4), 1);
     EXPECT_EQ(g.Falling(5), 1);
 }
+
+struct HandOnCase {
+    const char* name;
+    int firstLayer, secondLayer;
+    bool secondLostBone;  // the second builds no ragdoll
+    float secondTurn;     // degrees about the vertical
+    float secondBend;     // degrees at the elbows and knees: another pose than the first's
+};
+
+void PrintTo(const HandOnCase& c, std::ostream* os) { *os << c.name; }
+
+class RagdollHandOn : public ::testing::TestWithParam<HandOnCase> {};
+
+// Whether or not the parts were handed on, the frozen ragdoll leaves nothing
+// in the world where it lies, and the new one is joined in its own pose.
+TEST_P(RagdollHandOn, TheFrozenLeavesNothingBehindAndTheNewHoldsTogether) {
+    const HandOnCase& c = GetParam();
+    Graveyard g;
+    g.Kill(c.firstLayer, 1, true);
+    g.scene.Step();
+    g.scene.Step();
+    RagdollRest& second = g.Kill(c.secondLayer, 1, true, c.secondLostBone, c.secondTurn, c.secondBend);
+    const bool built = second.IsEnabled();
+    EXPECT_EQ(g.rests[0]->Frozen(), c.firstLayer == c.secondLayer);
+    // A box dropped onto the first ragdoll's chest falls through when that
+    // ragdoll is frozen, and lands on it when it still falls.
+    BoneReferences first = RagdollBuilder::BoneReferencesOf(*g.characters[0]);
+    const Vec3 chest = first.Bone(HumanBone::Chest)->transform.Position();
+    SceneObject* box = g.scene.CreateObject("Box");
+    box->transform.SetPosition(chest + Vec3(0, 0.6f, 0));
+    box->AddComponent<BoxCollider>()->size = Vec3(0.2f);
+    box->AddComponent<Rigidbody>();
+
+    g.scene.Step();
+    BoneReferences bones = RagdollBuilder::BoneReferencesOf(*g.characters[1]);
+    if (built) {
+        for (auto& bone : bones.bones) {
+            const Joint* joint = bone.Get()->GetComponent<Joint>();
+            if (!joint) continue;
+            EXPECT_TRUE(joint->IsInWorld()) << bone.Get()->Name();
+            EXPECT_LT(joint->AnchorSeparation(), 0.02f) << bone.Get()->Name();
+            EXPECT_LT(joint->BendDegrees(), 5.0f) << bone.Get()->Name();
+        }
+    }
+    const float hipsAtStart = bones.Bone(HumanBone::Hips)->transform.Position().y;
+    for (int i = 0; i < 60; ++i) g.scene.Step();
+    if (built) EXPECT_LT(bones.Bone(HumanBone::Hips)->transform.Position().y, hipsAtStart - 0.2f);
+    const size_t ragdolls = (c.firstLayer == c.secondLayer ? 0 : 1) + (built ? 1 : 0);
+    EXPECT_EQ(PhysicsSystem::Of(g.scene).BodyCount(), ragdolls * kHumanBoneCount + 1);
+    if (g.rests[0]->Frozen()) {
+        EXPECT_EQ(first.Bone(HumanBone::Chest)->transform.Position(), chest);
+        EXPECT_LT(box->transform.Position().y, 0.2f);
+    } else {
+        EXPECT_GT(box->transform.Position().y, 0.2f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, RagdollHandOn,
+                         ::testing::Values(HandOnCase{"handed_on", 5, 5, false, 0, 0},
+                                           HandOnCase{"handed_on_turned_and_bent", 5, 5, false, 90, 40},
+                                           HandOnCase{"the_new_one_builds_nothing", 5, 5, true, 0, 0},
+                                           HandOnCase{"other_layer", 4, 5, false, 90, 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

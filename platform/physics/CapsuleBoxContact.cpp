@@ -1,0 +1,154 @@
+#include "platform/physics/CapsuleBoxContact.h"
+
+#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+// The point of the box of half extents `half` about the origin closest to
+// `p`, the normal from there towards `p`, and the distance between them; for
+// a point inside, the nearest face, with the distance to it negative.
+btScalar PointToBox(const btVector3& p, const btVector3& half, btVector3& onBox, btVector3& normal) {
+    const btVector3 clamped(btClamped(p.x(), -half.x(), half.x()), btClamped(p.y(), -half.y(), half.y()),
+                            btClamped(p.z(), -half.z(), half.z()));
+    const btVector3 out = p - clamped;
+    const btScalar distance2 = out.length2();
+    if (distance2 > SIMD_EPSILON * SIMD_EPSILON) {
+        const btScalar distance = btSqrt(distance2);
+        normal = out / distance;
+        onBox = clamped;
+        return distance;
+    }
+    int axis = 0;
+    btScalar nearest = BT_LARGE_FLOAT;
+    for (int i = 0; i < 3; ++i) {
+        const btScalar toFace = half[i] - btFabs(p[i]);
+        if (toFace < nearest) {
+            nearest = toFace;
+            axis = i;
+        }
+    }
+    const btScalar side = p[axis] < 0 ? btScalar(-1) : btScalar(1);
+    normal.setValue(0, 0, 0);
+    normal[axis] = side;
+    onBox = p;
+    onBox[axis] = side * half[axis];
+    return -nearest;
+}
+
+// Where along p0-p1 (0 to 1) the segment comes closest to the box of half
+// extents `half` about the origin. The squared distance is a sum of squares
+// that changes form only where the segment crosses a face's plane: between
+// those points it is one quadratic, whose least value in that stretch is exact.
+btScalar ClosestAlong(const btVector3& p0, const btVector3& p1, const btVector3& half) {
+    const btVector3 d = p1 - p0;
+    btScalar cuts[8] = {0, 1};
+    int count = 2;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0) continue;
+        for (btScalar face : {-half[i], half[i]}) {
+            const btScalar t = (face - p0[i]) / d[i];
+            if (t > 0 && t < 1) cuts[count++] = t;
+        }
+    }
+    std::sort(cuts, cuts + count);
+    btScalar best = BT_LARGE_FLOAT, at = 0;
+    for (int k = 0; k + 1 < count; ++k) {
+        const btScalar lo = cuts[k], hi = cuts[k + 1], mid = (lo + hi) / 2;
+        btScalar a = 0, b = 0, c = 0;  // a t² + b t + c over the axes on which the segment lies outside here
+        for (int i = 0; i < 3; ++i) {
+            const btScalar x = p0[i] + d[i] * mid;
+            if (x >= -half[i] && x <= half[i]) continue;
+            const btScalar e = p0[i] - (x > half[i] ? half[i] : -half[i]);
+            a += d[i] * d[i];
+            b += 2 * e * d[i];
+            c += e * e;
+        }
+        const btScalar t = a > 0 ? btClamped(-b / (2 * a), lo, hi) : mid;
+        const btScalar value = (a * t + b) * t + c;
+        if (value < best) {
+            best = value;
+            at = t;
+        }
+    }
+    return at;
+}
+
+class CapsuleBoxContact : public btActivatingCollisionAlgorithm {
+public:
+    CapsuleBoxContact(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                      const btCollisionObjectWrapper* b)
+        : btActivatingCollisionAlgorithm(ci, a, b) {
+        manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+    }
+    ~CapsuleBoxContact() override {
+        if (manifold_) m_dispatcher->releaseManifold(manifold_);
+    }
+
+    void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
+                          btManifoldResult* result) override {
+        const bool capsuleFirst = a->getCollisionShape()->getShapeType() == CAPSULE_SHAPE_PROXYTYPE;
+        const btCollisionObjectWrapper& capsuleSide = capsuleFirst ? *a : *b;
+        const btCollisionObjectWrapper& boxSide = capsuleFirst ? *b : *a;
+        const auto& capsule = static_cast<const btCapsuleShape&>(*capsuleSide.getCollisionShape());
+        const auto& box = static_cast<const btBoxShape&>(*boxSide.getCollisionShape());
+        const btTransform& capsulePlace = capsuleSide.getWorldTransform();
+        const btTransform& boxPlace = boxSide.getWorldTransform();
+        const btVector3 along = capsulePlace.getBasis().getColumn(capsule.getUpAxis()) * capsule.getHalfHeight();
+        const btVector3 p0 = boxPlace.invXform(capsulePlace.getOrigin() - along);
+        const btVector3 p1 = boxPlace.invXform(capsulePlace.getOrigin() + along);
+        const btVector3 core = box.getHalfExtentsWithoutMargin();
+        const btScalar reach = capsule.getRadius() + box.getMargin();
+        const btScalar t = ClosestAlong(p0, p1, core);
+
+        result->setPersistentManifold(manifold_);
+        // The result wants the normal on its second object and the point on it.
+        const bool boxIsSecond = result->getBody1Wrap()->getCollisionObject() == boxSide.getCollisionObject();
+        auto touch = [&](const btVector3& p) {
+            btVector3 onCore, normal;
+            const btScalar distance = PointToBox(p, core, onCore, normal) - reach;
+            if (distance > manifold_->getContactBreakingThreshold()) return;
+            const btVector3 outward = boxPlace.getBasis() * normal;  // from the box towards the capsule
+            const btVector3 onBox = boxPlace(onCore + normal * box.getMargin());
+            if (boxIsSecond) result->addContactPoint(outward, onBox, distance);
+            else result->addContactPoint(-outward, onBox + outward * distance, distance);
+        };
+        constexpr btScalar kEnd = 1e-3f;  // the closest point is an end: no second point there
+        touch(p0 + (p1 - p0) * t);
+        if (t > kEnd) touch(p0);
+        if (t < 1 - kEnd) touch(p1);
+        if (manifold_->getNumContacts()) result->refreshContactPoints();
+    }
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return 1;
+    }
+    void getAllContactManifolds(btManifoldArray& out) override {
+        if (manifold_) out.push_back(manifold_);
+    }
+
+private:
+    btPersistentManifold* manifold_ = nullptr;
+};
+
+struct CreateCapsuleBoxContact : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+        void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(CapsuleBoxContact));
+        return new (memory) CapsuleBoxContact(ci, a, b);
+    }
+};
+
+}  // namespace
+
+void RegisterCapsuleBoxContacts(btCollisionDispatcher& dispatcher) {
+    static CreateCapsuleBoxContact create;
+    dispatcher.registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &create);
+    dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, &create);
+}
+
+}  // namespace platform
