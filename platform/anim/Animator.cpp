@@ -165,7 +165,8 @@ void Animator::Advance(float dt) {
     // An event may disable or kill the character; with none sent it is as it was.
     if (FireEvents(from, time_, includeFrom) && !IsActiveAndEnabled()) return;
 
-    for (auto& b : behaviours_[state_]) b->OnStateUpdate(*this);
+    if (state.updatingBehaviours)
+        for (auto& b : behaviours_[state_]) b->OnStateUpdate(*this);
     if (fadeDuration_ > 0) fadeElapsed_ += dt;
     TakeTransition();
     Pose();
@@ -244,17 +245,18 @@ void Animator::LookUpBones(const HumanoidRig& rig) {
         boneTransforms_[b] = transform;
         if (bone && !bone->IsChildOf(rig.Owner())) bonesUnderRig_ = false;
     }
-    bonesStamp_ = BonesStamp(rig);
+    bonesStamp_ = BonesStamp();
 }
 
-uint64_t Animator::BonesStamp(const HumanoidRig& rig) const {
-    return bonesUnderRig_ ? rig.Owner().SubtreeDepartures() : GetScene()->FreedCount();
+uint64_t Animator::BonesStamp() const {
+    // The rig is on the animator's own object.
+    return bonesUnderRig_ ? Owner().SubtreeDepartures() : GetScene()->FreedCount();
 }
 
 void Animator::Pose() {
-    HumanoidRig* rig = rig_.Get();
+    HumanoidRig* rig = rig_;
     if (!rig) return;
-    if (bonesStamp_ != BonesStamp(*rig)) LookUpBones(*rig);
+    if (bonesStamp_ != BonesStamp()) LookUpBones(*rig);
     const AnimatorState& state = asset_->states[state_];
     const AnimationClip& clip = *state.clip;
     float t = state.loop ? static_cast<float>(std::fmod(time_, static_cast<double>(clip.length)))
