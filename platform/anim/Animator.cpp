@@ -30,6 +30,8 @@ void Animator::OnEnable() {
 }
 
 void Animator::OnDisable() {
+    // What stops the animator (a death, a ragdoll) finds the bones posed.
+    SettlePose();
     if (Scene* scene = GetScene())
         if (auto* system = scene->FindSystem<AnimatorSystem>()) system->Remove(*this);
 }
@@ -60,6 +62,7 @@ bool Animator::Load() {
     pose_.fill(Quat(1, 0, 0, 0));
     hipsOffset_ = Vec3(0);
     posed_ = false;
+    poseOwed_ = false;
     keySpans_.fill(0);
     hipsKeySpan_ = 0;
     return true;
@@ -129,6 +132,7 @@ void Animator::BindRig() {
     posed_ = false;
     bonesStamp_ = static_cast<uint64_t>(-1);
     if (!rig) return;
+    rig->poser_ = this;
     const RigDescription* description = rig->Description();
     for (int b = 0; b < kHumanBoneCount; ++b) {
         SceneObject* bone = rig->Bone(static_cast<HumanBone>(b));
@@ -139,7 +143,7 @@ void Animator::BindRig() {
     hipsRest_ = description ? description->bones[0].position : hips ? hips->transform.LocalPosition() : Vec3(0);
 }
 
-void Animator::Advance(float dt) {
+void Animator::Advance(float dt, const ViewVolume* view) {
     if (!Load()) {
         if (controller.empty() && !loadTried_) {
             loadTried_ = true;
@@ -169,7 +173,7 @@ void Animator::Advance(float dt) {
         for (auto& b : behaviours_[state_]) b->OnStateUpdate(*this);
     if (fadeDuration_ > 0) fadeElapsed_ += dt;
     TakeTransition();
-    Pose();
+    Pose(view);
 }
 
 bool Animator::FireEvents(double from, double to, bool includeFrom) {
@@ -253,10 +257,24 @@ uint64_t Animator::BonesStamp() const {
     return bonesUnderRig_ ? Owner().SubtreeDepartures() : GetScene()->FreedCount();
 }
 
-void Animator::Pose() {
+namespace {
+
+// How far past the last view drawn a character still writes its bones: the
+// camera and the character move a little before the next frame is drawn.
+constexpr float kViewMargin = 3.0f;
+
+}  // namespace
+
+bool Animator::OutOf(const ViewVolume& view) const {
+    const Transform& t = Owner().transform;
+    const Vec3 scale = glm::abs(t.LocalScale());
+    const float reach = ViewVolume::kCharacterReach * std::max({1.0f, scale.x, scale.y, scale.z}) + kViewMargin;
+    return !view.Reaches(t.Position(), reach);
+}
+
+void Animator::Pose(const ViewVolume* view) {
     HumanoidRig* rig = rig_;
     if (!rig) return;
-    if (bonesStamp_ != BonesStamp()) LookUpBones(*rig);
     const AnimatorState& state = asset_->states[state_];
     const AnimationClip& clip = *state.clip;
     float t = state.loop ? static_cast<float>(std::fmod(time_, static_cast<double>(clip.length)))
@@ -264,6 +282,12 @@ void Animator::Pose() {
     float w = fadeDuration_ > 0 ? std::min(1.0f, fadeElapsed_ / fadeDuration_) : 1.0f;
     if (w >= 1) fadeDuration_ = 0;
     Vec3 offset = clip.SampleHipsOffset(t, hipsKeySpan_);
+    if (view && OutOf(*view)) {
+        PoseUnseen(clip, t, w, offset);
+        return;
+    }
+    if (bonesStamp_ != BonesStamp()) LookUpBones(*rig);
+    poseOwed_ = false;  // out of view, posed_ was cleared: every bone is written now
     if (w < 1) {
         // Cross-fading: every bone blends from the pose held at the change.
         for (int b = 0; b < kHumanBoneCount; ++b) {
@@ -287,6 +311,34 @@ void Animator::Pose() {
             hips->SetLocalPosition(hipsRest_ + offset);
     }
     posed_ = w >= 1;
+}
+
+void Animator::PoseUnseen(const AnimationClip& clip, float t, float w, Vec3 offset) {
+    // The same values Pose writes, so that the bones get exactly the pose
+    // they would have had, and a cross-fade starts from it.
+    if (w < 1) {
+        for (int b = 0; b < kHumanBoneCount; ++b) {
+            Quat q = clip.Moves(b) ? glm::normalize(clip.SampleRotation(b, t, keySpans_[b])) : clip.heldRotations[b];
+            pose_[b] = glm::slerp(fromPose_[b], q, w);
+        }
+        offset = glm::mix(fromHips_, offset, w);
+    } else {
+        for (int b = 0; b < kHumanBoneCount; ++b)
+            pose_[b] = clip.Moves(b) ? clip.SampleRotation(b, t, keySpans_[b]) : clip.heldRotations[b];
+    }
+    hipsOffset_ = offset;
+    poseOwed_ = true;
+    posed_ = false;
+}
+
+void Animator::SettlePose() {
+    if (!poseOwed_) return;
+    poseOwed_ = false;
+    HumanoidRig* rig = rig_;
+    if (!rig || !GetScene()) return;
+    if (bonesStamp_ != BonesStamp()) LookUpBones(*rig);
+    for (int b = 0; b < kHumanBoneCount; ++b) WriteBone(b);
+    if (Transform* hips = boneTransforms_[static_cast<int>(HumanBone::Hips)]) hips->SetLocalPosition(hipsRest_ + hipsOffset_);
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/anim/AnimatorController.h"
+#include "platform/anim/AnimatorSystem.h"
 #include "platform/anim/HumanoidRig.h"
 #include "platform/anim/StateMachineBehaviour.h"
 #include "platform/core/Component.h"
@@ -40,8 +41,14 @@ public:
     double StateTime() const { return time_; }
     bool HasController();
 
-    // One animation step of `dt` seconds: the AnimatorSystem calls it.
-    void Advance(float dt);
+    // One animation step of `dt` seconds: the AnimatorSystem calls it. With
+    // a view (see AnimatorSystem::SetDrawnView), a character well outside it
+    // keeps its pose to itself: PoseOwed() until SettlePose() writes it.
+    void Advance(float dt) { Advance(dt, nullptr); }
+    void Advance(float dt, const ViewVolume* view);
+    bool PoseOwed() const { return poseOwed_; }
+    // Writes the pose worked out last to the bones, if they lack it.
+    void SettlePose();
 
     size_t systemSlot = static_cast<size_t>(-1);  // the AnimatorSystem's bookkeeping
 
@@ -52,11 +59,17 @@ private:
     // Sends the clip events passed in the step; true when it sent any.
     bool FireEvents(double from, double to, bool includeFrom);
     bool TakeTransition();
-    void Pose();
+    void Pose(const ViewVolume* view);
+    bool OutOf(const ViewVolume& view) const;
+    // Works out the pose into pose_ and hipsOffset_ without writing the bones.
+    void PoseUnseen(const AnimationClip& clip, float t, float w, Vec3 offset);
     void PoseBone(int bone, const Quat& pose) {
         pose_[bone] = pose;
+        WriteBone(bone);
+    }
+    void WriteBone(int bone) {
         if (Transform* transform = boneTransforms_[bone])
-            transform->SetLocalRotation(restTurns_[bone] ? rest_[bone] * pose : pose);
+            transform->SetLocalRotation(restTurns_[bone] ? rest_[bone] * pose_[bone] : pose_[bone]);
     }
     void LookUpBones(const HumanoidRig& rig);
     int TriggerIndex(const std::string& name);
@@ -75,6 +88,7 @@ private:
     // is not written again, nor one whose sampled value is what it holds.
     bool posed_ = false;
     bool bonesUnderRig_ = false;
+    bool poseOwed_ = false;  // pose_ and hipsOffset_ are not yet on the bones
     int state_ = -1;
     double time_ = 0;
     std::shared_ptr<const AnimatorController> asset_;
