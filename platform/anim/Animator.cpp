@@ -49,6 +49,7 @@ bool Animator::Load() {
     if (!asset_) return false;
 
     triggers_.assign(asset_->triggers.size(), 0);
+    setTriggers_ = 0;
     floats_ = asset_->floatDefaults;
     behaviours_.resize(asset_->states.size());
     for (size_t s = 0; s < asset_->states.size(); ++s)
@@ -63,6 +64,7 @@ bool Animator::Load() {
     hipsOffset_ = Vec3(0);
     posed_ = false;
     poseOwed_ = false;
+    posePending_ = false;
     keySpans_.fill(0);
     hipsKeySpan_ = 0;
     return true;
@@ -92,12 +94,18 @@ int Animator::FloatIndex(const std::string& name) {
 
 void Animator::SetTrigger(const std::string& name) {
     int i = TriggerIndex(name);
-    if (i >= 0) triggers_[i] = 1;
+    if (i >= 0 && !triggers_[i]) {
+        triggers_[i] = 1;
+        ++setTriggers_;
+    }
 }
 
 void Animator::ResetTrigger(const std::string& name) {
     int i = TriggerIndex(name);
-    if (i >= 0) triggers_[i] = 0;
+    if (i >= 0 && triggers_[i]) {
+        triggers_[i] = 0;
+        --setTriggers_;
+    }
 }
 
 bool Animator::IsTriggerSet(const std::string& name) {
@@ -211,9 +219,13 @@ bool Animator::TakeTransition() {
     for (const AnimatorTransition& t : asset_->transitions) {
         if (t.from >= 0 && t.from != state_) continue;
         if (t.from < 0 && asset_->states[state_].final) continue;
-        if (t.trigger >= 0 && !triggers_[t.trigger]) continue;
+        // With no trigger set the triggers themselves need not be read.
+        if (t.trigger >= 0 && (setTriggers_ == 0 || !triggers_[t.trigger])) continue;
         if (t.afterEnd && !ended) continue;
-        if (t.trigger >= 0) triggers_[t.trigger] = 0;
+        if (t.trigger >= 0) {
+            triggers_[t.trigger] = 0;
+            --setTriggers_;
+        }
         // A trigger asking from any state for the state already playing is
         // satisfied without a restart; left set, it would cut short the next
         // state the moment that one began.
@@ -226,6 +238,7 @@ bool Animator::TakeTransition() {
 
 void Animator::EnterState(int state, float fade) {
     for (auto& b : behaviours_[state_]) b->OnStateExit(*this);
+    ResolvePose();  // the fade starts from the pose held, seen or not
     for (int b = 0; b < kHumanBoneCount; ++b) fromPose_[b] = glm::normalize(pose_[b]);
     fromHips_ = hipsOffset_;
     fadeDuration_ = fade;
@@ -281,13 +294,18 @@ void Animator::Pose(const ViewVolume* view) {
                          : std::min(static_cast<float>(time_), clip.length);
     float w = fadeDuration_ > 0 ? std::min(1.0f, fadeElapsed_ / fadeDuration_) : 1.0f;
     if (w >= 1) fadeDuration_ = 0;
-    Vec3 offset = clip.SampleHipsOffset(t, hipsKeySpan_);
     if (view && OutOf(*view)) {
-        PoseUnseen(clip, t, w, offset);
+        pendingTime_ = t;
+        pendingWeight_ = w;
+        posePending_ = true;
+        poseOwed_ = true;
+        posed_ = false;
         return;
     }
+    Vec3 offset = clip.SampleHipsOffset(t, hipsKeySpan_);
     if (bonesStamp_ != BonesStamp()) LookUpBones(*rig);
     poseOwed_ = false;  // out of view, posed_ was cleared: every bone is written now
+    posePending_ = false;
     if (w < 1) {
         // Cross-fading: every bone blends from the pose held at the change.
         for (int b = 0; b < kHumanBoneCount; ++b) {
@@ -313,9 +331,14 @@ void Animator::Pose(const ViewVolume* view) {
     posed_ = w >= 1;
 }
 
-void Animator::PoseUnseen(const AnimationClip& clip, float t, float w, Vec3 offset) {
+void Animator::ResolvePose() {
+    if (!posePending_) return;
+    posePending_ = false;
     // The same values Pose writes, so that the bones get exactly the pose
     // they would have had, and a cross-fade starts from it.
+    const AnimationClip& clip = *asset_->states[state_].clip;
+    const float t = pendingTime_, w = pendingWeight_;
+    Vec3 offset = clip.SampleHipsOffset(t, hipsKeySpan_);
     if (w < 1) {
         for (int b = 0; b < kHumanBoneCount; ++b) {
             Quat q = clip.Moves(b) ? glm::normalize(clip.SampleRotation(b, t, keySpans_[b])) : clip.heldRotations[b];
@@ -327,12 +350,11 @@ void Animator::PoseUnseen(const AnimationClip& clip, float t, float w, Vec3 offs
             pose_[b] = clip.Moves(b) ? clip.SampleRotation(b, t, keySpans_[b]) : clip.heldRotations[b];
     }
     hipsOffset_ = offset;
-    poseOwed_ = true;
-    posed_ = false;
 }
 
 void Animator::SettlePose() {
     if (!poseOwed_) return;
+    ResolvePose();
     poseOwed_ = false;
     HumanoidRig* rig = rig_;
     if (!rig || !GetScene()) return;

@@ -61,8 +61,9 @@ private:
     bool TakeTransition();
     void Pose(const ViewVolume* view);
     bool OutOf(const ViewVolume& view) const;
-    // Works out the pose into pose_ and hipsOffset_ without writing the bones.
-    void PoseUnseen(const AnimationClip& clip, float t, float w, Vec3 offset);
+    // Out of view the pose is only noted (clip time and fade weight) and
+    // worked out into pose_ and hipsOffset_ when something needs it.
+    void ResolvePose();
     void PoseBone(int bone, const Quat& pose) {
         pose_[bone] = pose;
         WriteBone(bone);
@@ -88,7 +89,9 @@ private:
     // is not written again, nor one whose sampled value is what it holds.
     bool posed_ = false;
     bool bonesUnderRig_ = false;
-    bool poseOwed_ = false;  // pose_ and hipsOffset_ are not yet on the bones
+    bool poseOwed_ = false;  // the bones lack the latest pose
+    bool posePending_ = false;  // pose_ and hipsOffset_ lack it too: it is at pendingTime_, pendingWeight_
+    int setTriggers_ = 0;  // how many of triggers_ are set
     int state_ = -1;
     double time_ = 0;
     std::shared_ptr<const AnimatorController> asset_;
@@ -105,6 +108,8 @@ private:
     uint64_t BonesStamp() const;
     std::vector<char> triggers_;
     std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> behaviours_;  // by state
+    float pendingTime_ = 0;
+    float pendingWeight_ = 1;
     Vec3 hipsOffset_{0, 0, 0};
     Vec3 hipsRest_{0, 0, 0};
     size_t hipsKeySpan_ = 0;
