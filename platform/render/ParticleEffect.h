@@ -68,6 +68,9 @@ public:
     void Simulate(float dt);
 
 private:
+    friend class ParticleSystem;
+    bool listed_ = false;   // in the ParticleSystem's list of enabled effects
+    bool stepped_ = false;  // and in its list of effects to step
     void Emit(int count);
     float Random01();
 
