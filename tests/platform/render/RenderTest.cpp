@@ -18,6 +18,7 @@
 #include "platform/render/MeshData.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleEffect.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/Picture.h"
 #include "platform/render/RenderList.h"
 #include "platform/render/RenderModule.h"
@@ -174,6 +175,43 @@ TEST_F(ParticleTest, InactiveEffectIsNotStepped) {
     o->SetActive(true);
     scene.RunFor(0.2);
     EXPECT_EQ(effect->AliveCount(), 0u);
+}
+
+// Effects are stepped only while they have work; one that ended, or was
+// stopped with particles in flight, or came back enabled, must still move.
+TEST_F(ParticleTest, EffectsThatEndedOrStoppedStillStepWhatTheyHave) {
+    Write("effects/pop.json", R"({"maxParticles": 20, "burst": 5, "duration": 0.05,
+        "lifetime": [0.3, 0.3], "speed": [1, 1]})");
+    Scene scene;
+    SceneObject* o = scene.CreateObject("Pop");
+    auto* effect = o->AddComponent<ParticleEffect>();
+    effect->effect = "pop";
+    auto& system = scene.GetSystem<ParticleSystem>();
+    effect->Play();
+    scene.RunFor(0.5);
+    EXPECT_FALSE(effect->IsPlaying());
+    EXPECT_EQ(system.SteppedCount(), 0u);
+
+    effect->Play();  // again, after it ended
+    EXPECT_EQ(effect->AliveCount(), 5u);
+    scene.RunFor(0.1);
+    EXPECT_GT(effect->Particles()[0].age, 0.05f);
+    effect->Stop();  // the five in flight finish their lives
+    scene.RunFor(0.1);
+    EXPECT_EQ(effect->AliveCount(), 5u);
+    EXPECT_GT(effect->Particles()[0].age, 0.15f);
+    scene.RunFor(0.2);
+    EXPECT_EQ(effect->AliveCount(), 0u);
+    EXPECT_EQ(system.SteppedCount(), 0u);
+
+    effect->Play();  // played while switched off: stepped once back on
+    effect->SetEnabled(false);
+    scene.RunFor(0.5);
+    EXPECT_EQ(effect->AliveCount(), 5u);
+    effect->SetEnabled(true);
+    scene.RunFor(0.5);
+    EXPECT_EQ(effect->AliveCount(), 0u);
+    EXPECT_EQ(system.SteppedCount(), 0u);
 }
 
 // Preloading reads the file of an effect on an inactive child at once, so
