@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/anim/AnimModule.h"
+#include "platform/anim/Animator.h"
 #include "platform/anim/CharacterMesh.h"
 #include "platform/anim/HumanoidRig.h"
 #include "platform/core/Log.h"
@@ -456,6 +458,46 @@ TEST_F(RenderListTest, BoneMatricesAreTheBonesWorldMatrices) {
         Mat4 expected = bone->ActiveInHierarchy() ? bone->transform.WorldMatrix() : Mat4(0);
         EXPECT_EQ(list.boneMatrices[b], expected) << HumanBoneName(static_cast<HumanBone>(b));
     }
+}
+
+// Characters far outside the view drawn last keep their bones unposed; one
+// that is in the view drawn now is posed before its bones are read, so the
+// frame shows it exactly as if it had been posed all along.
+TEST_F(RenderListTest, CharactersComingIntoViewAreDrawnPosed) {
+    RegisterAnimComponents();
+    Scene scene;
+    SceneObject* eye = scene.CreateObject("Camera");
+    eye->AddComponent<Camera>();
+    auto character = [&](Vec3 at) {
+        SceneObject* o = scene.CreateObject("Person");
+        o->SetActive(false);
+        o->transform.SetPosition(at);
+        o->AddComponent<HumanoidRig>()->rig = "rigs/person.json";
+        o->AddComponent<CharacterMesh>();
+        o->AddComponent<Animator>()->controller = "enemy";
+        o->SetActive(true);
+        o->GetComponent<Animator>()->SetTrigger("Run");
+        return o;
+    };
+    SceneObject* ahead = character({0, 0, 10});
+    SceneObject* behind = character({0, 0, -40});
+    RenderList list;
+    CollectRenderList(scene, {540, 960}, list);
+    scene.RunFor(0.4);
+    Animator& unseen = *behind->GetComponent<Animator>();
+    ASSERT_TRUE(unseen.PoseOwed());
+    EXPECT_FALSE(ahead->GetComponent<Animator>()->PoseOwed());
+
+    eye->transform.SetLocalEuler({0, 180, 0});  // turned round: now the one behind is in view
+    CollectRenderList(scene, {540, 960}, list);
+    EXPECT_FALSE(unseen.PoseOwed());
+    ASSERT_EQ(list.boneMatrices.size(), static_cast<size_t>(2 * kHumanBoneCount));
+    HumanoidRig* rig = behind->GetComponent<HumanoidRig>();
+    for (int b = 0; b < kHumanBoneCount; ++b)
+        EXPECT_EQ(list.boneMatrices[kHumanBoneCount + b], rig->Bone(static_cast<HumanBone>(b))->transform.WorldMatrix())
+            << HumanBoneName(static_cast<HumanBone>(b));
+    // The pose drawn is the running one, not the rest pose it had before.
+    EXPECT_NE(rig->Bone(HumanBone::LeftUpperLeg)->transform.LocalRotation(), Quat(1, 0, 0, 0));
 }
 
 // The walk works out each object's world matrix from its parent's: every
