@@ -17,15 +17,17 @@ namespace platform {
 
 struct EffectAsset;
 
+// What each step reads and writes comes first, so that stepping a particle
+// mostly touches one cache line; the rest is read only when drawing.
 struct Particle {
     Vec3 position;
     Vec3 velocity;
-    Vec3 axis;        // spin axis
-    float angle;      // degrees about axis
-    float spinSpeed;  // degrees per second
-    float size;
     float age;
     float lifetime;
+    float angle;      // degrees about axis
+    float spinSpeed;  // degrees per second
+    Vec3 axis;        // spin axis
+    float size;
     Color color;
 };
 
