@@ -30,6 +30,8 @@ void Animator::OnEnable() {
 }
 
 void Animator::OnDisable() {
+    // What stops the animator (a death, a ragdoll) finds the bones posed.
+    SettlePose();
     if (Scene* scene = GetScene())
         if (auto* system = scene->FindSystem<AnimatorSystem>()) system->Remove(*this);
 }
@@ -47,6 +49,7 @@ bool Animator::Load() {
     if (!asset_) return false;
 
     triggers_.assign(asset_->triggers.size(), 0);
+    setTriggers_ = 0;
     floats_ = asset_->floatDefaults;
     behaviours_.resize(asset_->states.size());
     for (size_t s = 0; s < asset_->states.size(); ++s)
@@ -60,6 +63,8 @@ bool Animator::Load() {
     pose_.fill(Quat(1, 0, 0, 0));
     hipsOffset_ = Vec3(0);
     posed_ = false;
+    poseOwed_ = false;
+    posePending_ = false;
     keySpans_.fill(0);
     hipsKeySpan_ = 0;
     return true;
@@ -89,12 +94,18 @@ int Animator::FloatIndex(const std::string& name) {
 
 void Animator::SetTrigger(const std::string& name) {
     int i = TriggerIndex(name);
-    if (i >= 0) triggers_[i] = 1;
+    if (i >= 0 && !triggers_[i]) {
+        triggers_[i] = 1;
+        ++setTriggers_;
+    }
 }
 
 void Animator::ResetTrigger(const std::string& name) {
     int i = TriggerIndex(name);
-    if (i >= 0) triggers_[i] = 0;
+    if (i >= 0 && triggers_[i]) {
+        triggers_[i] = 0;
+        --setTriggers_;
+    }
 }
 
 bool Animator::IsTriggerSet(const std::string& name) {
@@ -129,6 +140,7 @@ void Animator::BindRig() {
     posed_ = false;
     bonesStamp_ = static_cast<uint64_t>(-1);
     if (!rig) return;
+    rig->poser_ = this;
     const RigDescription* description = rig->Description();
     for (int b = 0; b < kHumanBoneCount; ++b) {
         SceneObject* bone = rig->Bone(static_cast<HumanBone>(b));
@@ -139,7 +151,7 @@ void Animator::BindRig() {
     hipsRest_ = description ? description->bones[0].position : hips ? hips->transform.LocalPosition() : Vec3(0);
 }
 
-void Animator::Advance(float dt) {
+void Animator::Advance(float dt, const ViewVolume* view) {
     if (!Load()) {
         if (controller.empty() && !loadTried_) {
             loadTried_ = true;
@@ -165,10 +177,11 @@ void Animator::Advance(float dt) {
     // An event may disable or kill the character; with none sent it is as it was.
     if (FireEvents(from, time_, includeFrom) && !IsActiveAndEnabled()) return;
 
-    for (auto& b : behaviours_[state_]) b->OnStateUpdate(*this);
+    if (state.updatingBehaviours)
+        for (auto& b : behaviours_[state_]) b->OnStateUpdate(*this);
     if (fadeDuration_ > 0) fadeElapsed_ += dt;
     TakeTransition();
-    Pose();
+    Pose(view);
 }
 
 bool Animator::FireEvents(double from, double to, bool includeFrom) {
@@ -206,9 +219,13 @@ bool Animator::TakeTransition() {
     for (const AnimatorTransition& t : asset_->transitions) {
         if (t.from >= 0 && t.from != state_) continue;
         if (t.from < 0 && asset_->states[state_].final) continue;
-        if (t.trigger >= 0 && !triggers_[t.trigger]) continue;
+        // With no trigger set the triggers themselves need not be read.
+        if (t.trigger >= 0 && (setTriggers_ == 0 || !triggers_[t.trigger])) continue;
         if (t.afterEnd && !ended) continue;
-        if (t.trigger >= 0) triggers_[t.trigger] = 0;
+        if (t.trigger >= 0) {
+            triggers_[t.trigger] = 0;
+            --setTriggers_;
+        }
         // A trigger asking from any state for the state already playing is
         // satisfied without a restart; left set, it would cut short the next
         // state the moment that one began.
@@ -221,6 +238,7 @@ bool Animator::TakeTransition() {
 
 void Animator::EnterState(int state, float fade) {
     for (auto& b : behaviours_[state_]) b->OnStateExit(*this);
+    ResolvePose();  // the fade starts from the pose held, seen or not
     for (int b = 0; b < kHumanBoneCount; ++b) fromPose_[b] = glm::normalize(pose_[b]);
     fromHips_ = hipsOffset_;
     fadeDuration_ = fade;
@@ -244,24 +262,50 @@ void Animator::LookUpBones(const HumanoidRig& rig) {
         boneTransforms_[b] = transform;
         if (bone && !bone->IsChildOf(rig.Owner())) bonesUnderRig_ = false;
     }
-    bonesStamp_ = BonesStamp(rig);
+    bonesStamp_ = BonesStamp();
 }
 
-uint64_t Animator::BonesStamp(const HumanoidRig& rig) const {
-    return bonesUnderRig_ ? rig.Owner().SubtreeDepartures() : GetScene()->FreedCount();
+uint64_t Animator::BonesStamp() const {
+    // The rig is on the animator's own object.
+    return bonesUnderRig_ ? Owner().SubtreeDepartures() : GetScene()->FreedCount();
 }
 
-void Animator::Pose() {
-    HumanoidRig* rig = rig_.Get();
+namespace {
+
+// How far past the last view drawn a character still writes its bones: the
+// camera and the character move a little before the next frame is drawn.
+constexpr float kViewMargin = 3.0f;
+
+}  // namespace
+
+bool Animator::OutOf(const ViewVolume& view) const {
+    const Transform& t = Owner().transform;
+    const Vec3 scale = glm::abs(t.LocalScale());
+    const float reach = ViewVolume::kCharacterReach * std::max({1.0f, scale.x, scale.y, scale.z}) + kViewMargin;
+    return !view.Reaches(t.Position(), reach);
+}
+
+void Animator::Pose(const ViewVolume* view) {
+    HumanoidRig* rig = rig_;
     if (!rig) return;
-    if (bonesStamp_ != BonesStamp(*rig)) LookUpBones(*rig);
     const AnimatorState& state = asset_->states[state_];
     const AnimationClip& clip = *state.clip;
     float t = state.loop ? static_cast<float>(std::fmod(time_, static_cast<double>(clip.length)))
                          : std::min(static_cast<float>(time_), clip.length);
     float w = fadeDuration_ > 0 ? std::min(1.0f, fadeElapsed_ / fadeDuration_) : 1.0f;
     if (w >= 1) fadeDuration_ = 0;
+    if (view && OutOf(*view)) {
+        pendingTime_ = t;
+        pendingWeight_ = w;
+        posePending_ = true;
+        poseOwed_ = true;
+        posed_ = false;
+        return;
+    }
     Vec3 offset = clip.SampleHipsOffset(t, hipsKeySpan_);
+    if (bonesStamp_ != BonesStamp()) LookUpBones(*rig);
+    poseOwed_ = false;  // out of view, posed_ was cleared: every bone is written now
+    posePending_ = false;
     if (w < 1) {
         // Cross-fading: every bone blends from the pose held at the change.
         for (int b = 0; b < kHumanBoneCount; ++b) {
@@ -285,6 +329,38 @@ void Animator::Pose() {
             hips->SetLocalPosition(hipsRest_ + offset);
     }
     posed_ = w >= 1;
+}
+
+void Animator::ResolvePose() {
+    if (!posePending_) return;
+    posePending_ = false;
+    // The same values Pose writes, so that the bones get exactly the pose
+    // they would have had, and a cross-fade starts from it.
+    const AnimationClip& clip = *asset_->states[state_].clip;
+    const float t = pendingTime_, w = pendingWeight_;
+    Vec3 offset = clip.SampleHipsOffset(t, hipsKeySpan_);
+    if (w < 1) {
+        for (int b = 0; b < kHumanBoneCount; ++b) {
+            Quat q = clip.Moves(b) ? glm::normalize(clip.SampleRotation(b, t, keySpans_[b])) : clip.heldRotations[b];
+            pose_[b] = glm::slerp(fromPose_[b], q, w);
+        }
+        offset = glm::mix(fromHips_, offset, w);
+    } else {
+        for (int b = 0; b < kHumanBoneCount; ++b)
+            pose_[b] = clip.Moves(b) ? clip.SampleRotation(b, t, keySpans_[b]) : clip.heldRotations[b];
+    }
+    hipsOffset_ = offset;
+}
+
+void Animator::SettlePose() {
+    if (!poseOwed_) return;
+    ResolvePose();
+    poseOwed_ = false;
+    HumanoidRig* rig = rig_;
+    if (!rig || !GetScene()) return;
+    if (bonesStamp_ != BonesStamp()) LookUpBones(*rig);
+    for (int b = 0; b < kHumanBoneCount; ++b) WriteBone(b);
+    if (Transform* hips = boneTransforms_[static_cast<int>(HumanBone::Hips)]) hips->SetLocalPosition(hipsRest_ + hipsOffset_);
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/anim/AnimatorController.h"
+#include "platform/anim/AnimatorSystem.h"
 #include "platform/anim/HumanoidRig.h"
 #include "platform/anim/StateMachineBehaviour.h"
 #include "platform/core/Component.h"
@@ -40,8 +41,14 @@ public:
     double StateTime() const { return time_; }
     bool HasController();
 
-    // One animation step of `dt` seconds: the AnimatorSystem calls it.
-    void Advance(float dt);
+    // One animation step of `dt` seconds: the AnimatorSystem calls it. With
+    // a view (see AnimatorSystem::SetDrawnView), a character well outside it
+    // keeps its pose to itself: PoseOwed() until SettlePose() writes it.
+    void Advance(float dt) { Advance(dt, nullptr); }
+    void Advance(float dt, const ViewVolume* view);
+    bool PoseOwed() const { return poseOwed_; }
+    // Writes the pose worked out last to the bones, if they lack it.
+    void SettlePose();
 
     size_t systemSlot = static_cast<size_t>(-1);  // the AnimatorSystem's bookkeeping
 
@@ -52,56 +59,70 @@ private:
     // Sends the clip events passed in the step; true when it sent any.
     bool FireEvents(double from, double to, bool includeFrom);
     bool TakeTransition();
-    void Pose();
+    void Pose(const ViewVolume* view);
+    bool OutOf(const ViewVolume& view) const;
+    // Out of view the pose is only noted (clip time and fade weight) and
+    // worked out into pose_ and hipsOffset_ when something needs it.
+    void ResolvePose();
     void PoseBone(int bone, const Quat& pose) {
         pose_[bone] = pose;
+        WriteBone(bone);
+    }
+    void WriteBone(int bone) {
         if (Transform* transform = boneTransforms_[bone])
-            transform->SetLocalRotation(restTurns_[bone] ? rest_[bone] * pose : pose);
+            transform->SetLocalRotation(restTurns_[bone] ? rest_[bone] * pose_[bone] : pose_[bone]);
     }
     void LookUpBones(const HumanoidRig& rig);
     int TriggerIndex(const std::string& name);
     int FloatIndex(const std::string& name);
     void WarnUnknown(const char* kind, const std::string& name);
 
+    // Fields are laid out in the order a step reads them, the ones every
+    // step reads first: hundreds of animators are stepped one after another,
+    // each far from the last in memory, so every cache line counts.
     bool loadTried_ = false;
-    std::string loadedName_;
-    std::shared_ptr<const AnimatorController> asset_;
-    std::vector<char> triggers_;
-    std::vector<float> floats_;
-    std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> behaviours_;  // by state
-    std::vector<std::string> warned_;
-
-    int state_ = -1;
-    double time_ = 0;
     bool entryPending_ = false;  // the default state's enter hooks wait for the first step
     bool includeStart_ = false;  // an event at the clip's start fires on the first step of a state
-
-    // Cross-fade: from the pose held when the state changed, over fadeDuration_.
-    float fadeDuration_ = 0;
-    float fadeElapsed_ = 0;
-    std::array<Quat, kHumanBoneCount> fromPose_{};
-    Vec3 fromHips_{0, 0, 0};
-    std::array<Quat, kHumanBoneCount> pose_{};  // last pose, on top of the rest rotations; not normalised
-    Vec3 hipsOffset_{0, 0, 0};
+    bool rigBound_ = false;
     // The bones' transforms hold pose_ and hipsOffset_ as written for the
     // playing state since it was entered. Then a bone the clip holds still
     // is not written again, nor one whose sampled value is what it holds.
     bool posed_ = false;
-    std::array<size_t, kHumanBoneCount> keySpans_{};  // the key span each track was last sampled in
-    size_t hipsKeySpan_ = 0;
-
-    bool rigBound_ = false;
-    Ref<HumanoidRig> rig_;
+    bool bonesUnderRig_ = false;
+    bool poseOwed_ = false;  // the bones lack the latest pose
+    bool posePending_ = false;  // pose_ and hipsOffset_ lack it too: it is at pendingTime_, pendingWeight_
+    int setTriggers_ = 0;  // how many of triggers_ are set
+    int state_ = -1;
+    double time_ = 0;
+    std::shared_ptr<const AnimatorController> asset_;
+    std::string loadedName_;
+    // Cross-fade: from the pose held when the state changed, over fadeDuration_.
+    float fadeDuration_ = 0;
+    float fadeElapsed_ = 0;
+    // On the same object as the animator, so it lives exactly as long.
+    HumanoidRig* rig_ = nullptr;
     // The bones' transforms, looked up again whenever a bone may have gone:
     // when an object has left the rig's subtree since, or, for bones kept
     // elsewhere, when the scene has freed any object.
-    std::array<Transform*, kHumanBoneCount> boneTransforms_{};
-    bool bonesUnderRig_ = false;
     uint64_t bonesStamp_ = static_cast<uint64_t>(-1);
-    uint64_t BonesStamp(const HumanoidRig& rig) const;
-    std::array<Quat, kHumanBoneCount> rest_{};
-    std::array<bool, kHumanBoneCount> restTurns_{};  // rest_ is not the identity
+    uint64_t BonesStamp() const;
+    std::vector<char> triggers_;
+    std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> behaviours_;  // by state
+    float pendingTime_ = 0;
+    float pendingWeight_ = 1;
+    Vec3 hipsOffset_{0, 0, 0};
     Vec3 hipsRest_{0, 0, 0};
+    size_t hipsKeySpan_ = 0;
+    std::array<size_t, kHumanBoneCount> keySpans_{};  // the key span each track was last sampled in
+    std::array<Transform*, kHumanBoneCount> boneTransforms_{};
+    std::array<bool, kHumanBoneCount> restTurns_{};  // rest_ is not the identity
+    std::array<Quat, kHumanBoneCount> pose_{};  // last pose, on top of the rest rotations; not normalised
+
+    // Read by some steps only.
+    std::vector<float> floats_;
+    std::array<Quat, kHumanBoneCount> fromPose_{};
+    Vec3 fromHips_{0, 0, 0};
+    std::array<Quat, kHumanBoneCount> rest_{};
 };
 
 }  // namespace platform

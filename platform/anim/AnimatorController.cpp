@@ -63,6 +63,7 @@ void ReadBehaviours(ContentReader& r, const nlohmann::json& list, const std::str
             ApplyBehaviourFields(*probe, *fields, ContentReader::Member(bp, "fields"), r, nullptr);
             spec.fields = std::make_shared<const nlohmann::json>(*fields);
         }
+        if (StateBehaviours::Updates(spec.type)) state.updatingBehaviours = true;
         state.behaviours.push_back(std::move(spec));
     }
 }

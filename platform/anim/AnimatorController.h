@@ -29,6 +29,7 @@ struct AnimatorState {
         std::shared_ptr<const nlohmann::json> fields;  // may be null
     };
     std::vector<Behaviour> behaviours;
+    bool updatingBehaviours = false;  // some behaviour's class acts in OnStateUpdate
 };
 
 struct AnimatorTransition {

@@ -4,12 +4,24 @@
 
 namespace platform {
 
+ViewVolume ViewVolume::FromClip(const Mat4& m) {
+    auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    const Vec4 planes[5] = {row(3) + row(0), row(3) - row(0), row(3) + row(1), row(3) - row(1), row(3) + row(2)};
+    ViewVolume view;
+    for (int i = 0; i < 5; ++i) {
+        float length = glm::length(Vec3(planes[i]));
+        view.planes[i] = length > 0 ? planes[i] / length : Vec4(0, 0, 0, 1);
+    }
+    return view;
+}
+
 void AnimatorSystem::Frame(float dt) {
     Compact();
     // Animators added during the pass start with the next frame.
     const size_t n = animators_.size();
+    const ViewVolume* view = DrawnView();
     for (size_t i = 0; i < n; ++i)
-        if (Animator* a = animators_[i]) a->Advance(dt);
+        if (Animator* a = animators_[i]) a->Advance(dt, view);
     Compact();
 }
 

@@ -11,6 +11,7 @@
 namespace platform {
 
 struct RigDescription;
+class Animator;
 
 enum class HumanBone {
     Hips, Spine, Chest, Head,
@@ -49,8 +50,13 @@ public:
     bool HasAllBones() const;
     // The rig description in use (nullptr when `rig` is missing or faulty).
     const RigDescription* Description() const;
+    // The animator on the same object once it has bound the rig, else
+    // nullptr. Both live exactly as long as the object.
+    Animator* Poser() const { return poser_; }
 
 private:
+    friend class Animator;
+    Animator* poser_ = nullptr;
     // Runtime cache of the description for `rig`; the renderer asks for
     // shapes every frame, so the file is looked up once.
     mutable const RigDescription* description_ = nullptr;

@@ -60,6 +60,8 @@ void ParticleEffect::Play() {
     emitTime_ = 0;
     emitCarry_ = 0;
     Emit(asset->burst);
+    if (Scene* scene = GetScene())
+        if (auto* system = scene->FindSystem<ParticleSystem>()) system->Wake(*this);
 }
 
 void ParticleEffect::Stop() {

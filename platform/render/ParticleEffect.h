@@ -17,15 +17,17 @@ namespace platform {
 
 struct EffectAsset;
 
+// What each step reads and writes comes first, so that stepping a particle
+// mostly touches one cache line; the rest is read only when drawing.
 struct Particle {
     Vec3 position;
     Vec3 velocity;
-    Vec3 axis;        // spin axis
-    float angle;      // degrees about axis
-    float spinSpeed;  // degrees per second
-    float size;
     float age;
     float lifetime;
+    float angle;      // degrees about axis
+    float spinSpeed;  // degrees per second
+    Vec3 axis;        // spin axis
+    float size;
     Color color;
 };
 
@@ -68,6 +70,9 @@ public:
     void Simulate(float dt);
 
 private:
+    friend class ParticleSystem;
+    bool listed_ = false;   // in the ParticleSystem's list of enabled effects
+    bool stepped_ = false;  // and in its list of effects to step
     void Emit(int count);
     float Random01();
 

@@ -18,6 +18,8 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/WorldText.h"
 #ifdef THRONG_RENDER_HAS_ANIM
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorSystem.h"
 #include "platform/anim/CharacterMesh.h"
 #endif
 
@@ -132,6 +134,9 @@ struct Collector {
     BodyBatch* lastBodyBatch = nullptr;
     const MeshData* lastMesh = nullptr;
     MeshBatch* lastMeshBatch = nullptr;
+#ifdef THRONG_RENDER_HAS_ANIM
+    const ViewVolume* view = nullptr;  // this frame's, when there is a camera
+#endif
 
     MeshBatch& BatchFor(const MeshData* mesh) {
         if (mesh != lastMesh) {
@@ -151,6 +156,13 @@ struct Collector {
     // One instance per character: the body mesh of its rig, and a matrix per bone.
     void AddCharacter(CharacterMesh& body, HumanoidRig* rig, Placed& owner) {
         if (!rig) return;
+        // A character its animator left unposed, out of the last view, may
+        // have come into this one.
+        if (Animator* poser = rig->Poser(); poser && poser->PoseOwed()) {
+            const Mat4& world = owner.World();
+            const float scale = std::max({glm::length(Vec3(world[0])), glm::length(Vec3(world[1])), glm::length(Vec3(world[2]))});
+            if (!view || view->Reaches(Vec3(world[3]), ViewVolume::kCharacterReach * scale)) poser->SettlePose();
+        }
         if (!lastBodyRig || rig->rig != *lastBodyRig) {
             const MeshData* mesh = MeshLibrary::FindBody(rig->rig);
             if (!mesh) mesh = MeshLibrary::Body(rig->rig, BodyParts(*rig));
@@ -368,6 +380,18 @@ void CollectRenderList(Scene& scene, Vec2 screenSize, RenderList& list) {
         list.skyBottom = camera->skyBottom;
     }
     Collector collector{list, camera, list.scratchPoints, list.scratchGlyphs};
+#ifdef THRONG_RENDER_HAS_ANIM
+    // Animators leave the bones of characters far outside this view unposed
+    // until they come near it.
+    if (auto* animators = scene.FindSystem<AnimatorSystem>()) {
+        if (camera) {
+            animators->SetDrawnView(ViewVolume::FromClip(list.projection * list.view));
+            collector.view = animators->DrawnView();
+        } else {
+            animators->ClearDrawnView();
+        }
+    }
+#endif
     for (SceneObject* root : scene.Roots()) collector.Visit(*root, nullptr);
     if (auto* particles = scene.FindSystem<ParticleSystem>())
         for (ParticleEffect* effect : particles->Effects()) collector.AddParticles(*effect);

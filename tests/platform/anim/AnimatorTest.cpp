@@ -366,4 +366,90 @@ TEST_F(AnimatorTest, AnimatorWithoutRigStillRunsItsStateMachine) {
     EXPECT_EQ(recorder.calls.size(), 1u);
 }
 
+// Out of the last view drawn an animator leaves its bones alone; whenever
+// they get the pose (the character comes into view, the renderer asks, the
+// animator stops) it must be exactly the pose of a twin that was in view
+// all along, cross-fades included.
+struct UnseenCase {
+    const char* name;
+    double before;          // seconds played before the trigger
+    bool trigger;           // "Go": a 0.2 s cross-fade to B
+    double after;           // seconds played after it
+    const char* settledBy;  // "view", "settle" or "disable"
+};
+
+class AnimatorUnseen : public AnimatorTest, public ::testing::WithParamInterface<UnseenCase> {};
+
+TEST_P(AnimatorUnseen, BonesGetTheSamePoseAsATwinInView) {
+    const UnseenCase& c = GetParam();
+    ViewVolume view;
+    view.planes.fill(Vec4(1, 0, 0, 0));  // everything with x >= 0 is in view
+    scene.GetSystem<AnimatorSystem>().SetDrawnView(view);
+    SceneObject* seen = Character();
+    SceneObject* unseen = Character();
+    unseen->transform.SetPosition({-100, 0, 0});
+    Animator& a = *unseen->GetComponent<Animator>();
+    auto bones = [](SceneObject* o) {
+        std::vector<float> values;
+        auto* rig = o->GetComponent<HumanoidRig>();
+        for (int b = 0; b < kHumanBoneCount; ++b) {
+            const Transform& t = rig->Bone(static_cast<HumanBone>(b))->transform;
+            Quat q = t.LocalRotation();
+            values.insert(values.end(), {q.w, q.x, q.y, q.z});
+        }
+        Vec3 hips = rig->Bone(HumanBone::Hips)->transform.LocalPosition();
+        values.insert(values.end(), {hips.x, hips.y, hips.z});
+        return values;
+    };
+    const std::vector<float> rest = bones(unseen);
+
+    scene.RunFor(c.before);
+    if (c.trigger) {
+        seen->GetComponent<Animator>()->SetTrigger("Go");
+        a.SetTrigger("Go");
+    }
+    scene.RunFor(c.after);
+    ASSERT_EQ(a.CurrentState(), seen->GetComponent<Animator>()->CurrentState());
+    EXPECT_TRUE(a.PoseOwed());
+    EXPECT_EQ(bones(unseen), rest) << "bones out of view were written";
+    EXPECT_NE(bones(seen), rest);
+
+    if (std::string(c.settledBy) == "view") {
+        unseen->transform.SetPosition({0, 0, 0});
+        seen->transform.SetPosition({0, 0, 0});
+        scene.Step(1.0 / 60);
+    } else if (std::string(c.settledBy) == "settle") {
+        a.SettlePose();
+    } else {
+        a.SetEnabled(false);
+        seen->GetComponent<Animator>()->SetEnabled(false);
+    }
+    EXPECT_FALSE(a.PoseOwed());
+    EXPECT_EQ(bones(unseen), bones(seen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnimatorUnseen,
+                         ::testing::Values(UnseenCase{"Steady", 0.5, false, 0, "settle"},
+                                           UnseenCase{"ComesIntoView", 0.4, false, 0.2, "view"},
+                                           UnseenCase{"MidFadeComesIntoView", 0.4, true, 0.1, "view"},
+                                           UnseenCase{"MidFadeSettled", 0.4, true, 0.1, "settle"},
+                                           UnseenCase{"FadeBegunOutOfViewThenStopped", 0.3, true, 0.05, "disable"},
+                                           UnseenCase{"AfterTheFade", 0.3, true, 0.5, "settle"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A behaviour class that does not act each frame is not called each frame;
+// one registered without saying so is called.
+TEST_F(AnimatorTest, BehavioursSayWhetherTheyActEachFrame) {
+    struct Quiet : StateMachineBehaviour {};
+    struct Busy : StateMachineBehaviour {
+        void OnStateUpdate(Animator&) override {}
+    };
+    StateBehaviours::Add<Quiet>("QuietProbe");
+    StateBehaviours::Add<Busy>("BusyProbe");
+    StateBehaviours::AddFactory("PlainProbe", [] { return std::unique_ptr<StateMachineBehaviour>(std::make_unique<Quiet>()); });
+    EXPECT_FALSE(StateBehaviours::Updates("QuietProbe"));
+    EXPECT_TRUE(StateBehaviours::Updates("BusyProbe"));
+    EXPECT_TRUE(StateBehaviours::Updates("PlainProbe"));
+}
+
 }  // namespace

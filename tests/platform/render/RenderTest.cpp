@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/anim/AnimModule.h"
+#include "platform/anim/Animator.h"
 #include "platform/anim/CharacterMesh.h"
 #include "platform/anim/HumanoidRig.h"
 #include "platform/core/Log.h"
@@ -18,6 +20,7 @@
 #include "platform/render/MeshData.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleEffect.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/Picture.h"
 #include "platform/render/RenderList.h"
 #include "platform/render/RenderModule.h"
@@ -174,6 +177,43 @@ TEST_F(ParticleTest, InactiveEffectIsNotStepped) {
     o->SetActive(true);
     scene.RunFor(0.2);
     EXPECT_EQ(effect->AliveCount(), 0u);
+}
+
+// Effects are stepped only while they have work; one that ended, or was
+// stopped with particles in flight, or came back enabled, must still move.
+TEST_F(ParticleTest, EffectsThatEndedOrStoppedStillStepWhatTheyHave) {
+    Write("effects/pop.json", R"({"maxParticles": 20, "burst": 5, "duration": 0.05,
+        "lifetime": [0.3, 0.3], "speed": [1, 1]})");
+    Scene scene;
+    SceneObject* o = scene.CreateObject("Pop");
+    auto* effect = o->AddComponent<ParticleEffect>();
+    effect->effect = "pop";
+    auto& system = scene.GetSystem<ParticleSystem>();
+    effect->Play();
+    scene.RunFor(0.5);
+    EXPECT_FALSE(effect->IsPlaying());
+    EXPECT_EQ(system.SteppedCount(), 0u);
+
+    effect->Play();  // again, after it ended
+    EXPECT_EQ(effect->AliveCount(), 5u);
+    scene.RunFor(0.1);
+    EXPECT_GT(effect->Particles()[0].age, 0.05f);
+    effect->Stop();  // the five in flight finish their lives
+    scene.RunFor(0.1);
+    EXPECT_EQ(effect->AliveCount(), 5u);
+    EXPECT_GT(effect->Particles()[0].age, 0.15f);
+    scene.RunFor(0.2);
+    EXPECT_EQ(effect->AliveCount(), 0u);
+    EXPECT_EQ(system.SteppedCount(), 0u);
+
+    effect->Play();  // played while switched off: stepped once back on
+    effect->SetEnabled(false);
+    scene.RunFor(0.5);
+    EXPECT_EQ(effect->AliveCount(), 5u);
+    effect->SetEnabled(true);
+    scene.RunFor(0.5);
+    EXPECT_EQ(effect->AliveCount(), 0u);
+    EXPECT_EQ(system.SteppedCount(), 0u);
 }
 
 // Preloading reads the file of an effect on an inactive child at once, so
@@ -418,6 +458,46 @@ TEST_F(RenderListTest, BoneMatricesAreTheBonesWorldMatrices) {
         Mat4 expected = bone->ActiveInHierarchy() ? bone->transform.WorldMatrix() : Mat4(0);
         EXPECT_EQ(list.boneMatrices[b], expected) << HumanBoneName(static_cast<HumanBone>(b));
     }
+}
+
+// Characters far outside the view drawn last keep their bones unposed; one
+// that is in the view drawn now is posed before its bones are read, so the
+// frame shows it exactly as if it had been posed all along.
+TEST_F(RenderListTest, CharactersComingIntoViewAreDrawnPosed) {
+    RegisterAnimComponents();
+    Scene scene;
+    SceneObject* eye = scene.CreateObject("Camera");
+    eye->AddComponent<Camera>();
+    auto character = [&](Vec3 at) {
+        SceneObject* o = scene.CreateObject("Person");
+        o->SetActive(false);
+        o->transform.SetPosition(at);
+        o->AddComponent<HumanoidRig>()->rig = "rigs/person.json";
+        o->AddComponent<CharacterMesh>();
+        o->AddComponent<Animator>()->controller = "enemy";
+        o->SetActive(true);
+        o->GetComponent<Animator>()->SetTrigger("Run");
+        return o;
+    };
+    SceneObject* ahead = character({0, 0, 10});
+    SceneObject* behind = character({0, 0, -40});
+    RenderList list;
+    CollectRenderList(scene, {540, 960}, list);
+    scene.RunFor(0.4);
+    Animator& unseen = *behind->GetComponent<Animator>();
+    ASSERT_TRUE(unseen.PoseOwed());
+    EXPECT_FALSE(ahead->GetComponent<Animator>()->PoseOwed());
+
+    eye->transform.SetLocalEuler({0, 180, 0});  // turned round: now the one behind is in view
+    CollectRenderList(scene, {540, 960}, list);
+    EXPECT_FALSE(unseen.PoseOwed());
+    ASSERT_EQ(list.boneMatrices.size(), static_cast<size_t>(2 * kHumanBoneCount));
+    HumanoidRig* rig = behind->GetComponent<HumanoidRig>();
+    for (int b = 0; b < kHumanBoneCount; ++b)
+        EXPECT_EQ(list.boneMatrices[kHumanBoneCount + b], rig->Bone(static_cast<HumanBone>(b))->transform.WorldMatrix())
+            << HumanBoneName(static_cast<HumanBone>(b));
+    // The pose drawn is the running one, not the rest pose it had before.
+    EXPECT_NE(rig->Bone(HumanBone::LeftUpperLeg)->transform.LocalRotation(), Quat(1, 0, 0, 0));
 }
 
 // The walk works out each object's world matrix from its parent's: every
