@@ -25,11 +25,14 @@ constexpr int kRebuildScratchBlocks = 2;
 
 // A moving volume's leaf reaches ahead of each side of its bounds by this many
 // steps of the way that side last went (ahead of a volume that moves, all
-// round one that grows), and by the library's margin all round. A side that
-// went further than kFarthestStep in one step was put somewhere else rather
-// than moved there, and the leaf is its bounds, as in the library.
+// round one that grows), but no further than kMostLead, and by the library's
+// margin all round. A side that went further than kFarthestStep in one step
+// was put somewhere else rather than moved there, and the leaf is its bounds,
+// as in the library. (A longer lead spares more leaf moves, but its leaf
+// overlaps more leaves, each of whose bounds are then compared every step.)
 constexpr btScalar kLeadSteps = 4;
-constexpr btScalar kFarthestStep = 1;
+constexpr btScalar kMostLead = 2;
+constexpr btScalar kFarthestStep = 3;
 
 // A layer's volumes sit on lists by the step they were last moved in; these
 // are the library's own list operations on them.
@@ -72,8 +75,10 @@ btDbvtVolume Lead(const btBroadphaseProxy& last, const btVector3& aabbMin, const
     const btVector3 low = aabbMin - last.m_aabbMin, high = aabbMax - last.m_aabbMax;
     btVector3 farthest = low.absolute();
     farthest.setMax(high.absolute());
-    if (farthest[farthest.maxAxis()] > kFarthestStep) return btDbvtVolume::FromMM(aabbMin, aabbMax);
-    btVector3 lowLead = low * kLeadSteps, highLead = high * kLeadSteps;
+    const btScalar step = farthest[farthest.maxAxis()];
+    if (step > kFarthestStep) return btDbvtVolume::FromMM(aabbMin, aabbMax);
+    const btScalar steps = step * kLeadSteps > kMostLead ? kMostLead / step : kLeadSteps;
+    btVector3 lowLead = low * steps, highLead = high * steps;
     lowLead.setMin(btVector3(0, 0, 0));
     highLead.setMax(btVector3(0, 0, 0));
     const btVector3 margin(gDbvtMargin, gDbvtMargin, gDbvtMargin);

@@ -118,6 +118,7 @@ private:
     std::vector<Pair> found_;     // this step
     std::vector<Pair> touching_;  // after the last step, sorted
     std::vector<Event> events_;
+    std::vector<int> depths_;     // scratch for sorting bodies and joints by depth
     bool delivering_ = false;
     uint64_t stepIndex_ = 1;  // the step to come
     int nextPassThroughGroup_ = 1;
