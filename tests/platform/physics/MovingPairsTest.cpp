@@ -133,7 +133,9 @@ TEST(MovingPairsCrowd, PairsAreThoseOfOverlappingBalls) {
         const float radius = 0.2f + 0.05f * (i % 5);
         const Vec3 home(static_cast<float>(i % 7) - 3, 0, static_cast<float>(i / 7) - 3);
         const float pace = i < 30 ? 0.02f + 0.01f * (i % 9) : 0;
-        balls.push_back({Ball(world.scene, "b" + std::to_string(i), home, radius), radius, home, pace});
+        std::string name = "ball";
+        name += std::to_string(i);
+        balls.push_back({Ball(world.scene, name, home, radius), radius, home, pace});
     }
     auto where = [](const Wanderer& b, int step) {
         const float t = b.pace * step;
