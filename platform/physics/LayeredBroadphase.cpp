@@ -53,15 +53,22 @@ bool BoundsOverlap(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
     return TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax);
 }
 
-// Hands each pair of overlapping leaves whose bounds overlap to the pair
-// table, which filters them and keeps the new ones.
+// The library's own first test of a pair: each side's group in the other's
+// mask (two fixed volumes never pair, say). Made here as well, so that such
+// pairs, found again each step, cost no look-up in the table.
+bool GroupsMeet(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
+    return (a.m_collisionFilterGroup & b.m_collisionFilterMask) && (b.m_collisionFilterGroup & a.m_collisionFilterMask);
+}
+
+// Hands each pair of overlapping leaves whose bounds overlap, and whose groups
+// meet, to the pair table, which filters them and keeps the new ones.
 struct PairFinder final : btDbvt::ICollide {
     explicit PairFinder(btOverlappingPairCache& pairs) : pairs(pairs) {}
     void Process(const btDbvtNode* a, const btDbvtNode* b) override {
         if (a == b) return;
         auto* first = static_cast<btDbvtProxy*>(a->data);
         auto* second = static_cast<btDbvtProxy*>(b->data);
-        if (!BoundsOverlap(*first, *second)) return;
+        if (!BoundsOverlap(*first, *second) || !GroupsMeet(*first, *second)) return;
         pairs.addOverlappingPair(first, second);
     }
     btOverlappingPairCache& pairs;

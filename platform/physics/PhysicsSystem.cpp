@@ -333,6 +333,10 @@ size_t PhysicsSystem::CandidatePairCount() const {
     return static_cast<size_t>(library_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
 }
 
+long PhysicsSystem::BoundsUpdateCount() const { return library_->broadphase.BoundsUpdates(); }
+
+long PhysicsSystem::LeafMoveCount() const { return library_->broadphase.LeafMoves(); }
+
 size_t PhysicsSystem::AwakeBodyCount() const {
     size_t awake = 0;
     for (const Rigidbody* b : bodies_)
