@@ -73,7 +73,7 @@ void EnemyDisplay::FindPlayer() {
 
 void EnemyDisplay::OnStart() {
     LevelManager& levels = *LevelManager::instance;
-    levels.currentLevelObjectsList.push_back(&Owner());
+    levels.AddToLevel(Owner());
     startScale = Owner().transform.LocalScale();
     if (Random::Range(0, kBigEnemyOdds) == 0) {
         extraScale = true;

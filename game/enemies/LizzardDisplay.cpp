@@ -60,9 +60,9 @@ void LizzardDisplay::FindPlayer() {
 void LizzardDisplay::OnStart() {
     LevelManager& levels = *LevelManager::instance;
     levels.sceneEnemyList.push_back(&Owner());
-    levels.currentLevelObjectsList.push_back(&Owner());
+    levels.AddToLevel(Owner());
     if (targetPos) {
-        levels.currentLevelObjectsList.push_back(targetPos);
+        levels.AddToLevel(*targetPos);
         targetPos->SetParent(nullptr, true);  // the mark stays put while the lizard moves
     }
     startScale = Owner().transform.LocalScale();

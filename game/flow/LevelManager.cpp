@@ -82,6 +82,14 @@ void LevelManager::ResetList(std::vector<Ref<SceneObject>>& list) {
     list.clear();
 }
 
+void LevelManager::AddToLevel(SceneObject& object) {
+    auto& list = currentLevelObjectsList;
+    if (list.size() == list.capacity())
+        list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<SceneObject>& entry) { return !entry; }),
+                   list.end());
+    list.push_back(&object);
+}
+
 void LevelManager::RemoveEnemy(SceneObject& enemy) {
     Ref<SceneObject> ref(&enemy);
     enemyList.erase(std::remove(enemyList.begin(), enemyList.end(), ref), enemyList.end());
@@ -115,7 +123,7 @@ void LevelManager::Spawn() {
         SceneObject* copy = Copy(*levelTemplate);
         currentLevel = copy;
         copy->SetActive(true);
-        currentLevelObjectsList.push_back(copy);
+        AddToLevel(*copy);
     }
 
     if (CanvasManager::instance && CanvasManager::instance->levelText)
@@ -126,7 +134,7 @@ void LevelManager::Spawn() {
     player = copy;
     copy->transform.SetPosition({0, 0, 0});
     copy->SetActive(true);
-    currentLevelObjectsList.push_back(copy);
+    AddToLevel(*copy);
     GameManager::instance->player = copy->GetComponent<PlayerDisplay>();
 }
 

@@ -51,6 +51,10 @@ public:
     void ResetLevel();
     void Spawn();
     void ResetList(std::vector<Ref<SceneObject>>& list);
+    // Files an object of the running level for destruction at the next level
+    // change. Objects destroyed before then leave their entries behind; they
+    // are dropped when the list is full, so it stays as long as what lives.
+    void AddToLevel(SceneObject& object);
     void IncreaseLevel();
     void ResetCamera() {}
     // Out of the pool and off the field: a dead enemy or lizard.

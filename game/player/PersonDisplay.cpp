@@ -81,7 +81,7 @@ void PersonDisplay::MakeRoomToJoin() {
 }
 
 void PersonDisplay::OnStart() {
-    LevelManager::instance->currentLevelObjectsList.push_back(&Owner());
+    LevelManager::instance->AddToLevel(Owner());
     if (_navmesh) _navmesh->speed = movementSpeed;
     FindPlayer();
     _animator = Owner().GetComponent<Animator>();

@@ -93,7 +93,7 @@ void PlayerDisplay::OnStart() {
     AttachCameraToView(kRunningView);
     if (enemySpawnPosition) {
         enemySpawnPosition->SetParent(nullptr, true);
-        levels.currentLevelObjectsList.push_back(enemySpawnPosition);
+        levels.AddToLevel(*enemySpawnPosition);
     }
     startScale = Owner().transform.LocalScale();
     tempMovementSpeed = movementSpeed;

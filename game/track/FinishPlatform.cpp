@@ -17,7 +17,7 @@ void FinishPlatform::Fields(FieldVisitor& v) {
     v("_myMesh", _myMesh);
 }
 
-void FinishPlatform::OnStart() { LevelManager::instance->currentLevelObjectsList.push_back(&Owner()); }
+void FinishPlatform::OnStart() { LevelManager::instance->AddToLevel(Owner()); }
 
 void FinishPlatform::OnLateFrame() {
     CanvasManager* canvas = CanvasManager::instance.Get();

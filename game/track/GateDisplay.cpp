@@ -52,7 +52,7 @@ void GateDisplay::FindPlayer() {
 }
 
 void GateDisplay::OnStart() {
-    LevelManager::instance->currentLevelObjectsList.push_back(&Owner());
+    LevelManager::instance->AddToLevel(Owner());
     startScale = Owner().transform.LocalScale();
     StartRoutine(*this, SpawnMyPerson());
     StartRoutine(*this, Stabilazier());
@@ -133,7 +133,7 @@ void GateDisplay::Break() {
         if (!piece) continue;
         SceneObject& o = piece->Owner();
         o.SetParent(nullptr, true);
-        LevelManager::instance->currentLevelObjectsList.push_back(&o);
+        LevelManager::instance->AddToLevel(o);
         piece->SetKinematic(false);  // a gate broken by its first blow still has them held
         piece->SetVelocity({0, 0, 0});
         piece->ClearConstraints();

@@ -59,7 +59,7 @@ void WeaponDisplay::Fields(FieldVisitor& v) {
 // Seat figures and soldiers stay hidden until the crew arrives or the
 // soldiers show themselves.
 void WeaponDisplay::OnEnable() {
-    if (LevelManager::instance) LevelManager::instance->currentLevelObjectsList.push_back(&Owner());
+    if (LevelManager::instance) LevelManager::instance->AddToLevel(Owner());
     std::vector<CharacterMesh*> meshes;
     Owner().GetComponentsInChildren(meshes);
     for (CharacterMesh* mesh : meshes) mesh->SetEnabled(false);

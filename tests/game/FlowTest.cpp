@@ -1,5 +1,6 @@
 // The road of a level: choosing and spawning it, starting and ending runs,
 // the finish screen's buttons and the weapon pool.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -252,6 +253,29 @@ TEST_F(GameFixture, LevelChangeStopsTheConfettiAndDestroysTheOldLevel) {
     EXPECT_FALSE(oldLevel);
     EXPECT_FALSE(oldLeader);
     for (auto& effect : ConfettiManager::instance->confettiParticlesList) EXPECT_FALSE(effect->IsPlaying());
+}
+
+// Enemies and gate pieces come and go all level long: the level's list keeps
+// what is alive (for the level change to destroy) and lets go of the rest.
+TEST_F(GameFixture, LevelListDropsObjectsDestroyedBeforeTheLevelChange) {
+    Start();
+    std::vector<Ref<SceneObject>> kept;
+    for (int i = 0; i < 1000; ++i) {
+        SceneObject* object = S().CreateObject("Passing");
+        Levels().AddToLevel(*object);
+        if (i % 100 == 0) kept.push_back(object);
+        else Destroy(object);
+        Run(1.0 / 60);
+    }
+    EXPECT_LT(Levels().currentLevelObjectsList.size(), 200u);
+    for (auto& object : kept) {
+        ASSERT_TRUE(object);
+        EXPECT_NE(std::find(Levels().currentLevelObjectsList.begin(), Levels().currentLevelObjectsList.end(), object),
+                  Levels().currentLevelObjectsList.end());
+    }
+    Levels().SetLevel();
+    Run(0.1);
+    for (auto& object : kept) EXPECT_FALSE(object);
 }
 
 TEST_F(GameFixture, ConfettiListEmptyWritesTheWhiteLineAndChangesNothing) {
