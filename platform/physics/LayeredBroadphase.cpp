@@ -34,6 +34,10 @@ constexpr btScalar kLeadSteps = 4;
 constexpr btScalar kMostLead = 2;
 constexpr btScalar kFarthestStep = 3;
 
+// Volumes made between two steps without the list growing (a few deaths'
+// worth of ragdolls, a volley of bullets).
+constexpr size_t kReservedEntering = 1024;
+
 // A layer's volumes sit on lists by the step they were last moved in; these
 // are the library's own list operations on them.
 void Unlist(btDbvtProxy* item, btDbvtProxy*& list) {
@@ -97,6 +101,7 @@ btDbvtVolume Lead(const btBroadphaseProxy& last, const btVector3& aabbMin, const
 LayeredBroadphase::LayeredBroadphase(btOverlappingPairCache* pairs, const PhysicsSystem& layers)
     : pairs_(pairs), layers_(layers) {
     LibraryMemory::Reserve(kRebuildScratch, kRebuildScratchBlocks);
+    entering_.reserve(kReservedEntering);
     for (auto& bin : bins_) {
         bin = std::make_unique<Bin>(pairs);
         // Pairs are looked for once per step, never as a volume enters or moves.
@@ -121,22 +126,43 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin, cons
                                                   void* userPtr, int collisionFilterGroup, int collisionFilterMask,
                                                   btDispatcher* dispatcher) {
     // As the library's own, with pairs left to the next step; the layer's
-    // trees free it (it needs no destructor).
+    // trees free it (it needs no destructor). It goes into its tree only when
+    // pairs are next looked for (or the trees are asked), where it is by
+    // then: a body is often put in the world first and placed after.
     (void)shapeType;
     (void)dispatcher;
     Bin& bin = *bins_[BinOf(userPtr)];
     auto* proxy = new (btAlignedAlloc(sizeof(Proxy), 16))
         Proxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
     proxy->bin = &bin;
-    proxy->stage = bin.m_stageCurrent;
     proxy->m_uniqueId = nextId_++;
-    proxy->leaf = bin.m_sets[Bin::DYNAMIC_SET].insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
-    List(proxy, bin.m_stageRoots[bin.m_stageCurrent]);
+    proxy->leaf = nullptr;
+    entering_.push_back(proxy);
     return proxy;
 }
 
 void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    OwnerOf(proxy).destroyProxy(proxy, dispatcher);
+    auto* p = static_cast<Proxy*>(proxy);
+    if (p->leaf) {
+        OwnerOf(proxy).destroyProxy(proxy, dispatcher);
+        return;
+    }
+    // Gone before it entered its tree: it has no pairs yet.
+    entering_.erase(std::find(entering_.begin(), entering_.end(), p));
+    pairs_->removeOverlappingPairsContainingProxy(p, dispatcher);
+    btAlignedFree(p);
+}
+
+// Volumes made since pairs were last looked for enter their trees, in the
+// order they were made, with the bounds they have now.
+void LayeredBroadphase::Enter() {
+    for (Proxy* p : entering_) {
+        Bin& bin = *p->bin;
+        p->stage = bin.m_stageCurrent;
+        p->leaf = bin.m_sets[Bin::DYNAMIC_SET].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+        List(p, bin.m_stageRoots[bin.m_stageCurrent]);
+    }
+    entering_.clear();
 }
 
 // As the library's, but for the leaf's lead: a volume still inside its leaf
@@ -147,6 +173,12 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
     auto* p = static_cast<Proxy*>(proxy);
     Bin& bin = *p->bin;
     ++boundsUpdates_;
+    if (!p->leaf) {
+        // Not in its tree yet: it enters where it is.
+        p->m_aabbMin = aabbMin;
+        p->m_aabbMax = aabbMax;
+        return;
+    }
     if (p->stage == Bin::STAGECOUNT) {
         // A resting volume moves again.
         bin.m_sets[Bin::FIXED_SET].remove(p->leaf);
@@ -170,16 +202,19 @@ void LayeredBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, bt
 
 void LayeredBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                                 const btVector3& aabbMin, const btVector3& aabbMax) {
+    Enter();
     for (auto& bin : bins_)
         if (!Empty(*bin)) bin->rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
 }
 
 void LayeredBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
+    Enter();
     for (auto& bin : bins_)
         if (!Empty(*bin)) bin->aabbTest(aabbMin, aabbMax, callback);
 }
 
 void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    Enter();
     int active[kBinCount];
     int activeCount = 0;
     for (int i = 0; i < kBinCount; ++i) {
@@ -287,6 +322,7 @@ void LayeredBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax
 
 // As the library's: only an empty broad phase starts afresh.
 void LayeredBroadphase::resetPool(btDispatcher* dispatcher) {
+    if (!entering_.empty()) return;
     for (const auto& bin : bins_)
         if (!Empty(*bin)) return;
     for (auto& bin : bins_) {
@@ -302,12 +338,13 @@ void LayeredBroadphase::Refile(btBroadphaseProxy* proxy) {
     Bin& from = *p->bin;
     Bin& to = *bins_[BinOf(p->m_clientObject)];
     if (&from == &to) return;
+    p->bin = &to;
+    if (!p->leaf) return;  // enters the new layer's tree
     from.m_sets[p->stage == Bin::STAGECOUNT ? Bin::FIXED_SET : Bin::DYNAMIC_SET].remove(p->leaf);
     Unlist(p, from.m_stageRoots[p->stage]);
     p->leaf = to.m_sets[Bin::DYNAMIC_SET].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
     p->stage = to.m_stageCurrent;
     List(p, to.m_stageRoots[to.m_stageCurrent]);
-    p->bin = &to;
 }
 
 }  // namespace platform

@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace platform {
 
@@ -74,12 +75,14 @@ private:
     void Tidy(Bin& bin);
     void RebuildWhenGrown(int index);
     void DropParted(btDispatcher* dispatcher);
+    void Enter();
 
     btOverlappingPairCache* pairs_;
     const PhysicsSystem& layers_;
     std::unique_ptr<Bin> bins_[kBinCount];
     int nextId_ = 1;     // proxy ids, unique over all layers: the pair table keys pairs by them
     int restingLow_[kBinCount] = {};  // each resting tree's fewest volumes since it was rebuilt
+    std::vector<Proxy*> entering_;  // made, not yet in their trees
     long boundsUpdates_ = 0;
     long leafMoves_ = 0;
 };
