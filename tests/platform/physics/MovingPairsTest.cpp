@@ -160,3 +160,26 @@ TEST(MovingPairsCrowd, PairsAreThoseOfOverlappingBalls) {
 }
 
 }  // namespace
+
+// A body enters the world where it is made and is often placed only after;
+// one placed, or taken away again, before its first step pairs where it is
+// at that step, or not at all.
+TEST(MovingPairsNewcomers, PairWhereTheyAreAtTheirFirstStep) {
+    PhysicsScene world;
+    touching.clear();
+    Ball(world.scene, "still", Vec3(20, 0, 0), 0.5f);
+    Ball(world.scene, "origin", Vec3(0), 0.5f);
+    world.scene.Step();
+    ASSERT_TRUE(touching.empty());
+
+    Rigidbody* placed = world.Box(Vec3(0), 1, Vec3(0.5f));
+    placed->Owner().SetName("placed");
+    placed->useGravity = false;
+    placed->Owner().transform.SetPosition(Vec3(20, 0, 0));
+    Rigidbody* gone = world.Box(Vec3(0), 1, Vec3(0.5f));
+    gone->Owner().SetName("gone");
+    world.scene.DestroyImmediate(gone->Owner());
+    world.scene.Step();
+    EXPECT_EQ(touching, (std::set<std::pair<std::string, std::string>>{{"still", "placed"}}));
+    EXPECT_EQ(PhysicsSystem::Of(world.scene).TouchingPairCount(), 1u);
+}
