@@ -20,8 +20,9 @@
 // 500 are measured, each timed on its own (the scenario's own logic, the
 // navigation step, the physics step and the contacts). Prints milliseconds
 // per physics frame (min and median), the heap allocations per frame, the
-// contacts per frame, and the followers' mean neighbour counts within 0.35
-// and 0.64 units, so that the density of two crowds can be compared too.
+// contacts per frame, the followers' mean neighbour counts within 0.35
+// and 0.64 units, so that the density of two crowds can be compared too, and
+// the broad phase's work: bounds updates, leaf moves and candidate pairs.
 //
 //   crowd_scenario_bench                                  500/300/400, both variants, and 1000/300/400
 //   crowd_scenario_bench --followers=N --enemies=M --bullets=B [--contact]
@@ -299,6 +300,8 @@ void BM_CrowdScenario(benchmark::State& state) {
     Scenario scenario(setup);
     for (int f = 0; f < kWarmUpFrames; ++f) scenario.Frame();
     const long long touchesBefore = scenario.touches_, hitsBefore = scenario.hits_;
+    PhysicsSystem& physics = PhysicsSystem::Of(scenario.GetScene());
+    const long updatesBefore = physics.BoundsUpdateCount(), movesBefore = physics.LeafMoveCount();
     const float centreBefore = scenario.FollowersCentre();
     std::vector<double> frameMs;
     frameMs.reserve(kMeasuredFrames);
@@ -318,6 +321,8 @@ void BM_CrowdScenario(benchmark::State& state) {
     const double frames = static_cast<double>(state.iterations());
     const double touches = static_cast<double>(scenario.touches_ - touchesBefore) / frames;
     const double hits = static_cast<double>(scenario.hits_ - hitsBefore) / frames;
+    const double updates = static_cast<double>(physics.BoundsUpdateCount() - updatesBefore) / frames;
+    const double moves = static_cast<double>(physics.LeafMoveCount() - movesBefore) / frames;
     state.counters["allocs_per_frame"] = static_cast<double>(made.Total()) / frames;
     state.counters["min_ms"] = *std::min_element(frameMs.begin(), frameMs.end());
     state.counters["median_ms"] = Median(frameMs);
@@ -331,13 +336,14 @@ void BM_CrowdScenario(benchmark::State& state) {
         bench::Fail(state, "the contact variant made no contacts");
         return;
     }
-    char line[400];
+    char line[512];
     std::snprintf(line, sizeof line,
                   "%d followers, %d enemies, %zu bullets in flight; %.2f touches and %.2f hits per frame; followers "
-                  "running at %.1f units/s, %.1f units behind the leader, %.2f neighbours within 0.35 and %.2f within 0.64; %.3f ms per "
-                  "physics frame median, %.3f min; %lld allocations in %.0f frames",
+                  "running at %.1f units/s, %.1f units behind the leader, %.2f neighbours within 0.35 and %.2f within 0.64; %.0f bounds updates per frame, %.0f of them moving a leaf; "
+                  "%zu candidate pairs at the end; %.3f ms per physics frame median, %.3f min; %lld allocations in %.0f frames",
                   setup.followers, setup.enemies, scenario.BulletsInFlight(), touches, hits, speed, static_cast<double>(behind),
-                  scenario.MeanNeighbours(0.35f), scenario.MeanNeighbours(0.64f), Median(frameMs),
+                  scenario.MeanNeighbours(0.35f), scenario.MeanNeighbours(0.64f), updates, moves,
+                  physics.CandidatePairCount(), Median(frameMs),
                   *std::min_element(frameMs.begin(), frameMs.end()), made.Total(), frames);
     bench::Census(std::to_string(setup.followers) + "/" + std::to_string(setup.enemies) + "/" +
                       std::to_string(setup.bullets) + (setup.contact ? " contact" : ""),

@@ -81,6 +81,8 @@ private:
     // Runtime only: the library's shape and, for a fixed volume, its object.
     std::unique_ptr<btCollisionShape> shape_;
     std::unique_ptr<btCollisionObject> object_;
+    int objectFlags_ = 0;  // the flags and layer the object was last given
+    int objectLayer_ = 0;
     ColliderShape builtShape_;
     Vec3 builtScale_{0, 0, 0};
     bool inWorld_ = false;

@@ -1,6 +1,7 @@
 #include "platform/physics/LayeredBroadphase.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
 #include <new>
@@ -12,10 +13,6 @@
 namespace platform {
 namespace {
 
-// Share of the pair table checked each step for pairs whose bounds parted,
-// at least as many as overlaps were found (the library's own figure).
-constexpr int kCheckedShare = 10;
-
 // A layer's resting tree is rebuilt when it has grown by this many volumes,
 // or by an eighth of the layer's volumes if that is more.
 constexpr int kFewResting = 32;
@@ -25,6 +22,21 @@ constexpr int kFewResting = 32;
 // is kept aside from the start.
 constexpr size_t kRebuildScratch = 2048 * sizeof(btDbvtNode*);
 constexpr int kRebuildScratchBlocks = 2;
+
+// A moving volume's leaf reaches ahead of each side of its bounds by this many
+// steps of the way that side last went (ahead of a volume that moves, all
+// round one that grows), but no further than kMostLead, and by the library's
+// margin all round. A side that went further than kFarthestStep in one step
+// was put somewhere else rather than moved there, and the leaf is its bounds,
+// as in the library. (A longer lead spares more leaf moves, but its leaf
+// overlaps more leaves, each of whose bounds are then compared every step.)
+constexpr btScalar kLeadSteps = 4;
+constexpr btScalar kMostLead = 2;
+constexpr btScalar kFarthestStep = 3;
+
+// Volumes made between two steps without the list growing (a few deaths'
+// worth of ragdolls, a volley of bullets).
+constexpr size_t kReservedEntering = 1024;
 
 // A layer's volumes sit on lists by the step they were last moved in; these
 // are the library's own list operations on them.
@@ -41,26 +53,55 @@ void List(btDbvtProxy* item, btDbvtProxy*& list) {
     list = item;
 }
 
-// Hands each pair of overlapping leaves to the pair table (which filters
-// them and keeps the new ones) and counts them.
+bool BoundsOverlap(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
+    return TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax);
+}
+
+// The library's own first test of a pair: each side's group in the other's
+// mask (two fixed volumes never pair, say). Made here as well, so that such
+// pairs, found again each step, cost no look-up in the table.
+bool GroupsMeet(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
+    return (a.m_collisionFilterGroup & b.m_collisionFilterMask) && (b.m_collisionFilterGroup & a.m_collisionFilterMask);
+}
+
+// Hands each pair of overlapping leaves whose bounds overlap, and whose groups
+// meet, to the pair table, which filters them and keeps the new ones.
 struct PairFinder final : btDbvt::ICollide {
-    PairFinder(btOverlappingPairCache& pairs, int& found) : pairs(pairs), found(found) {}
+    explicit PairFinder(btOverlappingPairCache& pairs) : pairs(pairs) {}
     void Process(const btDbvtNode* a, const btDbvtNode* b) override {
         if (a == b) return;
-        pairs.addOverlappingPair(static_cast<btDbvtProxy*>(a->data), static_cast<btDbvtProxy*>(b->data));
-        ++found;
+        auto* first = static_cast<btDbvtProxy*>(a->data);
+        auto* second = static_cast<btDbvtProxy*>(b->data);
+        if (!BoundsOverlap(*first, *second) || !GroupsMeet(*first, *second)) return;
+        pairs.addOverlappingPair(first, second);
     }
     btOverlappingPairCache& pairs;
-    int& found;
 };
 
 bool Empty(const btDbvtBroadphase& bin) { return !bin.m_sets[0].m_root && !bin.m_sets[1].m_root; }
+
+// The leaf of a moving volume whose bounds were `last` and are now
+// aabbMin-aabbMax.
+btDbvtVolume Lead(const btBroadphaseProxy& last, const btVector3& aabbMin, const btVector3& aabbMax) {
+    const btVector3 low = aabbMin - last.m_aabbMin, high = aabbMax - last.m_aabbMax;
+    btVector3 farthest = low.absolute();
+    farthest.setMax(high.absolute());
+    const btScalar step = farthest[farthest.maxAxis()];
+    if (step > kFarthestStep) return btDbvtVolume::FromMM(aabbMin, aabbMax);
+    const btScalar steps = step * kLeadSteps > kMostLead ? kMostLead / step : kLeadSteps;
+    btVector3 lowLead = low * steps, highLead = high * steps;
+    lowLead.setMin(btVector3(0, 0, 0));
+    highLead.setMax(btVector3(0, 0, 0));
+    const btVector3 margin(gDbvtMargin, gDbvtMargin, gDbvtMargin);
+    return btDbvtVolume::FromMM(aabbMin - margin + lowLead, aabbMax + margin + highLead);
+}
 
 }  // namespace
 
 LayeredBroadphase::LayeredBroadphase(btOverlappingPairCache* pairs, const PhysicsSystem& layers)
     : pairs_(pairs), layers_(layers) {
     LibraryMemory::Reserve(kRebuildScratch, kRebuildScratchBlocks);
+    entering_.reserve(kReservedEntering);
     for (auto& bin : bins_) {
         bin = std::make_unique<Bin>(pairs);
         // Pairs are looked for once per step, never as a volume enters or moves.
@@ -85,27 +126,74 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin, cons
                                                   void* userPtr, int collisionFilterGroup, int collisionFilterMask,
                                                   btDispatcher* dispatcher) {
     // As the library's own, with pairs left to the next step; the layer's
-    // trees free it (it needs no destructor).
+    // trees free it (it needs no destructor). It goes into its tree only when
+    // pairs are next looked for (or the trees are asked), where it is by
+    // then: a body is often put in the world first and placed after.
     (void)shapeType;
     (void)dispatcher;
     Bin& bin = *bins_[BinOf(userPtr)];
     auto* proxy = new (btAlignedAlloc(sizeof(Proxy), 16))
         Proxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
     proxy->bin = &bin;
-    proxy->stage = bin.m_stageCurrent;
     proxy->m_uniqueId = nextId_++;
-    proxy->leaf = bin.m_sets[Bin::DYNAMIC_SET].insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
-    List(proxy, bin.m_stageRoots[bin.m_stageCurrent]);
+    proxy->leaf = nullptr;
+    entering_.push_back(proxy);
     return proxy;
 }
 
 void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    OwnerOf(proxy).destroyProxy(proxy, dispatcher);
+    auto* p = static_cast<Proxy*>(proxy);
+    if (p->leaf) {
+        OwnerOf(proxy).destroyProxy(proxy, dispatcher);
+        return;
+    }
+    // Gone before it entered its tree: it has no pairs yet.
+    entering_.erase(std::find(entering_.begin(), entering_.end(), p));
+    pairs_->removeOverlappingPairsContainingProxy(p, dispatcher);
+    btAlignedFree(p);
 }
 
+// Volumes made since pairs were last looked for enter their trees, in the
+// order they were made, with the bounds they have now.
+void LayeredBroadphase::Enter() {
+    for (Proxy* p : entering_) {
+        Bin& bin = *p->bin;
+        p->stage = bin.m_stageCurrent;
+        p->leaf = bin.m_sets[Bin::DYNAMIC_SET].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+        List(p, bin.m_stageRoots[bin.m_stageCurrent]);
+    }
+    entering_.clear();
+}
+
+// As the library's, but for the leaf's lead: a volume still inside its leaf
+// leaves its tree as it is.
 void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                                 btDispatcher* dispatcher) {
-    OwnerOf(proxy).setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    (void)dispatcher;
+    auto* p = static_cast<Proxy*>(proxy);
+    Bin& bin = *p->bin;
+    ++boundsUpdates_;
+    if (!p->leaf) {
+        // Not in its tree yet: it enters where it is.
+        p->m_aabbMin = aabbMin;
+        p->m_aabbMax = aabbMax;
+        return;
+    }
+    if (p->stage == Bin::STAGECOUNT) {
+        // A resting volume moves again.
+        bin.m_sets[Bin::FIXED_SET].remove(p->leaf);
+        p->leaf = bin.m_sets[Bin::DYNAMIC_SET].insert(btDbvtVolume::FromMM(aabbMin, aabbMax), p);
+        ++leafMoves_;
+    } else if (!p->leaf->volume.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax))) {
+        btDbvtVolume leaf = Lead(*p, aabbMin, aabbMax);
+        bin.m_sets[Bin::DYNAMIC_SET].update(p->leaf, leaf);
+        ++leafMoves_;
+    }
+    Unlist(p, bin.m_stageRoots[p->stage]);
+    p->m_aabbMin = aabbMin;
+    p->m_aabbMax = aabbMax;
+    p->stage = bin.m_stageCurrent;
+    List(p, bin.m_stageRoots[bin.m_stageCurrent]);
 }
 
 void LayeredBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {
@@ -114,30 +202,30 @@ void LayeredBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, bt
 
 void LayeredBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                                 const btVector3& aabbMin, const btVector3& aabbMax) {
+    Enter();
     for (auto& bin : bins_)
         if (!Empty(*bin)) bin->rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
 }
 
 void LayeredBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
+    Enter();
     for (auto& bin : bins_)
         if (!Empty(*bin)) bin->aabbTest(aabbMin, aabbMax, callback);
 }
 
 void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    Enter();
     int active[kBinCount];
     int activeCount = 0;
-    bool cleanup = false;
     for (int i = 0; i < kBinCount; ++i) {
         Bin& bin = *bins_[i];
         Tidy(bin);
         RebuildWhenGrown(i);
-        cleanup = cleanup || bin.m_needcleanup;
-        bin.m_needcleanup = false;
         if (!Empty(bin)) active[activeCount++] = i;
     }
     // Moving volumes against moving and resting ones; resting volumes keep
     // the pairs they had, as in the library's single set of trees.
-    PairFinder finder(*pairs_, found_);
+    PairFinder finder(*pairs_);
     for (int x = 0; x < activeCount; ++x) {
         Bin& a = *bins_[active[x]];
         btDbvt& moving = a.m_sets[Bin::DYNAMIC_SET];
@@ -155,8 +243,7 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
             }
         }
     }
-    if (cleanup) DropParted(dispatcher);
-    found_ = 1;
+    DropParted(dispatcher);
     // The pair table is a hashed one, which removes pairs at once: there is
     // no deferred removal to carry out.
 }
@@ -186,7 +273,6 @@ void LayeredBroadphase::Tidy(Bin& bin) {
         current = next;
     } while (current);
     bin.m_fixedleft = resting.m_leaves;
-    bin.m_needcleanup = true;
 }
 
 // The library files volumes that stop moving into the resting tree one by
@@ -206,23 +292,17 @@ void LayeredBroadphase::RebuildWhenGrown(int index) {
     low = resting.m_leaves;
 }
 
-// Pairs whose trees' bounds no longer overlap leave the table, a share of the
-// table per step starting where the last check ended, as the library does.
+// Pairs whose volumes' bounds no longer overlap leave the table. Bounds
+// change without the leaves doing so, so every pair is looked at each step
+// (two bounds compared: far less than the narrow phase the pair would get).
 void LayeredBroadphase::DropParted(btDispatcher* dispatcher) {
     btBroadphasePairArray& pairs = pairs_->getOverlappingPairArray();
-    if (pairs.size() == 0) return;
-    int checks = std::min(pairs.size(), std::max(found_, pairs.size() * kCheckedShare / 100));
-    for (int i = 0; i < checks; ++i) {
-        btBroadphasePair& pair = pairs[(cleanupAt_ + i) % pairs.size()];
-        auto* a = static_cast<btDbvtProxy*>(pair.m_pProxy0);
-        auto* b = static_cast<btDbvtProxy*>(pair.m_pProxy1);
-        if (!Intersect(a->leaf->volume, b->leaf->volume)) {
-            pairs_->removeOverlappingPair(a, b, dispatcher);
-            --checks;
-            --i;
-        }
+    for (int i = 0; i < pairs.size();) {
+        btBroadphaseProxy* a = pairs[i].m_pProxy0;
+        btBroadphaseProxy* b = pairs[i].m_pProxy1;
+        if (BoundsOverlap(*a, *b)) ++i;
+        else pairs_->removeOverlappingPair(a, b, dispatcher);  // the last pair takes its place
     }
-    cleanupAt_ = pairs.size() > 0 ? (cleanupAt_ + checks) % pairs.size() : 0;
 }
 
 void LayeredBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
@@ -242,6 +322,7 @@ void LayeredBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax
 
 // As the library's: only an empty broad phase starts afresh.
 void LayeredBroadphase::resetPool(btDispatcher* dispatcher) {
+    if (!entering_.empty()) return;
     for (const auto& bin : bins_)
         if (!Empty(*bin)) return;
     for (auto& bin : bins_) {
@@ -249,8 +330,6 @@ void LayeredBroadphase::resetPool(btDispatcher* dispatcher) {
         bin->m_deferedcollide = true;
     }
     nextId_ = 1;
-    found_ = 1;
-    cleanupAt_ = 0;
     for (int& low : restingLow_) low = 0;
 }
 
@@ -259,14 +338,13 @@ void LayeredBroadphase::Refile(btBroadphaseProxy* proxy) {
     Bin& from = *p->bin;
     Bin& to = *bins_[BinOf(p->m_clientObject)];
     if (&from == &to) return;
+    p->bin = &to;
+    if (!p->leaf) return;  // enters the new layer's tree
     from.m_sets[p->stage == Bin::STAGECOUNT ? Bin::FIXED_SET : Bin::DYNAMIC_SET].remove(p->leaf);
     Unlist(p, from.m_stageRoots[p->stage]);
     p->leaf = to.m_sets[Bin::DYNAMIC_SET].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
     p->stage = to.m_stageCurrent;
     List(p, to.m_stageRoots[to.m_stageCurrent]);
-    p->bin = &to;
-    from.m_needcleanup = true;
-    to.m_needcleanup = true;
 }
 
 }  // namespace platform

@@ -8,11 +8,19 @@
 // pack) only for the layer filter to throw them away. What happens inside a
 // layer's trees (when a moving volume's leaf is updated, when a volume goes
 // over to the resting tree, how the trees are kept in shape) is the
-// library's own, but for when a resting tree is rebuilt in full.
+// library's own, but for when a resting tree is rebuilt in full and how far
+// a moving volume's leaf reaches.
+//
+// A moving volume's leaf reaches a few steps of its last travel ahead of its
+// bounds, so that a volume going at a steady pace is put back into its tree
+// every few steps rather than every step. Pairs are still those of the
+// volumes' own bounds: overlapping leaves pair only where the bounds inside
+// them overlap, and a pair leaves the table in the step its bounds part.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace platform {
 
@@ -44,6 +52,11 @@ public:
     // the next step on.
     void Refile(btBroadphaseProxy* proxy);
 
+    // Bounds updates handed in, and of those the ones that put a leaf back
+    // into its tree, since the world began.
+    long BoundsUpdates() const { return boundsUpdates_; }
+    long LeafMoves() const { return leafMoves_; }
+
     // Layers 0 to 31, and one more for objects whose layer is outside them
     // (which, as in the layer table, ignore nothing).
     static constexpr int kBinCount = 33;
@@ -62,14 +75,16 @@ private:
     void Tidy(Bin& bin);
     void RebuildWhenGrown(int index);
     void DropParted(btDispatcher* dispatcher);
+    void Enter();
 
     btOverlappingPairCache* pairs_;
     const PhysicsSystem& layers_;
     std::unique_ptr<Bin> bins_[kBinCount];
     int nextId_ = 1;     // proxy ids, unique over all layers: the pair table keys pairs by them
-    int found_ = 1;      // overlaps found this step
-    int cleanupAt_ = 0;  // where in the pair table the next check for parted pairs starts
     int restingLow_[kBinCount] = {};  // each resting tree's fewest volumes since it was rebuilt
+    std::vector<Proxy*> entering_;  // made, not yet in their trees
+    long boundsUpdates_ = 0;
+    long leafMoves_ = 0;
 };
 
 }  // namespace platform

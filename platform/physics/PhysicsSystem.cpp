@@ -47,15 +47,22 @@ int Depth(const SceneObject& o) {
 
 // Shallow objects first, keeping the order of equals. The list is sorted
 // from the last step but for a few newcomers, and sorting it in place
-// allocates nothing.
+// allocates nothing; each object's depth is worked out once, into `depths`
+// (kept by the caller, so that it grows only with the list).
 template <class T>
-void SortByDepth(std::vector<T*>& list) {
+void SortByDepth(std::vector<T*>& list, std::vector<int>& depths) {
+    depths.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i) depths[i] = Depth(list[i]->Owner());
     for (size_t i = 1; i < list.size(); ++i) {
         T* item = list[i];
-        int depth = Depth(item->Owner());
+        const int depth = depths[i];
         size_t j = i;
-        for (; j > 0 && Depth(list[j - 1]->Owner()) > depth; --j) list[j] = list[j - 1];
+        for (; j > 0 && depths[j - 1] > depth; --j) {
+            list[j] = list[j - 1];
+            depths[j] = depths[j - 1];
+        }
         list[j] = item;
+        depths[j] = depth;
     }
 }
 
@@ -310,6 +317,7 @@ PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(),
     found_.reserve(kReservedPairs);
     touching_.reserve(kReservedPairs);
     events_.reserve(kReservedPairs);
+    depths_.reserve(kReservedPairs);
     stepSeconds_ = static_cast<float>(scene.FixedDeltaTime());
 }
 
@@ -343,6 +351,10 @@ void PhysicsSystem::SetGravity(Vec3 gravity) {
 size_t PhysicsSystem::CandidatePairCount() const {
     return static_cast<size_t>(library_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
 }
+
+long PhysicsSystem::BoundsUpdateCount() const { return library_->broadphase.BoundsUpdates(); }
+
+long PhysicsSystem::LeafMoveCount() const { return library_->broadphase.LeafMoves(); }
 
 size_t PhysicsSystem::AwakeBodyCount() const {
     size_t awake = 0;
@@ -558,9 +570,12 @@ bool PhysicsSystem::LayersIgnore(int a, int b) const {
 
 // ---------------------------------------------------------------- fixed volumes
 
+// The library's object is read only when something changed: its flags and
+// layer are kept beside it (a step visits every fixed volume, and most of
+// them only to find that nothing did).
 void PhysicsSystem::SyncCollider(Collider& c) {
     if (c.body_) return;
-    if (c.object_ && !c.isTrigger && (c.object_->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) {
+    if (c.object_ && !c.isTrigger && (c.objectFlags_ & btCollisionObject::CF_NO_CONTACT_RESPONSE)) {
         // A trigger made solid on a body's object becomes part of the body.
         if (auto* body = c.Owner().GetComponent<Rigidbody>(); body && body->registered_) body->RebuildShape();
         if (c.body_) return;
@@ -573,21 +588,26 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         c.object_ = std::make_unique<btCollisionObject>();
         c.object_->setUserPointer(&c);
         c.object_->setUserIndex(kStandsForCollider);
+        c.objectFlags_ = c.object_->getCollisionFlags();
+        c.objectLayer_ = c.object_->getUserIndex2();
     }
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    bool flagsChanged = c.object_->getCollisionFlags() != flags;
+    bool flagsChanged = c.objectFlags_ != flags;
     if (c.inWorld_ && (rebuilt || flagsChanged)) RemoveColliderObject(c);
     // Read by the broad phase, which files volumes by layer, and by LayerFilter.
-    const bool relayered = c.inWorld_ && c.object_->getUserIndex2() != c.layer;
-    c.object_->setUserIndex2(c.layer);
-    if (relayered) library_->broadphase.Refile(c.object_->getBroadphaseHandle());
+    if (c.objectLayer_ != c.layer) {
+        c.objectLayer_ = c.layer;
+        c.object_->setUserIndex2(c.layer);
+        if (c.inWorld_) library_->broadphase.Refile(c.object_->getBroadphaseHandle());
+    }
     // Awake for this step, so that its bounds and pairs are looked at again.
     if (change == Collider::ShapeChange::Resized) Wake(c);
     PlaceCollider(c);
     if (!c.inWorld_) {
         c.object_->setCollisionShape(c.shape_.get());
         c.object_->setCollisionFlags(flags);
+        c.objectFlags_ = flags;
         int group = kGroupFixed | (c.isTrigger ? kGroupTrigger : 0);
         int mask = c.isTrigger ? -1 : (kGroupDynamic | kGroupTrigger);
         world_->addCollisionObject(c.object_.get(), group, mask);
@@ -653,14 +673,14 @@ void PhysicsSystem::SyncBeforeStep() {
     for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->SyncForStep();
     for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
     // Parents' joints first, so a chain is projected from its root outwards.
-    SortByDepth(joints_);
+    SortByDepth(joints_, depths_);
     for (size_t i = 0; i < joints_.size(); ++i) joints_[i]->Sync();
 }
 
 void PhysicsSystem::WriteBack() {
     // Parents before children: a child's local placement is worked out under
     // its parent's new one, so that every body's object ends where the body is.
-    SortByDepth(bodies_);
+    SortByDepth(bodies_, depths_);
     for (Rigidbody* b : bodies_)
         if (b->inWorld_ && !b->isKinematic && b->NeedsPull()) b->PullTransform();
 }

@@ -42,6 +42,10 @@ public:
     size_t TouchingPairCount() const { return touching_.size(); }
     // Pairs whose bounds overlap, which the library tests in detail.
     size_t CandidatePairCount() const;
+    // Since the world began: bounds of moving volumes brought up to date, and
+    // of those the ones that moved a leaf of the bounds tree.
+    long BoundsUpdateCount() const;
+    long LeafMoveCount() const;
     // Rigid bodies registered (enabled on active objects).
     size_t BodyCount() const { return bodies_.size(); }
     // Dynamic bodies the library still moves (not yet resting).
@@ -148,6 +152,7 @@ private:
     std::vector<Pair> found_;     // this step
     std::vector<Pair> touching_;  // after the last step, sorted
     std::vector<Event> events_;
+    std::vector<int> depths_;     // scratch for sorting bodies and joints by depth
     bool delivering_ = false;
     uint64_t stepIndex_ = 1;  // the step to come
     int nextPassThroughGroup_ = 1;

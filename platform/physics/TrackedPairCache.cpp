@@ -32,7 +32,11 @@ TrackedPairCache::TrackedPairCache() {
     links_.reserve(kReservedLinks);
 }
 
+// Most pairs the broad phase hands in each step are in the table already: they
+// are looked up before the filter is asked about them (which the library
+// asks first), as a pair in the table stays there whatever the filter says.
 btBroadphasePair* TrackedPairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+    if (btBroadphasePair* pair = findPair(a, b)) return pair;
     const int before = getNumOverlappingPairs();
     btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
     if (getNumOverlappingPairs() > before) Track(a, b);
