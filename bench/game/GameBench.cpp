@@ -388,7 +388,6 @@ void BM_GameStep(benchmark::State& state) {
     long long collectAllocations = 0, collectQuietAllocations = 0;
     size_t instances = 0;
     {
-        bench::AllocationWindow window;
         const bool tracing = std::getenv("THRONG_ALLOC_TRACE") != nullptr;
         for (auto _ : state) {
             // The load is kept up between the timed steps; only the step's
@@ -402,7 +401,12 @@ void BM_GameStep(benchmark::State& state) {
             const bench::AllocationCounts atStart = bench::AllocationsSoFar();
             if (tracing) MarkTracedStep("-- step begins\n");
             auto start = std::chrono::steady_clock::now();
-            scene.Step();
+            {
+                // Traces (THRONG_ALLOC_TRACE) cover what is counted, not the
+                // load kept up between steps.
+                bench::AllocationWindow window;
+                scene.Step();
+            }
             auto end = std::chrono::steady_clock::now();
             const bench::AllocationCounts atEnd = bench::AllocationsSoFar();
             double seconds = std::chrono::duration<double>(end - start).count();
@@ -427,7 +431,10 @@ void BM_GameStep(benchmark::State& state) {
                 quietAllocations += atEnd.Total() - atStart.Total();
             }
             const auto collectStart = std::chrono::steady_clock::now();
-            CollectRenderList(scene, kScreen, drawList);
+            {
+                bench::AllocationWindow window;
+                CollectRenderList(scene, kScreen, drawList);
+            }
             collectMs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - collectStart).count() * 1000);
             const long long collected = bench::AllocationsSoFar().Total() - atEnd.Total();
             collectAllocations += collected;

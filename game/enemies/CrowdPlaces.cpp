@@ -28,6 +28,10 @@ void CrowdPlaces::Read(const PlayerDisplay& player) {
     fixedStep_ = scene ? scene->FixedStepCount() : -1;
     listData_ = list.data();
     listSize_ = list.size();
+    // As much room as the crowd list has: a crowd growing within its list's
+    // room grows within this one's too.
+    members_.reserve(list.capacity());
+    positions_.reserve(list.capacity());
     members_.resize(list.size());
     positions_.resize(list.size());
     for (size_t k = 0; k < list.size(); ++k) {

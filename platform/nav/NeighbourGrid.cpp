@@ -6,6 +6,11 @@
 namespace platform {
 
 namespace {
+
+template <class T>
+void ReserveAtLeast(std::vector<T>& list, size_t needed) {
+    if (list.capacity() < needed) list.reserve(needed + needed / 4);
+}
 // A dense block may have this many cells per point (plus a few): a crowd
 // strung along a road fits, one agent far off sends the grid to hashing.
 constexpr int64_t kDenseCellsPerPoint = 8;
@@ -46,6 +51,12 @@ void NeighbourGrid::Build(const std::vector<Vec2>& points, float cellSize) {
         slots = buckets;
     }
 
+    // Room with a quarter to spare: a crowd that spreads out over a few more
+    // cells, or gains and loses a few members, takes no memory while it
+    // stays about as large.
+    ReserveAtLeast(slotStart_, std::max<size_t>(slots, static_cast<size_t>(limit)) + 1);
+    ReserveAtLeast(slotOf_, n);
+    ReserveAtLeast(items_, n);
     slotStart_.assign(slots + 1, 0);
     slotOf_.resize(n);
     items_.resize(n);
@@ -77,8 +88,10 @@ void NeighbourGrid::BuildPart(const NeighbourGrid& whole, const std::vector<uint
         return;
     }
     const uint32_t slots = static_cast<uint32_t>(whole.slotStart_.size()) - 1;
+    // Room with a quarter to spare, as the whole's.
+    ReserveAtLeast(slotStart_, whole.slotStart_.size());
+    ReserveAtLeast(items_, whole.items_.size());
     slotStart_.resize(whole.slotStart_.size());
-    items_.reserve(whole.items_.size());
     for (uint32_t b = 0; b < slots; ++b) {
         slotStart_[b] = static_cast<uint32_t>(items_.size());
         for (uint32_t k = whole.slotStart_[b], end = whole.slotStart_[b + 1]; k < end; ++k) {
