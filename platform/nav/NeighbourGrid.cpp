@@ -88,9 +88,9 @@ void NeighbourGrid::BuildPart(const NeighbourGrid& whole, const std::vector<uint
         return;
     }
     const uint32_t slots = static_cast<uint32_t>(whole.slotStart_.size()) - 1;
-    // Room with a quarter to spare, as the whole's.
-    ReserveAtLeast(slotStart_, whole.slotStart_.size());
-    ReserveAtLeast(items_, whole.items_.size());
+    // As much room as the whole has: a part never outgrows it.
+    if (slotStart_.capacity() < whole.slotStart_.capacity()) slotStart_.reserve(whole.slotStart_.capacity());
+    if (items_.capacity() < whole.items_.capacity()) items_.reserve(whole.items_.capacity());
     slotStart_.resize(whole.slotStart_.size());
     for (uint32_t b = 0; b < slots; ++b) {
         slotStart_[b] = static_cast<uint32_t>(items_.size());

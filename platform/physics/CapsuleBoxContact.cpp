@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/physics/SegmentBox.h"
+
 namespace platform {
 namespace {
 
@@ -39,44 +41,6 @@ btScalar PointToBox(const btVector3& p, const btVector3& half, btVector3& onBox,
     return -nearest;
 }
 
-// Where along p0-p1 (0 to 1) the segment comes closest to the box of half
-// extents `half` about the origin. The squared distance is a sum of squares
-// that changes form only where the segment crosses a face's plane: between
-// those points it is one quadratic, whose least value in that stretch is exact.
-btScalar ClosestAlong(const btVector3& p0, const btVector3& p1, const btVector3& half) {
-    const btVector3 d = p1 - p0;
-    btScalar cuts[8] = {0, 1};
-    int count = 2;
-    for (int i = 0; i < 3; ++i) {
-        if (d[i] == 0) continue;
-        for (btScalar face : {-half[i], half[i]}) {
-            const btScalar t = (face - p0[i]) / d[i];
-            if (t > 0 && t < 1) cuts[count++] = t;
-        }
-    }
-    std::sort(cuts, cuts + count);
-    btScalar best = BT_LARGE_FLOAT, at = 0;
-    for (int k = 0; k + 1 < count; ++k) {
-        const btScalar lo = cuts[k], hi = cuts[k + 1], mid = (lo + hi) / 2;
-        btScalar a = 0, b = 0, c = 0;  // a t² + b t + c over the axes on which the segment lies outside here
-        for (int i = 0; i < 3; ++i) {
-            const btScalar x = p0[i] + d[i] * mid;
-            if (x >= -half[i] && x <= half[i]) continue;
-            const btScalar e = p0[i] - (x > half[i] ? half[i] : -half[i]);
-            a += d[i] * d[i];
-            b += 2 * e * d[i];
-            c += e * e;
-        }
-        const btScalar t = a > 0 ? btClamped(-b / (2 * a), lo, hi) : mid;
-        const btScalar value = (a * t + b) * t + c;
-        if (value < best) {
-            best = value;
-            at = t;
-        }
-    }
-    return at;
-}
-
 class CapsuleBoxContact : public btActivatingCollisionAlgorithm {
 public:
     CapsuleBoxContact(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
@@ -102,7 +66,7 @@ public:
         const btVector3 p1 = boxPlace.invXform(capsulePlace.getOrigin() + along);
         const btVector3 core = box.getHalfExtentsWithoutMargin();
         const btScalar reach = capsule.getRadius() + box.getMargin();
-        const btScalar t = ClosestAlong(p0, p1, core);
+        const btScalar t = ClosestApproach(p0, p1, core).along;
 
         result->setPersistentManifold(manifold_);
         // The result wants the normal on its second object and the point on it.

@@ -16,6 +16,7 @@
 #include "platform/physics/LibraryMemory.h"
 #include "platform/physics/LibraryMath.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/SegmentBox.h"
 #include "platform/physics/TrackedPairCache.h"
 
 namespace platform {
@@ -118,41 +119,6 @@ btScalar SegmentDistance2(const btVector3& p0, const btVector3& p1, const btVect
     return ((p0 + d1 * s) - (q0 + d2 * t)).length2();
 }
 
-// The squared distance between segment p0-p1 and the box of half extents
-// `half` about the origin. Along the segment it is a sum of squares that
-// changes form only where the segment crosses a face's plane: between those
-// points it is one quadratic, whose least value in that stretch is exact.
-btScalar SegmentBoxDistance2(const btVector3& p0, const btVector3& p1, const btVector3& half) {
-    const btVector3 d = p1 - p0;
-    btScalar cuts[8] = {0, 1};
-    int count = 2;
-    for (int i = 0; i < 3; ++i) {
-        if (d[i] == 0) continue;
-        for (btScalar face : {-half[i], half[i]}) {
-            const btScalar t = (face - p0[i]) / d[i];
-            if (t > 0 && t < 1) cuts[count++] = t;
-        }
-    }
-    std::sort(cuts, cuts + count);
-    btScalar best = BT_LARGE_FLOAT;
-    for (int k = 0; k + 1 < count; ++k) {
-        const btScalar lo = cuts[k], hi = cuts[k + 1], mid = (lo + hi) / 2;
-        // a t² + b t + c, summed over the axes on which the segment lies outside the box here
-        btScalar a = 0, b = 0, c = 0;
-        for (int i = 0; i < 3; ++i) {
-            const btScalar x = p0[i] + d[i] * mid;
-            if (x >= -half[i] && x <= half[i]) continue;
-            const btScalar e = p0[i] - (x > half[i] ? half[i] : -half[i]);
-            a += d[i] * d[i];
-            b += 2 * e * d[i];
-            c += e * e;
-        }
-        const btScalar t = a > 0 ? btClamped(-b / (2 * a), lo, hi) : lo;
-        best = std::min(best, (a * t + b) * t + c);
-    }
-    return std::max(best, btScalar(0));
-}
-
 }  // namespace
 
 // A trigger needs to know only whether it overlaps the other shape, not how
@@ -220,8 +186,8 @@ private:
     static bool RoundOverlapsBox(const RoundCore& core, const btCollisionShape& shape, const btTransform& place) {
         const auto& box = static_cast<const btBoxShape&>(shape);
         const btScalar reach = core.radius + box.getMargin();
-        return SegmentBoxDistance2(place.invXform(core.from), place.invXform(core.to),
-                                   box.getHalfExtentsWithoutMargin()) < reach * reach;
+        return ClosestApproach(place.invXform(core.from), place.invXform(core.to),
+                                   box.getHalfExtentsWithoutMargin()).distance2 < reach * reach;
     }
 
     static constexpr btScalar kOverlapDepth = 0.01f;
