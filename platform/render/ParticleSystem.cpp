@@ -5,6 +5,15 @@
 #include "platform/render/ParticleEffect.h"
 
 namespace platform {
+namespace {
+// Asks for every cache line of an effect's live particles, so that stepping
+// it does not wait on one miss after another.
+void PrefetchParticles(const ParticleEffect& effect) {
+    const char* begin = reinterpret_cast<const char*>(effect.Particles());
+    const char* end = begin + effect.AliveCount() * sizeof(Particle);
+    for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
+}
+}  // namespace
 
 void ParticleSystem::Frame(float dt) {
     size_t kept = 0;
@@ -12,7 +21,7 @@ void ParticleSystem::Frame(float dt) {
         ParticleEffect* effect = stepped_[i];
         // The next effects are far apart in memory: ask for them early.
         if (i + 2 < stepped_.size()) __builtin_prefetch(stepped_[i + 2]);
-        if (i + 1 < stepped_.size()) __builtin_prefetch(stepped_[i + 1]->Particles());
+        if (i + 1 < stepped_.size()) PrefetchParticles(*stepped_[i + 1]);
         effect->Simulate(dt);
         if (effect->IsPlaying() || effect->AliveCount() > 0) {
             stepped_[kept++] = effect;
