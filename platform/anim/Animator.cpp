@@ -302,20 +302,14 @@ void Animator::Pose(const ViewVolume* view) {
         posed_ = false;
         return;
     }
-    Vec3 offset = clip.SampleHipsOffset(t, hipsKeySpan_);
+    const Vec3 offset = SampledHips(clip, t, w);
     if (bonesStamp_ != BonesStamp()) LookUpBones(*rig);
     poseOwed_ = false;  // out of view, posed_ was cleared: every bone is written now
     posePending_ = false;
-    if (w < 1) {
-        // Cross-fading: every bone blends from the pose held at the change.
-        for (int b = 0; b < kHumanBoneCount; ++b) {
-            Quat q = clip.Moves(b) ? glm::normalize(clip.SampleRotation(b, t, keySpans_[b])) : clip.heldRotations[b];
-            PoseBone(b, glm::slerp(fromPose_[b], q, w));
-        }
-        offset = glm::mix(fromHips_, offset, w);
-    } else if (!posed_) {
-        for (int b = 0; b < kHumanBoneCount; ++b)
-            PoseBone(b, clip.Moves(b) ? clip.SampleRotation(b, t, keySpans_[b]) : clip.heldRotations[b]);
+    if (w < 1 || !posed_) {
+        // Cross-fading (every bone blends from the pose held at the change),
+        // or posing afresh.
+        for (int b = 0; b < kHumanBoneCount; ++b) PoseBone(b, SampledTurn(clip, b, t, w));
     } else {
         // Only the bones the clip turns, and of those only the ones that turned.
         for (int b : clip.movingBones) {
@@ -338,18 +332,20 @@ void Animator::ResolvePose() {
     // they would have had, and a cross-fade starts from it.
     const AnimationClip& clip = *asset_->states[state_].clip;
     const float t = pendingTime_, w = pendingWeight_;
-    Vec3 offset = clip.SampleHipsOffset(t, hipsKeySpan_);
-    if (w < 1) {
-        for (int b = 0; b < kHumanBoneCount; ++b) {
-            Quat q = clip.Moves(b) ? glm::normalize(clip.SampleRotation(b, t, keySpans_[b])) : clip.heldRotations[b];
-            pose_[b] = glm::slerp(fromPose_[b], q, w);
-        }
-        offset = glm::mix(fromHips_, offset, w);
-    } else {
-        for (int b = 0; b < kHumanBoneCount; ++b)
-            pose_[b] = clip.Moves(b) ? clip.SampleRotation(b, t, keySpans_[b]) : clip.heldRotations[b];
-    }
-    hipsOffset_ = offset;
+    hipsOffset_ = SampledHips(clip, t, w);
+    for (int b = 0; b < kHumanBoneCount; ++b) pose_[b] = SampledTurn(clip, b, t, w);
+}
+
+Quat Animator::SampledTurn(const AnimationClip& clip, int bone, float t, float w) {
+    if (w >= 1) return clip.Moves(bone) ? clip.SampleRotation(bone, t, keySpans_[bone]) : clip.heldRotations[bone];
+    const Quat q =
+        clip.Moves(bone) ? glm::normalize(clip.SampleRotation(bone, t, keySpans_[bone])) : clip.heldRotations[bone];
+    return glm::slerp(fromPose_[bone], q, w);
+}
+
+Vec3 Animator::SampledHips(const AnimationClip& clip, float t, float w) {
+    const Vec3 offset = clip.SampleHipsOffset(t, hipsKeySpan_);
+    return w < 1 ? glm::mix(fromHips_, offset, w) : offset;
 }
 
 void Animator::SettlePose() {

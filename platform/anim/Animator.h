@@ -64,6 +64,10 @@ private:
     // Out of view the pose is only noted (clip time and fade weight) and
     // worked out into pose_ and hipsOffset_ when something needs it.
     void ResolvePose();
+    // A bone's turn and the hips' offset at clip time `t`, cross-faded by
+    // `w` from the pose held when the state changed.
+    Quat SampledTurn(const AnimationClip& clip, int bone, float t, float w);
+    Vec3 SampledHips(const AnimationClip& clip, float t, float w);
     void PoseBone(int bone, const Quat& pose) {
         pose_[bone] = pose;
         WriteBone(bone);

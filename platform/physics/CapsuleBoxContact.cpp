@@ -1,10 +1,10 @@
 #include "platform/physics/CapsuleBoxContact.h"
 
-#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 
+#include "platform/physics/OwnManifoldAlgorithm.h"
 #include "platform/physics/SegmentBox.h"
 
 namespace platform {
@@ -41,16 +41,9 @@ btScalar PointToBox(const btVector3& p, const btVector3& half, btVector3& onBox,
     return -nearest;
 }
 
-class CapsuleBoxContact : public btActivatingCollisionAlgorithm {
+class CapsuleBoxContact : public OwnManifoldAlgorithm {
 public:
-    CapsuleBoxContact(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
-                      const btCollisionObjectWrapper* b)
-        : btActivatingCollisionAlgorithm(ci, a, b) {
-        manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
-    }
-    ~CapsuleBoxContact() override {
-        if (manifold_) m_dispatcher->releaseManifold(manifold_);
-    }
+    using OwnManifoldAlgorithm::OwnManifoldAlgorithm;
 
     void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
                           btManifoldResult* result) override {
@@ -86,16 +79,6 @@ public:
         if (t < 1 - kEnd) touch(p1);
         if (manifold_->getNumContacts()) result->refreshContactPoints();
     }
-    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
-                                   btManifoldResult*) override {
-        return 1;
-    }
-    void getAllContactManifolds(btManifoldArray& out) override {
-        if (manifold_) out.push_back(manifold_);
-    }
-
-private:
-    btPersistentManifold* manifold_ = nullptr;
 };
 
 struct CreateCapsuleBoxContact : btCollisionAlgorithmCreateFunc {

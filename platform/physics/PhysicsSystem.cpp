@@ -1,6 +1,5 @@
 #include "platform/physics/PhysicsSystem.h"
 
-#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -15,6 +14,7 @@
 #include "platform/physics/LayeredBroadphase.h"
 #include "platform/physics/LibraryMemory.h"
 #include "platform/physics/LibraryMath.h"
+#include "platform/physics/OwnManifoldAlgorithm.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SegmentBox.h"
 #include "platform/physics/TrackedPairCache.h"
@@ -125,16 +125,9 @@ btScalar SegmentDistance2(const btVector3& p0, const btVector3& p1, const btVect
 // deep or where. Spheres and capsules are measured exactly, core to core;
 // other convex shapes take one distance query, without the penetration
 // search a solid contact needs. Overlapping pairs get one contact point.
-class TriggerOverlap : public btActivatingCollisionAlgorithm {
+class TriggerOverlap : public OwnManifoldAlgorithm {
 public:
-    TriggerOverlap(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
-                   const btCollisionObjectWrapper* b)
-        : btActivatingCollisionAlgorithm(ci, a, b) {
-        manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
-    }
-    ~TriggerOverlap() override {
-        if (manifold_) m_dispatcher->releaseManifold(manifold_);
-    }
+    using OwnManifoldAlgorithm::OwnManifoldAlgorithm;
 
     void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
                           btManifoldResult* result) override {
@@ -150,13 +143,6 @@ public:
         btVector3 between = placeA.getOrigin() - placeB.getOrigin();
         btVector3 normal = between.length2() > SIMD_EPSILON ? between.normalized() : btVector3(0, 1, 0);
         result->addContactPoint(normal, placeB.getOrigin(), -kOverlapDepth);
-    }
-    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
-                                   btManifoldResult*) override {
-        return 1;
-    }
-    void getAllContactManifolds(btManifoldArray& out) override {
-        if (manifold_) out.push_back(manifold_);
     }
 
 private:
@@ -186,12 +172,11 @@ private:
     static bool RoundOverlapsBox(const RoundCore& core, const btCollisionShape& shape, const btTransform& place) {
         const auto& box = static_cast<const btBoxShape&>(shape);
         const btScalar reach = core.radius + box.getMargin();
-        return ClosestApproach(place.invXform(core.from), place.invXform(core.to),
-                                   box.getHalfExtentsWithoutMargin()).distance2 < reach * reach;
+        const btVector3 half = box.getHalfExtentsWithoutMargin();
+        return ClosestApproach(place.invXform(core.from), place.invXform(core.to), half).distance2 < reach * reach;
     }
 
     static constexpr btScalar kOverlapDepth = 0.01f;
-    btPersistentManifold* manifold_ = nullptr;
 };
 
 // Hands pairs of convex shapes with a trigger among them to TriggerOverlap.

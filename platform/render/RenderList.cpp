@@ -79,15 +79,6 @@ Drawn DrawnAs(Component& c) {
     return Classify(c);
 }
 
-// Transform::LocalMatrix written out: the rotation's columns scaled, and
-// the position. The same numbers as translate * rotate * scale, without
-// multiplying by the identity twice.
-Mat4 LocalMatrixOf(const Transform& t) {
-    glm::mat3 r = glm::mat3_cast(t.LocalRotation());
-    Vec3 s = t.LocalScale();
-    return Mat4(Vec4(r[0] * s.x, 0), Vec4(r[1] * s.y, 0), Vec4(r[2] * s.z, 0), Vec4(t.LocalPosition(), 1));
-}
-
 // An object on the walk down the scene, with its world matrix once asked
 // for: worked out from its parent's, the same product Transform::WorldMatrix
 // forms, so an ancestor's matrix is made once per frame rather than once per
@@ -101,7 +92,7 @@ struct Placed {
     Placed(const SceneObject& o, Placed* above) : object(o), parent(above) {}
     const Mat4& World() {
         if (!known) {
-            Mat4 local = LocalMatrixOf(object.transform);
+            Mat4 local = object.transform.LocalMatrix();
             world = parent ? parent->World() * local : local;
             known = true;
         }
@@ -197,7 +188,7 @@ struct Collector {
             const Mat4* above = parent == &owner.object ? &owner.World() : nullptr;
             for (int a = b - 1; !above && a >= 0; --a)
                 if (placed[a] == parent) above = world[a];
-            out[b] = above ? *above * LocalMatrixOf(bone->transform) : bone->transform.WorldMatrix();
+            out[b] = above ? *above * bone->transform.LocalMatrix() : bone->transform.WorldMatrix();
             placed[b] = bone;
             world[b] = &out[b];
         }

@@ -106,7 +106,15 @@ TEST(CameraTest, LooksAlongPlusZWithPlusXToTheRightAndYUp) {
 
 // --- particles
 
-class ParticleTest : public ContentFolder {};
+class ParticleTest : public ContentFolder {
+protected:
+    // An effect on `o` playing the effect file `name`.
+    static ParticleEffect* AddEffect(SceneObject& o, const char* name) {
+        auto* effect = o.AddComponent<ParticleEffect>();
+        effect->effect = name;
+        return effect;
+    }
+};
 
 TEST_F(ParticleTest, BurstPlaysLivesAndEnds) {
     Write("effects/pop.json", R"({"maxParticles": 50, "burst": 20, "duration": 0.1,
@@ -114,8 +122,7 @@ TEST_F(ParticleTest, BurstPlaysLivesAndEnds) {
     Scene scene;
     SceneObject* o = scene.CreateObject("Pop");
     o->transform.SetPosition({3, 1, 0});
-    auto* effect = o->AddComponent<ParticleEffect>();
-    effect->effect = "pop";
+    auto* effect = AddEffect(*o, "pop");
     scene.Step(0.02);
     EXPECT_FALSE(effect->IsPlaying());
     EXPECT_EQ(effect->AliveCount(), 0u);
@@ -136,8 +143,7 @@ TEST_F(ParticleTest, StopEndsEmissionAndClearRemovesParticles) {
     Write("effects/rain.json", R"({"maxParticles": 500, "rate": 100, "duration": 1, "loop": true,
         "lifetime": [5, 5], "speed": [0, 0]})");
     Scene scene;
-    auto* effect = scene.CreateObject("Rain")->AddComponent<ParticleEffect>();
-    effect->effect = "rain";
+    auto* effect = AddEffect(*scene.CreateObject("Rain"), "rain");
     effect->Play();
     scene.Step(0.1);
     scene.Step(0.1);
@@ -157,8 +163,7 @@ TEST_F(ParticleTest, StopEndsEmissionAndClearRemovesParticles) {
 TEST_F(ParticleTest, PoolBoundsTheParticles) {
     Write("effects/big.json", R"({"maxParticles": 10, "burst": 100, "lifetime": [5, 5]})");
     Scene scene;
-    auto* effect = scene.CreateObject("Big")->AddComponent<ParticleEffect>();
-    effect->effect = "big";
+    auto* effect = AddEffect(*scene.CreateObject("Big"), "big");
     effect->Play();
     effect->Play();
     EXPECT_EQ(effect->AliveCount(), 10u);
@@ -168,8 +173,7 @@ TEST_F(ParticleTest, InactiveEffectIsNotStepped) {
     Write("effects/pop.json", R"({"burst": 5, "lifetime": [0.1, 0.1]})");
     Scene scene;
     SceneObject* o = scene.CreateObject("Pop");
-    auto* effect = o->AddComponent<ParticleEffect>();
-    effect->effect = "pop";
+    auto* effect = AddEffect(*o, "pop");
     effect->Play();
     o->SetActive(false);
     scene.RunFor(0.2);
@@ -186,8 +190,7 @@ TEST_F(ParticleTest, EffectsThatEndedOrStoppedStillStepWhatTheyHave) {
         "lifetime": [0.3, 0.3], "speed": [1, 1]})");
     Scene scene;
     SceneObject* o = scene.CreateObject("Pop");
-    auto* effect = o->AddComponent<ParticleEffect>();
-    effect->effect = "pop";
+    auto* effect = AddEffect(*o, "pop");
     auto& system = scene.GetSystem<ParticleSystem>();
     effect->Play();
     scene.RunFor(0.5);
@@ -224,8 +227,7 @@ TEST_F(ParticleTest, PreloadReadsEffectsOfInactiveObjects) {
     SceneObject* parent = scene.CreateObject("Parent");
     SceneObject* child = scene.CreateObject("Pop", parent);
     child->SetActive(false);
-    auto* effect = child->AddComponent<ParticleEffect>();
-    effect->effect = "pop";
+    auto* effect = AddEffect(*child, "pop");
     ParticleEffect::PreloadAssets(scene);
     fs::remove(root_ / "effects/pop.json");
     child->SetActive(true);
@@ -236,8 +238,7 @@ TEST_F(ParticleTest, PreloadReadsEffectsOfInactiveObjects) {
 
 TEST_F(ParticleTest, MissingEffectLogsOnceAndPlaysNothing) {
     Scene scene;
-    auto* effect = scene.CreateObject("Ghost")->AddComponent<ParticleEffect>();
-    effect->effect = "nothing_here";
+    auto* effect = AddEffect(*scene.CreateObject("Ghost"), "nothing_here");
     effect->Play();
     effect->Play();
     scene.Step();
