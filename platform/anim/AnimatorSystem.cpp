@@ -18,24 +18,66 @@ ViewVolume ViewVolume::FromClip(const Mat4& m) {
 void AnimatorSystem::Frame(float dt) {
     Compact();
     // Animators added during the pass start with the next frame.
-    const size_t n = animators_.size();
+    const size_t n = slots_.size();
     const ViewVolume* view = DrawnView();
-    for (size_t i = 0; i < n; ++i)
-        if (Animator* a = animators_[i]) a->Advance(dt, view);
+    for (size_t i = 0; i < n; ++i) {
+        Slot& slot = slots_[i];
+        if (slot.coasting) {
+            // The same sum Animator::Advance forms, so the clock reads the
+            // same whether it ran here or there.
+            const double next = slot.time + static_cast<double>(dt) * slot.speed;
+            if (view && next < slot.until && Animator::OutOf(*slot.root, *view)) {
+                slot.time = next;
+                continue;
+            }
+            Land(slot);
+        }
+        Animator* a = slot.animator;
+        if (!a) continue;
+        a->Advance(dt, view);
+        // Events may have removed it, or added animators (the vector may have grown).
+        Slot& after = slots_[i];
+        if (after.animator == a && a->CanCoast()) StartCoasting(after);
+    }
     Compact();
 }
 
+void AnimatorSystem::StartCoasting(Slot& slot) {
+    Animator& a = *slot.animator;
+    slot.root = &a.Owner().transform;
+    slot.time = a.time_;
+    slot.until = a.CoastUntil();
+    slot.speed = a.StateSpeed();
+    slot.coasting = true;
+    a.coasting_ = true;
+}
+
+void AnimatorSystem::Land(Slot& slot) {
+    if (!slot.coasting) return;
+    slot.coasting = false;
+    Animator& a = *slot.animator;
+    a.coasting_ = false;
+    a.time_ = slot.time;
+    a.NotePendingTime();
+}
+
+void AnimatorSystem::Land(Animator& animator) { Land(slots_[animator.systemSlot]); }
+
 void AnimatorSystem::Add(Animator& animator) {
-    if (animator.systemSlot < animators_.size() && animators_[animator.systemSlot] == &animator) return;
-    animator.systemSlot = animators_.size();
-    animators_.push_back(&animator);
+    if (animator.systemSlot < slots_.size() && slots_[animator.systemSlot].animator == &animator) return;
+    animator.systemSlot = slots_.size();
+    animator.system_ = this;
+    Slot slot;
+    slot.animator = &animator;
+    slots_.push_back(slot);
     ++count_;
 }
 
 void AnimatorSystem::Remove(Animator& animator) {
-    size_t slot = animator.systemSlot;
-    if (slot >= animators_.size() || animators_[slot] != &animator) return;
-    animators_[slot] = nullptr;
+    size_t index = animator.systemSlot;
+    if (index >= slots_.size() || slots_[index].animator != &animator) return;
+    Land(slots_[index]);
+    slots_[index] = Slot{};
     animator.systemSlot = static_cast<size_t>(-1);
     --count_;
     holes_ = true;
@@ -44,12 +86,12 @@ void AnimatorSystem::Remove(Animator& animator) {
 void AnimatorSystem::Compact() {
     if (!holes_) return;
     size_t out = 0;
-    for (Animator* a : animators_) {
-        if (!a) continue;
-        a->systemSlot = out;
-        animators_[out++] = a;
+    for (const Slot& slot : slots_) {
+        if (!slot.animator) continue;
+        slot.animator->systemSlot = out;
+        slots_[out++] = slot;
     }
-    animators_.resize(out);
+    slots_.resize(out);
     holes_ = false;
 }
 
