@@ -1,5 +1,7 @@
 #include "platform/anim/AnimatorSystem.h"
 
+#include <algorithm>
+
 #include "platform/anim/Animator.h"
 
 namespace platform {
@@ -15,12 +17,29 @@ ViewVolume ViewVolume::FromClip(const Mat4& m) {
     return view;
 }
 
+namespace {
+
+// An animator far from the last one in memory: ask for the lines a step
+// reads while the ones before it are stepped.
+void PrefetchAnimator(const Animator* a) {
+    const char* begin = reinterpret_cast<const char*>(a);
+    for (const char* line = begin; line < begin + sizeof(Animator); line += 64) __builtin_prefetch(line);
+}
+
+}  // namespace
+
 void AnimatorSystem::Frame(float dt) {
-    Compact();
+    CloseManyHoles();
     // Animators added during the pass start with the next frame.
     const size_t n = slots_.size();
     const ViewVolume* view = DrawnView();
+    // How far ahead to prefetch: the next animators that step themselves.
+    constexpr size_t kAhead = 2;
+    size_t ahead = 0;
     for (size_t i = 0; i < n; ++i) {
+        for (ahead = std::max(ahead, i + 1); ahead < n && ahead <= i + kAhead; ++ahead)
+            if (const Slot& next = slots_[ahead]; next.coasting) __builtin_prefetch(next.root);
+            else if (next.animator) PrefetchAnimator(next.animator);
         Slot& slot = slots_[i];
         if (slot.coasting) {
             // The same sum Animator::Advance forms, so the clock reads the
@@ -39,7 +58,13 @@ void AnimatorSystem::Frame(float dt) {
         Slot& after = slots_[i];
         if (after.animator == a && a->CanCoast()) StartCoasting(after);
     }
-    Compact();
+    CloseManyHoles();
+}
+
+void AnimatorSystem::CloseManyHoles() {
+    // Closing renumbers every animator after the first hole, and a frame
+    // with a death or two would otherwise touch all of them.
+    if (holes_ * kHolesPerSlot >= slots_.size()) Compact();
 }
 
 void AnimatorSystem::StartCoasting(Slot& slot) {
@@ -80,11 +105,11 @@ void AnimatorSystem::Remove(Animator& animator) {
     slots_[index] = Slot{};
     animator.systemSlot = static_cast<size_t>(-1);
     --count_;
-    holes_ = true;
+    ++holes_;
 }
 
 void AnimatorSystem::Compact() {
-    if (!holes_) return;
+    if (holes_ == 0) return;
     size_t out = 0;
     for (const Slot& slot : slots_) {
         if (!slot.animator) continue;
@@ -92,7 +117,7 @@ void AnimatorSystem::Compact() {
         slots_[out++] = slot;
     }
     slots_.resize(out);
-    holes_ = false;
+    holes_ = 0;
 }
 
 }  // namespace platform

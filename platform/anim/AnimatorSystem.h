@@ -72,6 +72,7 @@ private:
         bool coasting = false;
     };
     void Compact();
+    void CloseManyHoles();
     // Gives a coasting animator its clock back: it steps itself from now on.
     void Land(Slot& slot);
     void Land(Animator& animator);
@@ -81,7 +82,8 @@ private:
     // disables or destroys animators does not disturb the walk.
     std::vector<Slot> slots_;
     size_t count_ = 0;
-    bool holes_ = false;
+    size_t holes_ = 0;
+    static constexpr size_t kHolesPerSlot = 16;  // closed once one slot in 16 is a hole
     ViewVolume view_;
     bool hasView_ = false;
 };
