@@ -121,11 +121,6 @@ float ParticleEffect::Random01() {
     return static_cast<float>(rng_ >> 8) / static_cast<float>(1u << 24);
 }
 
-void ParticleEffect::PrefetchEmitter() const {
-    __builtin_prefetch(asset_);
-    __builtin_prefetch(&Owner().transform);
-}
-
 void ParticleEffect::Emit(int count) {
     const EffectAsset& a = *asset_;
     const size_t room = static_cast<size_t>(std::max(0, a.maxParticles));

@@ -21,6 +21,19 @@ struct EffectAsset;
 
 class ParticleEffect : public Component {
     THRONG_COMPONENT(ParticleEffect)
+private:
+    // What a step of emission reads, first and together: hundreds of
+    // effects emit in a frame, each far from the last in memory.
+    const EffectAsset* asset_ = nullptr;
+    ParticleSystem* system_ = nullptr;
+    uint32_t track_ = ParticleSystem::kNoTrack;  // its particles' track in the system's store
+    uint32_t rng_ = 0;
+    float emitTime_ = 0;
+    float emitCarry_ = 0;
+    bool listed_ = false;  // in the ParticleSystem's list of enabled effects
+    bool emitting_ = false;
+    bool playing_ = false;
+
 public:
     std::string effect;          // name under content/effects
     bool playOnStart = false;
@@ -63,24 +76,14 @@ private:
     // Emission over a step of `dt` seconds, called by ParticleSystem while
     // emitting; false once emission has ended.
     bool StepEmission(float dt);
-    void PrefetchEmitter() const;
     void Emit(int count);
     void SetEmitting(bool emitting);
     void DropParticles();
     float Random01();
     ParticleSystem* System();
 
-    bool listed_ = false;  // in the ParticleSystem's list of enabled effects
-    uint32_t track_ = ParticleSystem::kNoTrack;  // its particles' track in the system's store
-    ParticleSystem* system_ = nullptr;
-    const EffectAsset* asset_ = nullptr;
     std::string assetName_;
     std::vector<Particle, PoolAllocator<Particle>> park_;  // kept while disabled
-    bool emitting_ = false;
-    bool playing_ = false;
-    float emitTime_ = 0;
-    float emitCarry_ = 0;
-    uint32_t rng_ = 0;
 };
 
 }  // namespace platform

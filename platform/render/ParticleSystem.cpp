@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/SceneObject.h"
 #include "platform/render/EffectAsset.h"
 #include "platform/render/ParticleEffect.h"
 
@@ -19,9 +20,16 @@ void ParticleSystem::Frame(float dt) {
     // Emission first: a particle emitted in this step is stepped with the rest.
     size_t kept = 0;
     for (size_t k = 0; k < emitters_.size(); ++k) {
-        // The next emitters are far apart in memory: ask for them early.
-        if (k + 6 < emitters_.size()) __builtin_prefetch(tracks_[emitters_[k + 6]].effect);
-        if (k + 3 < emitters_.size()) tracks_[emitters_[k + 3]].effect->PrefetchEmitter();
+        // The next emitters are far apart in memory, each a chain of objects
+        // (the effect, its object's transform, that one's parent): ask for
+        // them early, a link at a time.
+        if (k + 8 < emitters_.size()) {
+            const Track& ahead = tracks_[emitters_[k + 8]];
+            __builtin_prefetch(ahead.effect);  // its emission fields follow the component's own
+            __builtin_prefetch(ahead.place);
+        }
+        if (k + 4 < emitters_.size())
+            if (const SceneObject* parent = tracks_[emitters_[k + 4]].place->Parent()) __builtin_prefetch(&parent->transform);
         const uint32_t index = emitters_[k];
         if (tracks_[index].effect->StepEmission(dt)) {
             emitters_[kept++] = index;
@@ -92,7 +100,11 @@ void ParticleSystem::TakeOutLeft() {
             continue;
         }
         Track& track = tracks_[index];
-        if (track.state == TrackState::Hidden) track.effect->park_.push_back(s.Get(static_cast<uint32_t>(i)));
+        if (track.state == TrackState::Hidden) {
+            auto& park = track.effect->park_;
+            if (park.capacity() < park.size() + track.alive) park.reserve(park.size() + track.alive);  // once a track
+            park.push_back(s.Get(static_cast<uint32_t>(i)));
+        }
         if (i != --end) s.Copy(static_cast<uint32_t>(end), static_cast<uint32_t>(i));
         if (--track.alive == 0) {
             if (track.state == TrackState::Hidden) track.effect->track_ = kNoTrack;
@@ -116,6 +128,7 @@ ParticleSystem::Track& ParticleSystem::TrackOf(ParticleEffect& effect) {
     track = Track{};
     track.effect = &effect;
     track.asset = effect.asset_;
+    track.place = &effect.Owner().transform;
     SetState(effect.track_, TrackState::Live);
     return track;
 }

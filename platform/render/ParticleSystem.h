@@ -15,6 +15,7 @@ namespace platform {
 
 class Scene;
 class ParticleEffect;
+class Transform;
 struct EffectAsset;
 
 class ParticleSystem : public System {
@@ -53,6 +54,7 @@ private:
     // An effect's share of the store.
     struct Track {
         ParticleEffect* effect = nullptr;
+        const Transform* place = nullptr;  // the effect's object's, where it emits
         const EffectAsset* asset = nullptr;
         uint32_t alive = 0;  // particles in the store
         TrackState state = TrackState::Free;
