@@ -153,7 +153,7 @@ void ParticleEffect::Emit(int count) {
         p.color = a.colors[std::min(a.colors.size() - 1, static_cast<size_t>(Random01() * a.colors.size()))];
         if (listed_) {
             ParticleSystem::Track& track = system_->TrackOf(*this);
-            system_->store_.Append(track_, p, a.gravity, a.drag);
+            system_->store_.Append(track_, p);
             ++track.alive;
         } else {
             park_.push_back(p);

@@ -18,8 +18,6 @@ ParticleStore::ParticleStore() {
     lifetime.reserve(kInitialRoom);
     angle.reserve(kInitialRoom);
     spinSpeed.reserve(kInitialRoom);
-    gravity.reserve(kInitialRoom);
-    drag.reserve(kInitialRoom);
     axis.reserve(kInitialRoom);
     size.reserve(kInitialRoom);
     color.reserve(kInitialRoom);
@@ -34,15 +32,13 @@ uint32_t ParticleStore::Append(uint32_t track) {
     lifetime.emplace_back();
     angle.emplace_back();
     spinSpeed.emplace_back();
-    gravity.emplace_back();
-    drag.emplace_back();
     axis.emplace_back();
     size.emplace_back();
     color.emplace_back();
     return i;
 }
 
-void ParticleStore::Append(uint32_t track, const Particle& p, float fall, float slow) {
+void ParticleStore::Append(uint32_t track, const Particle& p) {
     const uint32_t i = Append(track);
     position[i] = p.position;
     velocity[i] = p.velocity;
@@ -50,8 +46,6 @@ void ParticleStore::Append(uint32_t track, const Particle& p, float fall, float 
     lifetime[i] = p.lifetime;
     angle[i] = p.angle;
     spinSpeed[i] = p.spinSpeed;
-    gravity[i] = fall;
-    drag[i] = slow;
     axis[i] = p.axis;
     size[i] = p.size;
     color[i] = p.color;
@@ -71,8 +65,6 @@ void ParticleStore::Truncate(size_t n) {
     lifetime.resize(n);
     angle.resize(n);
     spinSpeed.resize(n);
-    gravity.resize(n);
-    drag.resize(n);
     axis.resize(n);
     size.resize(n);
     color.resize(n);

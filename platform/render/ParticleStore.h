@@ -28,7 +28,7 @@ public:
     size_t Size() const { return owner.size(); }
     // A new particle at the end; its fields are set by the caller.
     uint32_t Append(uint32_t track);
-    void Append(uint32_t track, const Particle& p, float gravity, float drag);
+    void Append(uint32_t track, const Particle& p);
     // Removes particle i: the last one takes its place.
     void Remove(uint32_t i);
     // Particle `from` copied over particle `to`.
@@ -40,8 +40,6 @@ public:
         lifetime[to] = lifetime[from];
         angle[to] = angle[from];
         spinSpeed[to] = spinSpeed[from];
-        gravity[to] = gravity[from];
-        drag[to] = drag[from];
         axis[to] = axis[from];
         size[to] = size[from];
         color[to] = color[from];
@@ -58,8 +56,6 @@ public:
     std::vector<float> lifetime;
     std::vector<float> angle;
     std::vector<float> spinSpeed;
-    std::vector<float> gravity;  // the effect's, copied: a step reads nothing else
-    std::vector<float> drag;
     // Read only when drawing.
     std::vector<Vec3> axis;
     std::vector<float> size;

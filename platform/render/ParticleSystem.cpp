@@ -53,65 +53,57 @@ void ParticleSystem::Frame(float dt) {
 }
 
 void ParticleSystem::StepParticles(float dt) {
-    if (leftTracks_ > 0) TakeOutLeft();
     ParticleStore& s = store_;
     const size_t n = s.Size();
-    // Every particle ages and moves; the ones past their lifetime go after,
-    // so that this loop runs straight through the arrays.
+    // Every live particle ages and moves; the ones past their lifetime, and
+    // those of effects disabled or gone, leave after, so that this loop runs
+    // straight through the arrays.
+    const uint32_t* owner = s.owner.data();
+    const Motion* motion = motion_.data();
     Vec3* position = s.position.data();
     Vec3* velocity = s.velocity.data();
     float* age = s.age.data();
     const float* lifetime = s.lifetime.data();
     float* angle = s.angle.data();
     const float* spin = s.spinSpeed.data();
-    const float* gravity = s.gravity.data();
-    const float* drag = s.drag.data();
     for (size_t i = 0; i < n; ++i) {
+        const Motion& m = motion[owner[i]];
+        if (!m.live) continue;
         age[i] += dt;
         if (age[i] >= lifetime[i]) continue;
-        velocity[i].y += gravity[i] * dt;
-        velocity[i] *= std::max(0.0f, 1 - drag[i] * dt);
+        velocity[i].y += m.gravity * dt;
+        velocity[i] *= std::max(0.0f, 1 - m.drag * dt);
         position[i] += velocity[i] * dt;
         angle[i] += spin[i] * dt;
     }
     size_t end = n;
     for (size_t i = 0; i < end;) {
-        if (age[i] < lifetime[i]) {
+        const uint32_t index = owner[i];
+        if (!motion[index].live) {
+            TakeOut(static_cast<uint32_t>(i));
+        } else if (age[i] >= lifetime[i]) {
+            Track& track = tracks_[index];
+            if (--track.alive == 0 && !track.emitting) ended_.push_back(index);
+        } else {
             ++i;
             continue;
         }
-        const uint32_t index = s.owner[i];
         if (i != --end) s.Copy(static_cast<uint32_t>(end), static_cast<uint32_t>(i));  // keeps them packed
-        Track& track = tracks_[index];
-        if (--track.alive == 0 && !track.emitting) ended_.push_back(index);
     }
     s.Truncate(end);
 }
 
-void ParticleSystem::TakeOutLeft() {
-    // A disabled effect keeps its particles as they are until it is back; a
-    // destroyed or cleared one loses them.
-    ParticleStore& s = store_;
-    size_t end = s.Size();
-    for (size_t i = 0; i < end;) {
-        const uint32_t index = s.owner[i];
-        if (states_[index] == TrackState::Live) {
-            ++i;
-            continue;
-        }
-        Track& track = tracks_[index];
-        if (track.state == TrackState::Hidden) {
-            auto& park = track.effect->park_;
-            if (park.capacity() < park.size() + track.alive) park.reserve(park.size() + track.alive);  // once a track
-            park.push_back(s.Get(static_cast<uint32_t>(i)));
-        }
-        if (i != --end) s.Copy(static_cast<uint32_t>(end), static_cast<uint32_t>(i));
-        if (--track.alive == 0) {
-            if (track.state == TrackState::Hidden) track.effect->track_ = kNoTrack;
-            FreeTrack(index);
-        }
+void ParticleSystem::TakeOut(uint32_t i) {
+    const uint32_t index = store_.owner[i];
+    Track& track = tracks_[index];
+    if (track.state == TrackState::Hidden) {
+        auto& park = track.effect->park_;
+        if (park.capacity() < park.size() + track.alive) park.reserve(park.size() + track.alive);  // once a track
+        park.push_back(store_.Get(i));
     }
-    s.Truncate(end);
+    if (--track.alive > 0) return;
+    if (track.state == TrackState::Hidden) track.effect->track_ = kNoTrack;
+    FreeTrack(index);
 }
 
 ParticleSystem::Track& ParticleSystem::TrackOf(ParticleEffect& effect) {
@@ -119,7 +111,7 @@ ParticleSystem::Track& ParticleSystem::TrackOf(ParticleEffect& effect) {
     if (freeTracks_.empty()) {
         effect.track_ = static_cast<uint32_t>(tracks_.size());
         tracks_.emplace_back();
-        states_.push_back(TrackState::Free);
+        motion_.emplace_back();
     } else {
         effect.track_ = freeTracks_.back();
         freeTracks_.pop_back();
@@ -129,6 +121,8 @@ ParticleSystem::Track& ParticleSystem::TrackOf(ParticleEffect& effect) {
     track.effect = &effect;
     track.asset = effect.asset_;
     track.place = &effect.Owner().transform;
+    motion_[effect.track_].gravity = effect.asset_->gravity;
+    motion_[effect.track_].drag = effect.asset_->drag;
     SetState(effect.track_, TrackState::Live);
     return track;
 }
@@ -144,15 +138,13 @@ void ParticleSystem::Detach(ParticleEffect& effect, TrackState state) {
         FreeTrack(index);
         return;
     }
-    if (track.state == TrackState::Live) ++leftTracks_;
     SetState(index, state);
     if (state == TrackState::Gone) track.effect = nullptr;
 }
 
 void ParticleSystem::FreeTrack(uint32_t index) {
-    if (states_[index] == TrackState::Hidden || states_[index] == TrackState::Gone) --leftTracks_;
     tracks_[index] = Track{};
-    states_[index] = TrackState::Free;
+    motion_[index] = Motion{};
     freeTracks_.push_back(index);
 }
 
@@ -176,14 +168,12 @@ void ParticleSystem::Add(ParticleEffect& effect) {
     if (effect.listed_) return;
     effect.listed_ = true;
     effects_.push_back(&effect);
-    if (effect.track_ != kNoTrack && tracks_[effect.track_].state == TrackState::Hidden) {
-        --leftTracks_;
+    if (effect.track_ != kNoTrack && tracks_[effect.track_].state == TrackState::Hidden)
         SetState(effect.track_, TrackState::Live);
-    }
     // What it kept while disabled flies on.
     if (!effect.park_.empty()) {
         Track& track = TrackOf(effect);
-        for (const Particle& p : effect.park_) store_.Append(effect.track_, p, effect.asset_->gravity, effect.asset_->drag);
+        for (const Particle& p : effect.park_) store_.Append(effect.track_, p);
         track.alive += static_cast<uint32_t>(effect.park_.size());
         effect.park_.clear();
     }

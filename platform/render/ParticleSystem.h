@@ -38,7 +38,7 @@ public:
     void ForEachDrawn(F fn) const {
         for (uint32_t i = 0; i < store_.Size(); ++i) {
             const uint32_t track = store_.owner[i];
-            if (states_[track] == TrackState::Live) fn(*tracks_[track].asset, store_, i);
+            if (motion_[track].live) fn(*tracks_[track].asset, store_, i);
         }
     }
 
@@ -62,8 +62,15 @@ private:
     };
     void SetState(uint32_t track, TrackState state) {
         tracks_[track].state = state;
-        states_[track] = state;
+        motion_[track].live = state == TrackState::Live;
     }
+    // What a step of a track's particles reads of it, densely: every
+    // particle looks its own up.
+    struct Motion {
+        float gravity = 0;
+        float drag = 0;
+        bool live = false;  // the track's state is Live
+    };
     // The effect's track (made for it when it has none).
     Track& TrackOf(ParticleEffect& effect);
     // The effect leaves its track to the next step in `state`.
@@ -71,14 +78,13 @@ private:
     void FreeTrack(uint32_t index);
     void SetEmitting(ParticleEffect& effect, bool emitting);
     void StepParticles(float dt);
-    // Takes the particles of tracks no longer Live out of the store.
-    void TakeOutLeft();
+    // A particle of a track no longer Live leaves the store: a disabled
+    // effect keeps it, a destroyed or cleared one loses it.
+    void TakeOut(uint32_t i);
 
     ParticleStore store_;
     std::vector<Track> tracks_;
-    // The tracks' states again, densely: a step looks up each particle's.
-    std::vector<TrackState> states_;
-    size_t leftTracks_ = 0;  // Hidden or Gone, with particles still in the store
+    std::vector<Motion> motion_;  // by track
     std::vector<uint32_t> freeTracks_;
     std::vector<uint32_t> emitters_;  // tracks of enabled effects emitting, each once
     std::vector<uint32_t> ended_;     // tracks whose last particle died this step
