@@ -124,7 +124,8 @@ float ParticleEffect::Random01() {
 void ParticleEffect::Emit(int count) {
     const EffectAsset& a = *asset_;
     const size_t room = static_cast<size_t>(std::max(0, a.maxParticles));
-    size_t alive = AliveCount();
+    // An enabled effect's particles are all in the store.
+    size_t alive = !listed_ ? park_.size() : track_ == ParticleSystem::kNoTrack ? 0 : system_->tracks_[track_].alive;
     // Most steps of a steady rate emit nothing: skip placing the emitter.
     if (count <= 0 || alive >= room) return;
     const Transform& t = Owner().transform;
