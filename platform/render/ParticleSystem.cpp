@@ -26,7 +26,9 @@ void ParticleSystem::Frame(float dt) {
         if (k + 8 < emitters_.size()) {
             const Track& ahead = tracks_[emitters_[k + 8]];
             __builtin_prefetch(ahead.effect);  // its emission fields follow the component's own
+            // A transform may straddle two lines: ask for its first and last byte.
             __builtin_prefetch(ahead.place);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead.place + 1) - 1);
         }
         if (k + 4 < emitters_.size())
             if (const SceneObject* parent = tracks_[emitters_[k + 4]].place->Parent()) __builtin_prefetch(&parent->transform);
