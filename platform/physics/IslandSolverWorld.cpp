@@ -6,8 +6,9 @@ namespace platform {
 namespace {
 
 // Looking at the world's objects in turn, the one this many places on is
-// fetched meanwhile: from about where an object's activation state and type
-// lie (after its two placements and the velocities beside them) on.
+// fetched meanwhile: the part of it from its broad-phase volume and shape to
+// its activation state and type (after its two placements and the
+// velocities beside them), which is all the look and a refresh need.
 constexpr int kAhead = 8;
 constexpr int kStateAt = 192;
 
@@ -108,8 +109,7 @@ void IslandSolverWorld::updateAabbs() {
     }
     const int count = m_collisionObjects.size();
     for (int i = 0; i < count; ++i) {
-        // The objects lie all over memory: fetch one a few places on meanwhile
-        // (the part of it with its type and activation state).
+        // The objects lie all over memory.
         if (i + kAhead < count) {
             const char* ahead = reinterpret_cast<const char*>(m_collisionObjects[i + kAhead]);
             __builtin_prefetch(ahead + kStateAt);
