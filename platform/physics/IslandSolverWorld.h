@@ -5,6 +5,11 @@
 // a step with a thousand ragdolls (a thousand islands of eleven joints) cost
 // ten million looks. Islands are batched and solved in the same order as
 // the library's own, so bodies move exactly as they would.
+//
+// The world refreshes the bounds of its awake rigid bodies only. Every other
+// object in it is a fixed volume, whose owner refreshes its bounds as it
+// places or resizes it (PhysicsSystem::SyncCollider), while the object is at
+// hand, rather than the step coming back to each one that moved.
 #include <btBulletDynamicsCommon.h>
 
 #include <vector>
@@ -17,6 +22,7 @@ public:
 
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void solveConstraints(btContactSolverInfo& info) override;
+    void updateAabbs() override;
 
 private:
     class Batch;
