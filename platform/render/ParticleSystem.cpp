@@ -100,7 +100,10 @@ void ParticleSystem::TakeOut(uint32_t i) {
     Track& track = tracks_[index];
     if (track.state == TrackState::Hidden) {
         auto& park = track.effect->park_;
-        if (park.capacity() < park.size() + track.alive) park.reserve(park.size() + track.alive);  // once a track
+        // Room for the whole pool at once, a size the block pool hands out
+        // again and again for effects of a kind.
+        const size_t room = std::max<size_t>(park.size() + track.alive, std::max(0, track.asset->maxParticles));
+        if (park.capacity() < room) park.reserve(room);
         park.push_back(store_.Get(i));
     }
     if (--track.alive > 0) return;
