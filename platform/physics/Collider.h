@@ -70,6 +70,9 @@ private:
     // and entering it again each step. Center is not part of the shape.
     enum class ShapeChange { None, Resized, Rebuilt };
     ShapeChange EnsureShape(bool resize = false);
+    // Gives the shape and the fixed volume's object back, once the collider
+    // has left the world (nothing in the library refers to them then).
+    void ReleaseLibraryObjects();
     // The centre in the object's space with the object's scale applied.
     Vec3 ScaledCenter() const;
 
