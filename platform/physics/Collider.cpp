@@ -24,14 +24,16 @@ Collider::Collider() : serial_(nextSerial++) {}
 // before it frees an enabled component; the library objects go with it here.
 Collider::~Collider() = default;
 
-void Collider::OnEnable() { PhysicsSystem::Of(*GetScene()).AddCollider(*this); }
+// The system is looked up once: the scene finds its systems by type, which
+// costs a hash of the type's name (a ragdoll enables and disables dozens).
+void Collider::OnEnable() { (system_ ? *system_ : PhysicsSystem::Of(*GetScene())).AddCollider(*this); }
 
 // Out of the world, the collider holds no library objects: its shape goes
 // back to the pool and its object to the library's memory, for whatever
 // enters next. It makes them again when it is enabled again.
 void Collider::OnDisable() {
     if (!registered_) return;
-    PhysicsSystem::Of(*GetScene()).RemoveCollider(*this);
+    system_->RemoveCollider(*this);
     ReleaseLibraryObjects();
 }
 

@@ -77,6 +77,7 @@ private:
     Vec3 ScaledCenter() const;
 
     uint64_t serial_;
+    PhysicsSystem* system_ = nullptr;  // the scene's, once registered
     bool registered_ = false;
     uint32_t generation_ = 0;  // counts registrations; stale contacts see a new one
     size_t slot_ = 0;          // index in the system's collider list

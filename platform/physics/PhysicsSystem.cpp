@@ -319,6 +319,7 @@ size_t PhysicsSystem::AwakeBodyCount() const {
 void PhysicsSystem::AddCollider(Collider& c) {
     if (c.registered_) return;
     c.registered_ = true;
+    c.system_ = this;
     ++c.generation_;
     c.slot_ = colliders_.size();
     colliders_.push_back(&c);

@@ -20,6 +20,8 @@
 
 namespace platform {
 
+class Joint;
+class Rigidbody;
 class SceneObject;
 
 struct BoneReferences {
@@ -69,6 +71,12 @@ struct RagdollOptions {
     int layer = 0;
 };
 
+// The bodies and joints of a ragdoll, bone for bone (the hips have no joint).
+struct RagdollParts {
+    std::array<Rigidbody*, kHumanBoneCount> bodies{};
+    std::array<Joint*, kHumanBoneCount> joints{};
+};
+
 class RagdollBuilder {
 public:
     // The bones of the HumanoidRig on `character` or below it; empty
@@ -82,8 +90,9 @@ public:
 
     // Adds the bodies, colliders and joints (reusing any a previous build
     // left). A character without a complete rig gets one log line and no
-    // ragdoll; returns whether it was built.
-    static bool Build(const BoneReferences& bones, const RagdollOptions& options);
+    // ragdoll; returns whether it was built. `parts`, when given, receives
+    // the bodies and joints, which spares the caller looking them up.
+    static bool Build(const BoneReferences& bones, const RagdollOptions& options, RagdollParts* parts = nullptr);
 };
 
 }  // namespace platform
