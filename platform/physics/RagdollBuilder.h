@@ -49,10 +49,11 @@ struct RagdollOptions {
     std::array<RagdollLimits, kHumanBoneCount> limits{};
     bool enableProjection = true;
     bool enablePreprocessing = true;
-    // Joint::preprocessingIterations of every joint: the world's own eight
-    // passes. Fifteen cost a tenth more per step and left limbs trembling at
-    // their limits, so that some ragdolls never fell asleep.
-    int preprocessingIterations = 8;
+    // Joint::preprocessingIterations of every joint. Fewer than the world's
+    // eight, so a ragdoll's island is solved with four passes (see
+    // IslandSolverWorld); fifteen left limbs trembling at their limits, so
+    // that some ragdolls never fell asleep.
+    int preprocessingIterations = 4;
     // Whether the parts collide with one another (joined parts never do).
     // Off by default: limbs resting against the body otherwise fight their
     // joints and never come to rest.
