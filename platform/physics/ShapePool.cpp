@@ -2,6 +2,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/physics/LibraryMemory.h"
+
 namespace platform {
 namespace {
 
@@ -98,7 +100,9 @@ bool ShapePool::ResizeCapsule(btCollisionShape& shape, int axis, btScalar radius
 }
 
 void ShapePool::Give(std::unique_ptr<btCollisionShape> shape) {
-    if (!shape) return;
+    // Under the address sanitizer shapes are freed, as the library's blocks
+    // are, so that a use after the collider gave its shape back is caught.
+    if (!shape || !LibraryMemory::Pooled()) return;
     Kind kind;
     switch (shape->getShapeType()) {
         case BOX_SHAPE_PROXYTYPE: kind = kBox; break;

@@ -7,7 +7,8 @@
 //
 // The shapes hold one another in a list through their user pointer, so the
 // pool itself never allocates. It belongs to the thread that runs the
-// physics, as the library's memory pools do.
+// physics. Under the address sanitizer (LibraryMemory::Pooled() false) it
+// keeps nothing: a shape given back is freed.
 #include <LinearMath/btScalar.h>
 
 #include <memory>

@@ -10,6 +10,7 @@
 #include "PhysicsScene.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/LibraryMemory.h"
 #include "platform/physics/ShapePool.h"
 #include "platform/physics/SphereCollider.h"
 
@@ -35,14 +36,15 @@ TEST_P(ShapeReuse, TheNextColliderOfTheKindStandsAtItsOwnSize) {
     Collider* oldCollider = GetParam().add(*old, false);
     w.Steps(1);
     oldCollider->SetEnabled(false);
+    const bool pooled = LibraryMemory::Pooled();  // not under the address sanitizer
     const int waiting = ShapePool::Local().Count();
-    ASSERT_GT(waiting, 0);
+    if (pooled) ASSERT_GT(waiting, 0);
 
     SceneObject* next = w.scene.CreateObject("Next");
     next->transform.SetPosition(Vec3(5, 0, 0));
     GetParam().add(*next, true);
     w.Steps(1);
-    EXPECT_EQ(ShapePool::Local().Count(), waiting - 1) << "the new collider took the shape given back";
+    if (pooled) EXPECT_EQ(ShapePool::Local().Count(), waiting - 1) << "the new collider took the shape given back";
     Rigidbody* box = w.Box(Vec3(5, 3, 0), 1, Vec3(kSmallBox));
     w.Steps(150);
     EXPECT_NEAR(box->Owner().transform.Position().y, GetParam().newTop + kSmallBox / 2, 0.03f);
