@@ -319,6 +319,7 @@ size_t PhysicsSystem::AwakeBodyCount() const {
 void PhysicsSystem::AddCollider(Collider& c) {
     if (c.registered_) return;
     c.registered_ = true;
+    c.system_ = this;
     ++c.generation_;
     c.slot_ = colliders_.size();
     colliders_.push_back(&c);
@@ -375,6 +376,8 @@ void PhysicsSystem::RemoveBody(Rigidbody& b) {
     }
     b.parts_.clear();
     b.shapeDirty_ = true;
+    // The retired colliders gave their shapes back to the pool.
+    if (b.retiring_ && b.body_) b.body_->setCollisionShape(nullptr);
     // A retired body (a frozen ragdoll's part) gives its library body back to
     // the library's pools, for the parts of the next ragdoll built, unless
     // other bodies still know it by address (IgnoreCollision).
