@@ -449,6 +449,20 @@ TEST_F(NavFixture, AgentsOnOneSpotComeApart) {
             EXPECT_GE(GroundDistance(At(agents[i]), At(agents[j])), 0.99f);
 }
 
+// Pairs are pushed one after another, each from where the ones before left
+// it: pushing a off b moves a into c, and a is then pushed off c in the same
+// step (a test of a and c made before a moved would miss them).
+TEST_F(NavFixture, APushMovesAgentsIntoPairsMetLaterInTheStep) {
+    NavAgent* a = AddAgent({0, 0, 0});
+    NavAgent* b = AddAgent({-0.5f, 0, 0});
+    NavAgent* c = AddAgent({1.2f, 0, 0});
+    scene.Step();
+    // a and b halve their overlap of 0.5, then a and c their overlap of 0.05.
+    EXPECT_NEAR(At(a).x, 0.225f, 1e-5f);
+    EXPECT_NEAR(At(b).x, -0.75f, 1e-5f);
+    EXPECT_NEAR(At(c).x, 1.225f, 1e-5f);
+}
+
 // Agents without a radius stand on one spot together, but one with a
 // radius still pushes them off, whichever of the two was made first.
 struct SpotCase {
