@@ -102,12 +102,15 @@ void PersonDisplay::StandIdle() {
 
 // Idle persons start animating once the leader has come near.
 void PersonDisplay::OnFrame() {
+    // Its own flag first: a fallen person needs neither its leader nor its
+    // animator fetched (it never looks for its leader again but in Dead()
+    // and GoWeapon(), which find it themselves).
+    if (isDead) return;
     if (!GameManager::instance->isGameRunning || !_player) {
         FindPlayer();
         return;
     }
-    // Its own flag first: a fallen person's animator need not be fetched.
-    if (isDead || !_animator || _animator->IsEnabled()) return;
+    if (!_animator || _animator->IsEnabled()) return;
     if (Distance(_player->Owner().transform.Position(), Owner().transform.Position()) < kAnimateWithin)
         _animator->SetEnabled(true);
 }
