@@ -84,6 +84,7 @@ TEST_P(WalkableRegionTest, FindsNearestWalkablePoint) {
     region.AddBox({0, 0}, 0, {2, 5}, 0);             // x in [-2, 2], z in [-5, 5]
     region.AddBox({10, 0}, kPi / 4, {1, 3}, 0);      // turned 45 degrees
     region.AddBox({0, 4}, 0, {1, 1}, 3);             // a raised pad inside the first
+    region.AddBox({0, 30}, 0, {0.5f, 22}, 0);        // long and thin: z in [8, 52], its centre far off
     const NearestCase& c = GetParam();
     WalkableRegion::Point p = region.Nearest(c.point, 0);
     EXPECT_NEAR(p.xz.x, c.expected.x, 1e-4f);
@@ -103,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {10 + 3 * 0.70710678f, 3 * 0.70710678f}, 0, false},
         NearestCase{"turned_box_inside", {10.5f, 0.5f}, {10.5f, 0.5f}, 0, true},
         // Two overlapping pieces: the one nearer the asking height wins.
-        NearestCase{"overlap_takes_nearest_height", {0, 4}, {0, 4}, 0, true}),
+        NearestCase{"overlap_takes_nearest_height", {0, 4}, {0, 4}, 0, true},
+        // Nearer the long piece's end than the first box, though its centre is 23 away.
+        NearestCase{"long_piece_end_beats_a_nearer_centre", {0, 7}, {0, 8}, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WalkableRegionTest, OverlapPrefersHeightNearReference) {
