@@ -322,11 +322,10 @@ Lanes LoadLanes(const T* from) {
     return lanes;
 }
 
-bool AnyLane(MaskLanes mask) {
-    uint64_t low, high;
-    std::memcpy(&low, &mask, sizeof low);
-    std::memcpy(&high, reinterpret_cast<const char*>(&mask) + sizeof low, sizeof high);
-    return (low | high) != 0;
+// The lanes set in `mask` as the bits of a number, lane 0 lowest.
+unsigned LaneBits(MaskLanes mask) {
+    const MaskLanes bits = mask & MaskLanes{1, 2, 4, 8};
+    return static_cast<unsigned>(bits[0] | bits[1] | bits[2] | bits[3]);
 }
 
 }  // namespace
@@ -369,9 +368,7 @@ uint32_t NavSystem::FirstToPush(uint32_t k, uint32_t from, uint32_t to) const {
         const IndexLanes places = offsets + e;
         const MaskLanes push = (distance2 < minDistance * minDistance) & (LoadLanes<IndexLanes>(&bodyAgent_[e]) > agents) &
                                (places < ends);
-        if (!AnyLane(push)) continue;
-        for (uint32_t lane = 0; lane < kLanes; ++lane)
-            if (push[lane]) return e + lane;
+        if (const unsigned lanes = LaneBits(push)) return e + static_cast<uint32_t>(std::countr_zero(lanes));
     }
     return to;
 }
