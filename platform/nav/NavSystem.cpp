@@ -24,6 +24,7 @@ constexpr float kFacingSlack = 1e-5f;       // radians (as a sine) off its headi
 constexpr float kMinCellSize = 0.05f;
 constexpr float kPi = 3.14159265358979f;
 constexpr size_t kNotListed = static_cast<size_t>(-1);
+constexpr size_t kCacheLine = 64;
 
 Vec2 Ground(Vec3 v) { return Vec2(v.x, v.z); }
 
@@ -165,7 +166,12 @@ void NavSystem::Step(float dt) {
 // ahead, so their loads overlap the work on this one.
 void NavSystem::FetchAhead(size_t i) const {
     constexpr size_t kAgentsAhead = 8, kObjectsAhead = 4;
-    if (i + kAgentsAhead < agents_.size()) __builtin_prefetch(agents_[i + kAgentsAhead]);
+    if (i + kAgentsAhead < agents_.size()) {
+        // An agent spans a few cache lines, and a step reads from each.
+        const char* agent = reinterpret_cast<const char*>(agents_[i + kAgentsAhead]);
+        for (size_t offset = 0; offset < sizeof(NavAgent); offset += kCacheLine) __builtin_prefetch(agent + offset);
+        __builtin_prefetch(agent + sizeof(NavAgent) - 1);
+    }
     if (i + kObjectsAhead < agents_.size()) {
         const char* transform = reinterpret_cast<const char*>(&agents_[i + kObjectsAhead]->Owner().transform);
         __builtin_prefetch(transform);
@@ -212,8 +218,8 @@ void NavSystem::BuildGrids() {
     if (!allSized_) sizedGrid_.BuildPart(grid_, sized_);
 }
 
-bool NavSystem::SameGoal(const NavAgent& a, const NavAgent& b) const {
-    return glm::length(a.target_ - b.target_) <= std::max(a.radius, b.radius);
+bool NavSystem::SameGoal(uint32_t i, uint32_t j) const {
+    return glm::length(goals_[i] - goals_[j]) <= std::max(radii_[i], radii_[j]);
 }
 
 // An agent arrives when it is within its stopping distance, or when it has
@@ -226,7 +232,21 @@ void NavSystem::UpdateArrivals(float dt) {
     // Most steps of a chase have nobody arrived: then there is no pack to look for.
     bool anyArrived = false;
     for (const NavAgent* a : agents_) anyArrived = anyArrived || a->arrived_;
-    if (anyArrived) BuildGrids();
+    if (anyArrived) {
+        BuildGrids();
+        // What a neighbour is asked, in flat arrays rather than from the
+        // scattered agents: only packed_ changes in the pass (as agents arrive).
+        const size_t n = agents_.size();
+        goals_.resize(n);
+        radii_.resize(n);
+        packed_.resize(n);
+        for (size_t j = 0; j < n; ++j) {
+            const NavAgent& b = *agents_[j];
+            goals_[j] = b.target_;
+            radii_[j] = b.radius;
+            packed_[j] = b.arrived_ && b.hasDestination;
+        }
+    }
     for (size_t i = 0; i < agents_.size(); ++i) {
         NavAgent& a = *agents_[i];
         if (!a.hasDestination) {
@@ -243,13 +263,12 @@ void NavSystem::UpdateArrivals(float dt) {
             const NeighbourGrid& near = a.radius == 0 ? SizedGrid() : grid_;
             near.ForEachNear(positions_[i], [&](uint32_t j) {
                 if (arrives || j == i) return;
-                const NavAgent& b = *agents_[j];
-                if (!b.arrived_ || !b.hasDestination || !SameGoal(a, b)) return;
-                float reach = (a.radius + b.radius) * (1 + kContactSlack);
+                if (!packed_[j] || !SameGoal(i, j)) return;
+                float reach = (radii_[i] + radii_[j]) * (1 + kContactSlack);
                 Vec2 toNeighbour = positions_[j] - positions_[i];
                 float distance2 = glm::dot(toNeighbour, toNeighbour);
                 if (distance2 > reach * reach || distance2 == 0) return;
-                if (glm::length(b.target_ - positions_[j]) >= remaining) return;
+                if (glm::length(goals_[j] - positions_[j]) >= remaining) return;
                 float cosine = glm::dot(toNeighbour, ahead) / (std::sqrt(distance2) * remaining);
                 if (cosine <= 0) return;
                 ++supports;
@@ -266,6 +285,7 @@ void NavSystem::UpdateArrivals(float dt) {
         if (arrives) {
             a.arrived_ = true;
             a.arrivedFor_ = a.destination;
+            if (anyArrived) packed_[i] = true;
         }
     }
 }

@@ -69,7 +69,7 @@ private:
     void WriteAgents(float dt);
     void BuildGrids();
     const NeighbourGrid& SizedGrid() const { return allSized_ ? grid_ : sizedGrid_; }
-    bool SameGoal(const NavAgent& a, const NavAgent& b) const;
+    bool SameGoal(uint32_t i, uint32_t j) const;
 
     std::vector<NavAgent*> agents_;
     std::vector<NavSurface*> surfaces_;
@@ -89,6 +89,13 @@ private:
     std::vector<Vec2> velocities_;
     std::vector<uint8_t> resting_;
     std::vector<int> priorities_;
+
+    // Arrivals, in steps with some agent arrived: each agent's goal (its
+    // target on the region), its radius as given, and whether it has arrived
+    // at that goal.
+    std::vector<Vec2> goals_;
+    std::vector<float> radii_;
+    std::vector<uint8_t> packed_;
 
     // Separation reads the agents laid out cell by cell, in the order of
     // grid_'s list: an agent's neighbours are a few runs of flat arrays,
