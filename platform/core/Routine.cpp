@@ -264,6 +264,7 @@ void Scene::ResumeDue(int phase) {
 void Scene::ResumeConditions() {
     if (waitCounts_[RoutineRecord::kUntil] == 0) return;
     for (size_t i = 0, n = routines_.size(); i < n; ++i) {
+        if (wakes_[i].wait != RoutineRecord::kUntil) continue;
         RoutineRecord& r = *routines_[i];
         if (!r.dead && !r.running && r.wait == RoutineRecord::kUntil && r.done(r.key)) ResumeRecord(r);
     }
