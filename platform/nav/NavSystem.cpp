@@ -24,7 +24,6 @@ constexpr float kFacingSlack = 1e-5f;       // radians (as a sine) off its headi
 constexpr float kMinCellSize = 0.05f;
 constexpr float kPi = 3.14159265358979f;
 constexpr size_t kNotListed = static_cast<size_t>(-1);
-constexpr size_t kCacheLine = 64;
 
 Vec2 Ground(Vec3 v) { return Vec2(v.x, v.z); }
 
@@ -166,12 +165,7 @@ void NavSystem::Step(float dt) {
 // ahead, so their loads overlap the work on this one.
 void NavSystem::FetchAhead(size_t i) const {
     constexpr size_t kAgentsAhead = 8, kObjectsAhead = 4;
-    if (i + kAgentsAhead < agents_.size()) {
-        // An agent spans a few cache lines, and a step reads from each.
-        const char* agent = reinterpret_cast<const char*>(agents_[i + kAgentsAhead]);
-        for (size_t offset = 0; offset < sizeof(NavAgent); offset += kCacheLine) __builtin_prefetch(agent + offset);
-        __builtin_prefetch(agent + sizeof(NavAgent) - 1);
-    }
+    if (i + kAgentsAhead < agents_.size()) __builtin_prefetch(agents_[i + kAgentsAhead]);
     if (i + kObjectsAhead < agents_.size()) {
         const char* transform = reinterpret_cast<const char*>(&agents_[i + kObjectsAhead]->Owner().transform);
         __builtin_prefetch(transform);
