@@ -12,34 +12,37 @@ Mat4 Transform::LocalMatrix() const {
     return Mat4(Vec4(r[0] * s.x, 0), Vec4(r[1] * s.y, 0), Vec4(r[2] * s.z, 0), Vec4(localPosition_, 1));
 }
 
-Mat4 Transform::WorldMatrix() const {
-    Mat4 local = LocalMatrix();
-    return parent_ ? parent_->transform.WorldMatrix() * local : local;
+void Transform::Recompute() const {
+    if (!parent_) {
+        world_.matrix = LocalMatrix();
+        world_.position = localPosition_;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+    } else {
+        const WorldPlacement& above = parent_->transform.World();
+        world_.matrix = above.matrix * LocalMatrix();
+        world_.position = Vec3(above.matrix * Vec4(localPosition_, 1));
+        world_.rotation = above.rotation * localRotation_;
+        world_.scale = above.scale * localScale_;
+    }
+    stale_ = false;
 }
 
-Vec3 Transform::Position() const {
-    return parent_ ? parent_->transform.TransformPoint(localPosition_) : localPosition_;
-}
-
-Quat Transform::Rotation() const {
-    return parent_ ? parent_->transform.Rotation() * localRotation_ : localRotation_;
-}
-
-Vec3 Transform::LossyScale() const {
-    return parent_ ? parent_->transform.LossyScale() * localScale_ : localScale_;
+// Depth first; a stale child's subtree is stale already, so the walk ends there.
+void Transform::InvalidateSubtree() {
+    stale_ = true;
+    for (SceneObject* child : children_) child->transform.Invalidate();
 }
 
 void Transform::SetPosition(Vec3 p) {
     localPosition_ = parent_ ? parent_->transform.InverseTransformPoint(p) : p;
+    Invalidate();
 }
 
 void Transform::SetRotation(Quat q) {
     q = glm::normalize(q);
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->transform.Rotation()) * q) : q;
-}
-
-Vec3 Transform::TransformPoint(Vec3 local) const {
-    return Vec3(WorldMatrix() * Vec4(local, 1));
+    Invalidate();
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
