@@ -14,23 +14,33 @@ Mat4 Transform::LocalMatrix() const {
 
 void Transform::Recompute() const {
     if (!parent_) {
-        world_.matrix = LocalMatrix();
         world_.position = localPosition_;
         world_.rotation = localRotation_;
         world_.scale = localScale_;
     } else {
-        const WorldPlacement& above = parent_->transform.World();
-        world_.matrix = above.matrix * LocalMatrix();
-        world_.position = Vec3(above.matrix * Vec4(localPosition_, 1));
-        world_.rotation = above.rotation * localRotation_;
-        world_.scale = above.scale * localScale_;
+        const Transform& above = parent_->transform;
+        const WorldPlacement& placement = above.World();
+        world_.position = Vec3(above.Matrix() * Vec4(localPosition_, 1));
+        world_.rotation = placement.rotation * localRotation_;
+        world_.scale = placement.scale * localScale_;
+        above.freshChild_ = true;
     }
     stale_ = false;
 }
 
-// Depth first; a stale child's subtree is stale already, so the walk ends there.
+void Transform::RecomputeMatrix() const {
+    if (stale_) Recompute();  // the parent fresh as well
+    worldMatrix_ = parent_ ? parent_->transform.Matrix() * LocalMatrix() : LocalMatrix();
+    matrixStale_ = false;
+}
+
+// Depth first; a stale child's subtree is stale already, so the walk ends
+// there, and with no child recomputed since the last marking all are stale.
 void Transform::InvalidateSubtree() {
     stale_ = true;
+    matrixStale_ = true;
+    if (!freshChild_) return;
+    freshChild_ = false;
     for (SceneObject* child : children_) child->transform.Invalidate();
 }
 

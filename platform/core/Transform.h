@@ -55,7 +55,7 @@ public:
     void SetEuler(Vec3 degrees) { SetRotation(EulerDegrees(degrees)); }
 
     Mat4 LocalMatrix() const;
-    Mat4 WorldMatrix() const { return World().matrix; }
+    Mat4 WorldMatrix() const { return Matrix(); }
     Vec3 Forward() const { return Rotation() * Vec3(0, 0, 1); }
     Vec3 Right() const { return Rotation() * Vec3(1, 0, 0); }
     Vec3 Up() const { return Rotation() * Vec3(0, 1, 0); }
@@ -77,7 +77,6 @@ private:
     // computes it: the position through the parent's matrix, the rotation and
     // scale as products of the parents' own.
     struct WorldPlacement {
-        Mat4 matrix{1};
         Vec3 position{0, 0, 0};
         Quat rotation{1, 0, 0, 0};
         Vec3 scale{1, 1, 1};
@@ -87,7 +86,15 @@ private:
         if (stale_) Recompute();
         return world_;
     }
+    // The matrix waits until it is asked for (by this transform's own
+    // matrix getters or a child's recompute): most reads are of leaves, for
+    // position, rotation and scale only.
+    const Mat4& Matrix() const {
+        if (matrixStale_) RecomputeMatrix();
+        return worldMatrix_;
+    }
     void Recompute() const;
+    void RecomputeMatrix() const;
     // Marks this transform and its subtree stale; the check keeps a write
     // to a transform already stale at the cost of one test.
     void Invalidate() {
@@ -99,10 +106,18 @@ private:
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
+    // Position, rotation and scale wait to be recomputed; so does the
+    // matrix, which has a flag of its own (stale_ implies matrixStale_).
     mutable bool stale_ = true;
+    mutable bool matrixStale_ = true;
+    // Whether a child may be fresh: set when a child recomputes, cleared when
+    // this transform marks its children. Without it a write would look at
+    // every child (each a cache miss, mostly stale already).
+    mutable bool freshChild_ = false;
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     mutable WorldPlacement world_;
+    mutable Mat4 worldMatrix_{1};
 };
 
 }  // namespace platform
