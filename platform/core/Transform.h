@@ -114,9 +114,11 @@ private:
     // this transform marks its children. Without it a write would look at
     // every child (each a cache miss, mostly stale already).
     mutable bool freshChild_ = false;
+    // Next to the local fields: a read and a write of the same transform
+    // mostly touch only these.
+    mutable WorldPlacement world_;
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
-    mutable WorldPlacement world_;
     mutable Mat4 worldMatrix_{1};
 };
 
