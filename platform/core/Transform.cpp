@@ -56,7 +56,7 @@ void Transform::SetRotation(Quat q) {
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-    return Vec3(glm::inverse(WorldMatrix()) * Vec4(world, 1));
+    return Vec3(glm::inverse(Matrix()) * Vec4(world, 1));
 }
 
 void Transform::LookAt(Vec3 worldTarget, Vec3 up) {

@@ -59,7 +59,7 @@ public:
     Vec3 Forward() const { return Rotation() * Vec3(0, 0, 1); }
     Vec3 Right() const { return Rotation() * Vec3(1, 0, 0); }
     Vec3 Up() const { return Rotation() * Vec3(0, 1, 0); }
-    Vec3 TransformPoint(Vec3 local) const { return Vec3(WorldMatrix() * Vec4(local, 1)); }
+    Vec3 TransformPoint(Vec3 local) const { return Vec3(Matrix() * Vec4(local, 1)); }
     Vec3 InverseTransformPoint(Vec3 world) const;
     void LookAt(Vec3 worldTarget, Vec3 up = Vec3(0, 1, 0));
 

@@ -1,5 +1,7 @@
 // A transform's matrices: the local one is translate * rotate * scale to the
-// last bit, and world placement composes it under rotated, scaled parents.
+// last bit, and world placement composes it under rotated, scaled parents;
+// the cached world placement is the walk up the parents to the last bit,
+// whatever edits came before.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -126,9 +128,10 @@ public:
     size_t Index(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); }
     Vec3 RandomPoint() { return {Uniform(-20, 20), Uniform(-20, 20), Uniform(-20, 20)}; }
     Quat RandomTurn() { return EulerDegrees({Uniform(-180, 180), Uniform(-180, 180), Uniform(-180, 180)}); }
-    // Uneven, sometimes mirrored, never zero: world sets divide by it.
+    // Uneven, sometimes mirrored, never zero (world sets divide by it), and
+    // near one, so that products down a chain of twenty stay finite.
     Vec3 RandomScale() {
-        auto one = [&] { return Uniform(0.4f, 2.5f) * (Index(6) == 0 ? -1.0f : 1.0f); };
+        auto one = [&] { return Uniform(0.7f, 1.4f) * (Index(6) == 0 ? -1.0f : 1.0f); };
         return {one(), one(), one()};
     }
     void Place(SceneObject& o) {
@@ -146,7 +149,7 @@ public:
         std::vector<SceneObject*> all = Objects();
         return all[Index(all.size())];
     }
-    // Mostly under the newest objects, so chains grow deep as rigs do.
+    // Any object not below `child`, now and then none (a top object).
     SceneObject* PickParentFor(const SceneObject* child) {
         std::vector<SceneObject*> all = Objects();
         if (all.empty() || Index(8) == 0) return nullptr;
@@ -161,16 +164,26 @@ public:
         Place(*o);
     }
 
-    void ExpectCachedMatchesWalk(const SceneObject& o, const std::string& after) {
+    // One world getter against the walk; `which` in 0..5.
+    void ExpectReadMatchesWalk(const SceneObject& o, int which, const std::string& after) {
         const Transform& t = o.transform;
         Vec3 point(1.25f, -3.5f, 7);
-        EXPECT_TRUE(SameBits(t.Position(), WalkedPosition(t))) << after;
-        EXPECT_TRUE(SameBits(t.Rotation(), WalkedRotation(t))) << after;
-        EXPECT_TRUE(SameBits(t.LossyScale(), WalkedScale(t))) << after;
-        EXPECT_TRUE(SameBits(t.WorldMatrix(), WalkedMatrix(t))) << after;
-        EXPECT_TRUE(SameBits(t.TransformPoint(point), Vec3(WalkedMatrix(t) * Vec4(point, 1)))) << after;
-        EXPECT_TRUE(SameBits(t.InverseTransformPoint(point), Vec3(glm::inverse(WalkedMatrix(t)) * Vec4(point, 1))))
-            << after;
+        switch (which) {
+        case 0: EXPECT_TRUE(SameBits(t.Position(), WalkedPosition(t))) << "position after " << after; break;
+        case 1: EXPECT_TRUE(SameBits(t.Rotation(), WalkedRotation(t))) << "rotation after " << after; break;
+        case 2: EXPECT_TRUE(SameBits(t.LossyScale(), WalkedScale(t))) << "scale after " << after; break;
+        case 3: EXPECT_TRUE(SameBits(t.WorldMatrix(), WalkedMatrix(t))) << "matrix after " << after; break;
+        case 4:
+            EXPECT_TRUE(SameBits(t.TransformPoint(point), Vec3(WalkedMatrix(t) * Vec4(point, 1))))
+                << "point after " << after;
+            break;
+        default:
+            EXPECT_TRUE(SameBits(t.InverseTransformPoint(point), Vec3(glm::inverse(WalkedMatrix(t)) * Vec4(point, 1))))
+                << "inverse point after " << after;
+        }
+    }
+    void ExpectCachedMatchesWalk(const SceneObject& o, const std::string& after) {
+        for (int which = 0; which < 6; ++which) ExpectReadMatchesWalk(o, which, after);
     }
     void ExpectLocal(const SceneObject& o, Vec3 position, Quat rotation, Vec3 scale, const std::string& after) {
         EXPECT_TRUE(SameBits(o.transform.LocalPosition(), position)) << after;
@@ -220,9 +233,10 @@ public:
 
 }  // namespace
 
-// Random edits of one hierarchy, reading a few objects after each (so that
-// some subtrees are fresh and some stale when the next edit comes) and all of
-// them now and then: every read equals the walk from the local fields.
+// Random edits of one hierarchy, reading a few objects after each (one
+// getter or all, so that some subtrees are fresh, some stale and some fresh
+// but for their matrix when the next edit comes) and all of them now and
+// then: every read equals the walk from the local fields.
 TEST_F(CachedPlacementTest, EveryReadEqualsTheWalkThroughRandomEdits) {
     struct Edit {
         const char* name;
@@ -258,7 +272,8 @@ TEST_F(CachedPlacementTest, EveryReadEqualsTheWalkThroughRandomEdits) {
         const Edit& edit = kEdits[Index(std::size(kEdits))];
         std::string name = std::string(edit.name) + " at step " + std::to_string(step);
         edit.apply(*this, *Pick(), name);
-        for (int i = 0; i < 3; ++i) ExpectCachedMatchesWalk(*Pick(), name);
+        for (int i = 0; i < 3; ++i) ExpectReadMatchesWalk(*Pick(), static_cast<int>(Index(6)), name);
+        ExpectCachedMatchesWalk(*Pick(), name);
         if (step % 25 == 0)
             for (SceneObject* o : Objects()) ExpectCachedMatchesWalk(*o, name);
         if (HasFailure()) return;
