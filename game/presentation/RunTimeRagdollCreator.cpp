@@ -21,8 +21,9 @@ void RunTimeRagdollCreator::CreateRagdolll(SceneObject& character) {
         options.layer = rest->layer;
         rest->MakeRoom();
     }
-    bool built = RagdollBuilder::Build(bones, options);
-    if (built && rest) rest->Begin(bones);
+    RagdollParts parts;
+    bool built = RagdollBuilder::Build(bones, options, &parts);
+    if (built && rest) rest->Begin(bones, parts);
     Log::Write("<color=#34ED0B><b> A ragdoll was successfully created. </b> </color>");
 }
 

@@ -9,26 +9,13 @@
 #include "platform/core/SceneObject.h"
 #include "platform/physics/LibraryMath.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/ShapePool.h"
 
 namespace platform {
 namespace {
 uint64_t nextSerial = 1;
 constexpr float kPi = 3.14159265f;
 
-// The library's capsule along any axis, with the same dimensions its
-// x, y and z capsules set, whose size can also be changed in place.
-class ResizableCapsule : public btCapsuleShape {
-public:
-    ResizableCapsule(int axis, btScalar radius, btScalar cylinder) {
-        m_upAxis = axis;
-        Resize(radius, cylinder);
-    }
-    void Resize(btScalar radius, btScalar cylinder) {
-        m_collisionMargin = radius;  // a capsule is its core segment with its radius as margin
-        m_implicitShapeDimensions.setValue(radius, radius, radius);
-        m_implicitShapeDimensions[m_upAxis] = 0.5f * cylinder;
-    }
-};
 }  // namespace
 
 Collider::Collider() : serial_(nextSerial++) {}
@@ -37,10 +24,17 @@ Collider::Collider() : serial_(nextSerial++) {}
 // before it frees an enabled component; the library objects go with it here.
 Collider::~Collider() = default;
 
-void Collider::OnEnable() { PhysicsSystem::Of(*GetScene()).AddCollider(*this); }
+// The system is looked up once: the scene finds its systems by type, which
+// costs a hash of the type's name (a ragdoll enables and disables dozens).
+void Collider::OnEnable() { (system_ ? *system_ : PhysicsSystem::Of(*GetScene())).AddCollider(*this); }
 
+// Out of the world, the collider holds no library objects: its shape goes
+// back to the pool and its object to the library's memory, for whatever
+// enters next. It makes them again when it is enabled again.
 void Collider::OnDisable() {
-    if (registered_) PhysicsSystem::Of(*GetScene()).RemoveCollider(*this);
+    if (!registered_) return;
+    system_->RemoveCollider(*this);
+    ReleaseLibraryObjects();
 }
 
 float Collider::Volume() const {
@@ -69,37 +63,44 @@ Collider::ShapeChange Collider::EnsureShape(bool resize) {
     ColliderShape s = Shape();
     Vec3 scale = glm::abs(Owner().transform.LossyScale());
     if (shape_ && s == builtShape_ && scale == builtScale_) return ShapeChange::None;
-    const bool sameKind = shape_ && s.kind == builtShape_.kind &&
-                          (s.kind == ColliderShape::Kind::Sphere ||
-                           (s.kind == ColliderShape::Kind::Capsule && s.direction == builtShape_.direction));
-    const bool inPlace = resize && sameKind;
     builtShape_ = s;
     builtScale_ = scale;
+    // A shape made again goes back to the pool, and the new one comes from it.
+    ShapePool& pool = ShapePool::Local();
     switch (s.kind) {
         case ColliderShape::Kind::Box: {
             Vec3 half = glm::max(glm::abs(s.size) * scale * 0.5f, Vec3(1e-4f));
-            auto box = std::make_unique<btBoxShape>(ToBt(half));
             // The default margin would round off small boxes; keep it inside them.
-            box->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
-            shape_ = std::move(box);
-            break;
+            float margin = std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z}));
+            pool.Give(std::move(shape_));
+            shape_ = pool.Box(ToBt(half), margin);
+            return ShapeChange::Rebuilt;
         }
         case ColliderShape::Kind::Sphere: {
             float r = std::max(1e-4f, std::abs(s.radius) * std::max({scale.x, scale.y, scale.z}));
-            if (inPlace) static_cast<btSphereShape*>(shape_.get())->setUnscaledRadius(r);
-            else shape_ = std::make_unique<btSphereShape>(r);
-            break;
+            if (resize && shape_ && ShapePool::ResizeSphere(*shape_, r)) return ShapeChange::Resized;
+            pool.Give(std::move(shape_));
+            shape_ = pool.Sphere(r);
+            return ShapeChange::Rebuilt;
         }
         case ColliderShape::Kind::Capsule: {
             int axis = std::clamp(s.direction, 0, 2);
             float r = std::max(1e-4f, std::abs(s.radius) * std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]));
             float cylinder = std::max(0.0f, std::abs(s.height) * scale[axis] - 2 * r);
-            if (inPlace) static_cast<ResizableCapsule*>(shape_.get())->Resize(r, cylinder);
-            else shape_ = std::make_unique<ResizableCapsule>(axis, r, cylinder);
-            break;
+            if (resize && shape_ && ShapePool::ResizeCapsule(*shape_, axis, r, cylinder)) return ShapeChange::Resized;
+            pool.Give(std::move(shape_));
+            shape_ = pool.Capsule(axis, r, cylinder);
+            return ShapeChange::Rebuilt;
         }
     }
-    return inPlace ? ShapeChange::Resized : ShapeChange::Rebuilt;
+    return ShapeChange::None;
+}
+
+void Collider::ReleaseLibraryObjects() {
+    ShapePool::Local().Give(std::move(shape_));
+    object_.reset();
+    builtShape_ = ColliderShape{};
+    builtScale_ = Vec3(0);
 }
 
 }  // namespace platform

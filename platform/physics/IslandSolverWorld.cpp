@@ -2,8 +2,17 @@
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
+
+// Looking at the world's objects in turn, the one this many places on is
+// fetched meanwhile: the part of it from its broad-phase volume and shape to
+// its activation state and type (after its two placements and the
+// velocities beside them), which is all the look and a refresh need.
+constexpr int kAhead = 8;
+constexpr int kStateAt = 192;
 
 // The island a joint belongs to: its first body's, or its second's when the
 // first is fixed.
@@ -19,6 +28,18 @@ struct ByIsland {
     }
 };
 
+// The passes an island's joints agree on when all of them ask for fewer than
+// the world's; 0 otherwise.
+int FewerPasses(btTypedConstraint** constraints, int count, int worldPasses) {
+    int passes = 0;
+    for (int i = 0; i < count; ++i) {
+        const int asked = constraints[i]->getOverrideNumSolverIterations();
+        if (asked <= 0 || asked >= worldPasses) return 0;
+        passes = std::max(passes, asked);
+    }
+    return passes;
+}
+
 }  // namespace
 
 // Gathers islands until they hold more than the solver's batch size of
@@ -31,38 +52,53 @@ public:
                        int island) override {
         btTypedConstraint** sorted = world_.m_sortedConstraints.size() ? &world_.m_sortedConstraints[0] : nullptr;
         if (island < 0) {
-            Solve(bodies, numBodies, manifolds, numManifolds, sorted, world_.m_sortedConstraints.size());
+            Solve(bodies, numBodies, manifolds, numManifolds, sorted, world_.m_sortedConstraints.size(), 0);
             return;
         }
         Span span;
         if (static_cast<size_t>(island) < world_.spans_.size()) span = world_.spans_[static_cast<size_t>(island)];
         btTypedConstraint** first = span.count ? sorted + span.first : nullptr;
+        const int passes = FewerPasses(first, span.count, info_.m_numIterations);
         if (info_.m_minimumSolverBatchSize <= 1) {
-            Solve(bodies, numBodies, manifolds, numManifolds, first, span.count);
+            Solve(bodies, numBodies, manifolds, numManifolds, first, span.count, passes);
             return;
         }
-        for (int i = 0; i < numBodies; ++i) world_.batchBodies_.push_back(bodies[i]);
-        for (int i = 0; i < numManifolds; ++i) world_.batchManifolds_.push_back(manifolds[i]);
-        for (int i = 0; i < span.count; ++i) world_.batchConstraints_.push_back(first[i]);
-        if (world_.batchConstraints_.size() + world_.batchManifolds_.size() > info_.m_minimumSolverBatchSize) Flush();
+        Gathered& into = passes ? world_.fewerPasses_ : world_.worldPasses_;
+        if (passes && into.passes != passes) Flush(into);
+        into.passes = passes;
+        for (int i = 0; i < numBodies; ++i) into.bodies.push_back(bodies[i]);
+        for (int i = 0; i < numManifolds; ++i) into.manifolds.push_back(manifolds[i]);
+        for (int i = 0; i < span.count; ++i) into.constraints.push_back(first[i]);
+        if (into.constraints.size() + into.manifolds.size() > info_.m_minimumSolverBatchSize) Flush(into);
     }
 
     void Flush() {
-        auto& bodies = world_.batchBodies_;
-        auto& manifolds = world_.batchManifolds_;
-        auto& constraints = world_.batchConstraints_;
-        Solve(bodies.size() ? &bodies[0] : nullptr, bodies.size(), manifolds.size() ? &manifolds[0] : nullptr,
-              manifolds.size(), constraints.size() ? &constraints[0] : nullptr, constraints.size());
-        bodies.resize(0);
-        manifolds.resize(0);
-        constraints.resize(0);
+        Flush(world_.worldPasses_);
+        Flush(world_.fewerPasses_);
     }
 
 private:
+    void Flush(Gathered& g) {
+        if (g.bodies.size() == 0 && g.manifolds.size() == 0 && g.constraints.size() == 0) return;
+        Solve(g.bodies.size() ? &g.bodies[0] : nullptr, g.bodies.size(),
+              g.manifolds.size() ? &g.manifolds[0] : nullptr, g.manifolds.size(),
+              g.constraints.size() ? &g.constraints[0] : nullptr, g.constraints.size(), g.passes);
+        g.bodies.resize(0);
+        g.manifolds.resize(0);
+        g.constraints.resize(0);
+    }
+
     void Solve(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
-               btTypedConstraint** constraints, int numConstraints) {
+               btTypedConstraint** constraints, int numConstraints, int passes) {
+        btContactSolverInfo* info = &info_;
+        btContactSolverInfo fewer;
+        if (passes > 0) {
+            fewer = info_;
+            fewer.m_numIterations = passes;
+            info = &fewer;
+        }
         world_.m_constraintSolver->solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints,
-                                              info_, world_.m_debugDrawer, world_.getDispatcher());
+                                              *info, world_.m_debugDrawer, world_.getDispatcher());
     }
 
     IslandSolverWorld& world_;
@@ -90,6 +126,27 @@ void IslandSolverWorld::solveConstraints(btContactSolverInfo& info) {
     m_islandManager->buildAndProcessIslands(getDispatcher(), this, &batch);
     batch.Flush();
     m_constraintSolver->allSolved(info, m_debugDrawer);
+}
+
+// As the library's, for the awake rigid bodies only; for every object when
+// asked to (setForceUpdateAllAabbs).
+void IslandSolverWorld::updateAabbs() {
+    BT_PROFILE("updateAabbs");
+    if (m_forceUpdateAllAabbs) {
+        btDiscreteDynamicsWorld::updateAabbs();
+        return;
+    }
+    const int count = m_collisionObjects.size();
+    for (int i = 0; i < count; ++i) {
+        // The objects lie all over memory.
+        if (i + kAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(m_collisionObjects[i + kAhead]);
+            __builtin_prefetch(ahead + kStateAt);
+            __builtin_prefetch(ahead + kStateAt + 64);
+        }
+        btCollisionObject* object = m_collisionObjects[i];
+        if (object->getInternalType() == btCollisionObject::CO_RIGID_BODY && object->isActive()) updateSingleAabb(object);
+    }
 }
 
 }  // namespace platform

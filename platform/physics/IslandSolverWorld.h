@@ -3,8 +3,17 @@
 // finding each island's joints through a table. The library looks for them
 // by walking every joint of the world from the first one for each island, so
 // a step with a thousand ragdolls (a thousand islands of eleven joints) cost
-// ten million looks. Islands are batched and solved in the same order as
-// the library's own, so bodies move exactly as they would.
+// ten million looks. Islands are batched and solved in the library's order.
+//
+// An island whose joints all ask for fewer solver passes than the world's
+// (their override count, a ragdoll's) is solved with that many, in batches
+// of its own; any other island gets the world's passes, or more when one of
+// its joints asks for more, as in the library.
+//
+// The world refreshes the bounds of its awake rigid bodies only. Every other
+// object in it is a fixed volume, whose owner refreshes its bounds as it
+// places or resizes it (PhysicsSystem::SyncCollider), while the object is at
+// hand, rather than the step coming back to each one that moved.
 #include <btBulletDynamicsCommon.h>
 
 #include <vector>
@@ -17,6 +26,7 @@ public:
 
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void solveConstraints(btContactSolverInfo& info) override;
+    void updateAabbs() override;
 
 private:
     class Batch;
@@ -25,11 +35,17 @@ private:
         int count = 0;
     };
     std::vector<Span> spans_;  // by island, into m_sortedConstraints
-    // The islands gathered for the next solve; kept from step to step, so
-    // that batching allocates nothing once grown.
-    btAlignedObjectArray<btCollisionObject*> batchBodies_;
-    btAlignedObjectArray<btPersistentManifold*> batchManifolds_;
-    btAlignedObjectArray<btTypedConstraint*> batchConstraints_;
+    // Islands gathered for the next solve, one set for each number of passes
+    // (the world's, and fewer); kept from step to step, so that batching
+    // allocates nothing once grown.
+    struct Gathered {
+        int passes = 0;  // 0: the world's
+        btAlignedObjectArray<btCollisionObject*> bodies;
+        btAlignedObjectArray<btPersistentManifold*> manifolds;
+        btAlignedObjectArray<btTypedConstraint*> constraints;
+    };
+    Gathered worldPasses_;
+    Gathered fewerPasses_;
 };
 
 }  // namespace platform

@@ -66,7 +66,7 @@ void Joint::Fields(FieldVisitor& v) {
     v("preprocessingIterations", preprocessingIterations, FieldRange{0, 1000});  // solver passes a step
 }
 
-void Joint::OnEnable() { PhysicsSystem::Of(*GetScene()).AddJoint(*this); }
+void Joint::OnEnable() { (system_ ? *system_ : PhysicsSystem::Of(*GetScene())).AddJoint(*this); }
 
 void Joint::OnDisable() {
     if (registered_) system_->RemoveJoint(*this);

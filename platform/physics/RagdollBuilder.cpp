@@ -117,7 +117,7 @@ RagdollOptions RagdollBuilder::DetectOptions(const BoneReferences& bones) {
     return options;
 }
 
-bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& options) {
+bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& options, RagdollParts* parts) {
     if (!bones.IsComplete()) {
         std::string who = bones.rig ? bones.rig->Owner().Name() : std::string("a character");
         Log::Warning("(!) No ragdoll for " + who +
@@ -183,6 +183,10 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         joints[b] = &JoinToParent(*bones.bones[b].Get(), *bodies[static_cast<size_t>(parent)], options.limits[b], options);
     }
     if (handedOn) physics.TakeSpareJoints(bodies, joints);
+    if (parts) {
+        parts->bodies = bodies;
+        parts->joints = joints;
+    }
     return true;
 }
 

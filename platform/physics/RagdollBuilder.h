@@ -20,6 +20,8 @@
 
 namespace platform {
 
+class Joint;
+class Rigidbody;
 class SceneObject;
 
 struct BoneReferences {
@@ -47,10 +49,11 @@ struct RagdollOptions {
     std::array<RagdollLimits, kHumanBoneCount> limits{};
     bool enableProjection = true;
     bool enablePreprocessing = true;
-    // Joint::preprocessingIterations of every joint: the world's own eight
-    // passes. Fifteen cost a tenth more per step and left limbs trembling at
-    // their limits, so that some ragdolls never fell asleep.
-    int preprocessingIterations = 8;
+    // Joint::preprocessingIterations of every joint. Fewer than the world's
+    // eight, so a ragdoll's island is solved with four passes (see
+    // IslandSolverWorld); fifteen left limbs trembling at their limits, so
+    // that some ragdolls never fell asleep.
+    int preprocessingIterations = 4;
     // Whether the parts collide with one another (joined parts never do).
     // Off by default: limbs resting against the body otherwise fight their
     // joints and never come to rest.
@@ -69,6 +72,12 @@ struct RagdollOptions {
     int layer = 0;
 };
 
+// The bodies and joints of a ragdoll, bone for bone (the hips have no joint).
+struct RagdollParts {
+    std::array<Rigidbody*, kHumanBoneCount> bodies{};
+    std::array<Joint*, kHumanBoneCount> joints{};
+};
+
 class RagdollBuilder {
 public:
     // The bones of the HumanoidRig on `character` or below it; empty
@@ -82,8 +91,9 @@ public:
 
     // Adds the bodies, colliders and joints (reusing any a previous build
     // left). A character without a complete rig gets one log line and no
-    // ragdoll; returns whether it was built.
-    static bool Build(const BoneReferences& bones, const RagdollOptions& options);
+    // ragdoll; returns whether it was built. `parts`, when given, receives
+    // the bodies and joints, which spares the caller looking them up.
+    static bool Build(const BoneReferences& bones, const RagdollOptions& options, RagdollParts* parts = nullptr);
 };
 
 }  // namespace platform

@@ -14,7 +14,23 @@ namespace platform {
 void RagdollRest::Begin() { Begin(RagdollBuilder::BoneReferencesOf(Owner())); }
 
 void RagdollRest::Begin(const BoneReferences& bones) {
+    RagdollParts parts;
+    for (size_t b = 0; b < parts.bodies.size(); ++b) {
+        SceneObject* bone = bones.bones[b].Get();
+        parts.bodies[b] = bone ? bone->GetComponent<Rigidbody>() : nullptr;
+        parts.joints[b] = bone ? bone->GetComponent<Joint>() : nullptr;
+    }
+    Begin(bones, parts);
+}
+
+// The parts are kept by reference: looking them up on the bones again each
+// step, and at the freeze, would cost two component searches per bone.
+void RagdollRest::Begin(const BoneReferences& bones, const RagdollParts& parts) {
     bones_ = bones;
+    for (size_t b = 0; b < parts.bodies.size(); ++b) {
+        if (bodies_[b] != parts.bodies[b]) bodies_[b] = parts.bodies[b];
+        if (joints_[b] != parts.joints[b]) joints_[b] = parts.joints[b];
+    }
     age_ = 0;
     still_ = 0;
     frozen_ = false;
@@ -32,9 +48,8 @@ void RagdollRest::OnFixedStep() {
 }
 
 bool RagdollRest::AllPartsResting() const {
-    for (const auto& ref : bones_.bones) {
-        const SceneObject* bone = ref.Get();
-        const Rigidbody* body = bone ? bone->GetComponent<Rigidbody>() : nullptr;
+    for (const auto& ref : bodies_) {
+        const Rigidbody* body = ref.Get();
         if (body && body->IsActiveAndEnabled() && !body->IsResting()) return false;
     }
     return true;
@@ -51,9 +66,8 @@ void RagdollRest::Freeze(bool handOn) {
     std::array<Joint*, kHumanBoneCount> joints{};
     bool whole = true;
     for (size_t b = 0; b < bodies.size(); ++b) {
-        SceneObject* bone = bones_.bones[b].Get();
-        bodies[b] = bone ? bone->GetComponent<Rigidbody>() : nullptr;
-        joints[b] = bone ? bone->GetComponent<Joint>() : nullptr;
+        bodies[b] = bodies_[b].Get();
+        joints[b] = joints_[b].Get();
         whole = whole && bodies[b];
     }
     if (handOn && whole) PhysicsSystem::Of(*GetScene()).KeepSpare(bodies, joints);

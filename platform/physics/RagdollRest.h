@@ -9,6 +9,8 @@
 // the ragdoll puts its parts on `layer` and calls Begin(). With `maxFalling`
 // set, at most that many ragdolls of the layer fall at once: a new one takes
 // out the one that has fallen longest (RagdollBudget).
+#include <array>
+
 #include "platform/core/Component.h"
 #include "platform/physics/RagdollBuilder.h"
 
@@ -35,9 +37,10 @@ public:
     // under `maxFalling` (RagdollBudget::MakeRoom).
     void MakeRoom();
     // The ragdoll on this character was just built: starts watching it
-    // (its bones, when the builder has them at hand).
+    // (its bones and parts, when the builder has them at hand).
     void Begin();
     void Begin(const BoneReferences& bones);
+    void Begin(const BoneReferences& bones, const RagdollParts& parts);
     void OnFixedStep() override;
     bool Frozen() const { return frozen_; }
     // Takes the ragdoll out of the simulation now, in the pose it has. With
@@ -49,6 +52,8 @@ private:
     bool AllPartsResting() const;
 
     BoneReferences bones_;
+    std::array<Ref<Rigidbody>, kHumanBoneCount> bodies_;
+    std::array<Ref<Joint>, kHumanBoneCount> joints_;
     float age_ = 0;
     float still_ = 0;
     bool frozen_ = false;

@@ -80,7 +80,7 @@ void Rigidbody::SetSleepingSpeeds(float linear, float angular) {
     if (body_) body_->setSleepingThresholds(sleepLinearSpeed_, sleepAngularSpeed_);
 }
 
-void Rigidbody::OnEnable() { PhysicsSystem::Of(*GetScene()).AddBody(*this); }
+void Rigidbody::OnEnable() { (system_ ? *system_ : PhysicsSystem::Of(*GetScene())).AddBody(*this); }
 
 void Rigidbody::OnDisable() {
     if (registered_) system_->RemoveBody(*this);
