@@ -70,6 +70,9 @@ private:
     // and entering it again each step. Center is not part of the shape.
     enum class ShapeChange { None, Resized, Rebuilt };
     ShapeChange EnsureShape(bool resize = false);
+    // Whether the library shape is that of the fields at `scale` (the
+    // object's lossy scale), so that EnsureShape has nothing to do.
+    bool ShapeCurrent(Vec3 scale) const { return shape_ && glm::abs(scale) == builtScale_ && Shape() == builtShape_; }
     // Gives the shape and the fixed volume's object back, once the collider
     // has left the world (nothing in the library refers to them then).
     void ReleaseLibraryObjects();

@@ -7,6 +7,13 @@
 namespace platform {
 namespace {
 
+// Looking at the world's objects in turn, the one this many places on is
+// fetched meanwhile: the part of it from its broad-phase volume and shape to
+// its activation state and type (after its two placements and the
+// velocities beside them), which is all the look and a refresh need.
+constexpr int kAhead = 8;
+constexpr int kStateAt = 192;
+
 // The island a joint belongs to: its first body's, or its second's when the
 // first is fixed.
 int IslandOf(const btTypedConstraint* c) {
@@ -119,6 +126,27 @@ void IslandSolverWorld::solveConstraints(btContactSolverInfo& info) {
     m_islandManager->buildAndProcessIslands(getDispatcher(), this, &batch);
     batch.Flush();
     m_constraintSolver->allSolved(info, m_debugDrawer);
+}
+
+// As the library's, for the awake rigid bodies only; for every object when
+// asked to (setForceUpdateAllAabbs).
+void IslandSolverWorld::updateAabbs() {
+    BT_PROFILE("updateAabbs");
+    if (m_forceUpdateAllAabbs) {
+        btDiscreteDynamicsWorld::updateAabbs();
+        return;
+    }
+    const int count = m_collisionObjects.size();
+    for (int i = 0; i < count; ++i) {
+        // The objects lie all over memory.
+        if (i + kAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(m_collisionObjects[i + kAhead]);
+            __builtin_prefetch(ahead + kStateAt);
+            __builtin_prefetch(ahead + kStateAt + 64);
+        }
+        btCollisionObject* object = m_collisionObjects[i];
+        if (object->getInternalType() == btCollisionObject::CO_RIGID_BODY && object->isActive()) updateSingleAabb(object);
+    }
 }
 
 }  // namespace platform

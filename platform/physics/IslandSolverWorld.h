@@ -9,6 +9,11 @@
 // (their override count, a ragdoll's) is solved with that many, in batches
 // of its own; any other island gets the world's passes, or more when one of
 // its joints asks for more, as in the library.
+//
+// The world refreshes the bounds of its awake rigid bodies only. Every other
+// object in it is a fixed volume, whose owner refreshes its bounds as it
+// places or resizes it (PhysicsSystem::SyncCollider), while the object is at
+// hand, rather than the step coming back to each one that moved.
 #include <btBulletDynamicsCommon.h>
 
 #include <vector>
@@ -21,6 +26,7 @@ public:
 
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void solveConstraints(btContactSolverInfo& info) override;
+    void updateAabbs() override;
 
 private:
     class Batch;

@@ -34,6 +34,10 @@ constexpr btScalar kLeadSteps = 4;
 constexpr btScalar kMostLead = 2;
 constexpr btScalar kFarthestStep = 3;
 
+// The pairs' volumes lie all over memory: looking at each pair's bounds,
+// those of the pair this many places on are fetched meanwhile.
+constexpr int kAheadPair = 8;
+
 // Volumes made between two steps without the list growing (a few deaths'
 // worth of ragdolls, a volley of bullets).
 constexpr size_t kReservedEntering = 1024;
@@ -298,6 +302,10 @@ void LayeredBroadphase::RebuildWhenGrown(int index) {
 void LayeredBroadphase::DropParted(btDispatcher* dispatcher) {
     btBroadphasePairArray& pairs = pairs_->getOverlappingPairArray();
     for (int i = 0; i < pairs.size();) {
+        if (i + kAheadPair < pairs.size()) {
+            __builtin_prefetch(pairs[i + kAheadPair].m_pProxy0);
+            __builtin_prefetch(pairs[i + kAheadPair].m_pProxy1);
+        }
         btBroadphaseProxy* a = pairs[i].m_pProxy0;
         btBroadphaseProxy* b = pairs[i].m_pProxy1;
         if (BoundsOverlap(*a, *b)) ++i;

@@ -526,7 +526,9 @@ bool PhysicsSystem::LayersIgnore(int a, int b) const {
 
 // The library's object is read only when something changed: its flags and
 // layer are kept beside it (a step visits every fixed volume, and most of
-// them only to find that nothing did).
+// them only to find that nothing did). A volume's bounds are refreshed here,
+// as it is placed or resized, rather than by the library's step; see
+// IslandSolverWorld.
 void PhysicsSystem::SyncCollider(Collider& c) {
     if (c.body_) return;
     if (c.object_ && !c.isTrigger && (c.objectFlags_ & btCollisionObject::CF_NO_CONTACT_RESPONSE)) {
@@ -536,7 +538,10 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     }
     // A trigger that grows or shrinks keeps its shape and its place in the
     // world; a solid volume is built afresh, so its contacts start anew.
-    const Collider::ShapeChange change = c.EnsureShape(c.isTrigger && c.inWorld_);
+    const Transform& t = c.Owner().transform;
+    const Vec3 scale = t.LossyScale();
+    Collider::ShapeChange change = Collider::ShapeChange::None;
+    if (!c.ShapeCurrent(scale)) change = c.EnsureShape(c.isTrigger && c.inWorld_);
     const bool rebuilt = change == Collider::ShapeChange::Rebuilt;
     if (!c.object_) {
         c.object_ = std::make_unique<btCollisionObject>();
@@ -555,26 +560,30 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         c.object_->setUserIndex2(c.layer);
         if (c.inWorld_) library_->broadphase.Refile(c.object_->getBroadphaseHandle());
     }
-    // Awake for this step, so that its bounds and pairs are looked at again.
+    // Awake for this step, so that its pairs are looked at again.
     if (change == Collider::ShapeChange::Resized) Wake(c);
-    PlaceCollider(c);
+    const bool moved = PlaceCollider(c, scale);
     if (!c.inWorld_) {
         c.object_->setCollisionShape(c.shape_.get());
         c.object_->setCollisionFlags(flags);
         c.objectFlags_ = flags;
         int group = kGroupFixed | (c.isTrigger ? kGroupTrigger : 0);
         int mask = c.isTrigger ? -1 : (kGroupDynamic | kGroupTrigger);
+        // Entering, it is given the shape's bounds, without the reach of
+        // contact points the library adds to them at each step.
         world_->addCollisionObject(c.object_.get(), group, mask);
         c.inWorld_ = true;
+        world_->updateSingleAabb(c.object_.get());
+    } else if (moved || change == Collider::ShapeChange::Resized) {
+        world_->updateSingleAabb(c.object_.get());
     }
 }
 
 // A fixed volume is awake for the step after it moves and asleep otherwise:
-// the library refreshes the bounds of awake volumes at the start of its step
-// (so they are not refreshed here as well), and neither refreshes a sleeping
-// one's nor tests it against other sleeping volumes, whose contact points
-// (and so their pair) stand as they were.
-void PhysicsSystem::PlaceCollider(Collider& c) {
+// the library tests a sleeping volume's pairs only against awake ones, and
+// the pairs of two sleeping volumes (their contact points) stand as they
+// were. Says whether the volume moved.
+bool PhysicsSystem::PlaceCollider(Collider& c, Vec3 scale) {
     const Transform& t = c.Owner().transform;
     Vec3 position = t.Position();
     Quat rotation = t.Rotation();
@@ -583,14 +592,15 @@ void PhysicsSystem::PlaceCollider(Collider& c) {
             c.object_->forceActivationState(ISLAND_SLEEPING);
             c.awake_ = false;
         }
-        return;
+        return false;
     }
     Wake(c);
     c.lastPosition_ = position;
     c.lastRotation_ = rotation;
-    Vec3 at = position + rotation * c.ScaledCenter();
+    Vec3 at = position + rotation * (c.center * scale);
     btTransform placement(ToBt(rotation), ToBt(at));
     c.object_->setWorldTransform(placement);
+    return true;
 }
 
 void PhysicsSystem::Wake(Collider& c) {
@@ -622,10 +632,54 @@ void PhysicsSystem::FixedStep(float dt) {
     Deliver();
 }
 
+namespace {
+
+// Visiting a fixed volume goes from the collider to its object's placement,
+// its library object and shape, and from there to its broad-phase volume and
+// leaf: each a load that waits for the one before. The loop over them
+// fetches those of the volumes a few places ahead, so that they are at hand
+// when their turn comes.
+constexpr size_t kAheadCollider = 12;
+constexpr size_t kAheadObjects = 8;
+constexpr size_t kAheadProxy = 4;
+constexpr size_t kAheadLeaf = 2;
+
+void PrefetchLines(const void* at, size_t bytes) {
+    const char* p = static_cast<const char*>(at);
+    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
+}
+
+}  // namespace
+
+void PhysicsSystem::PrefetchCollider(size_t index) const {
+    const size_t n = colliders_.size();
+    if (index + kAheadCollider < n) __builtin_prefetch(colliders_[index + kAheadCollider]);
+    if (index + kAheadObjects < n) {
+        const Collider& c = *colliders_[index + kAheadObjects];
+        PrefetchLines(&c.Owner().transform, sizeof(Transform));
+        if (c.object_) PrefetchLines(c.object_.get(), sizeof(btCollisionObject));
+        if (c.shape_) __builtin_prefetch(c.shape_.get());
+    }
+    if (index + kAheadProxy < n) {
+        const Collider& c = *colliders_[index + kAheadProxy];
+        if (const SceneObject* parent = c.Owner().Parent()) PrefetchLines(&parent->transform, sizeof(Transform));
+        if (c.object_ && c.object_->getBroadphaseHandle())
+            PrefetchLines(c.object_->getBroadphaseHandle(), sizeof(btDbvtProxy));
+    }
+    if (index + kAheadLeaf < n) {
+        const Collider& c = *colliders_[index + kAheadLeaf];
+        const auto* proxy = c.object_ ? static_cast<const btDbvtProxy*>(c.object_->getBroadphaseHandle()) : nullptr;
+        if (proxy && proxy->leaf) __builtin_prefetch(proxy->leaf);
+    }
+}
+
 void PhysicsSystem::SyncBeforeStep() {
     DropSpare();  // no ragdoll took it
     for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->SyncForStep();
-    for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        PrefetchCollider(i);
+        SyncCollider(*colliders_[i]);
+    }
     // Parents' joints first, so a chain is projected from its root outwards.
     SortByDepth(joints_, depths_);
     for (size_t i = 0; i < joints_.size(); ++i) joints_[i]->Sync();

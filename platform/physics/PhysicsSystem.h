@@ -119,7 +119,10 @@ private:
 
     // Fixed volumes: shapes built or rescaled, placement from the object.
     void SyncCollider(Collider& c);
-    void PlaceCollider(Collider& c);
+    // Fetches what the fixed volumes a few places after colliders_[index]
+    // will need, which lie all over memory.
+    void PrefetchCollider(size_t index) const;
+    bool PlaceCollider(Collider& c, Vec3 scale);
     // Keeps a fixed volume awake for the coming step.
     void Wake(Collider& c);
     void RemoveColliderObject(Collider& c);
