@@ -4,18 +4,10 @@
 
 #include "platform/core/Scene.h"
 #include "platform/render/EffectAsset.h"
+#include "platform/render/ParticleSpawn.h"
 #include "platform/render/ParticleSystem.h"
 
 namespace platform {
-namespace {
-// Effects draw from their own generator so that showing or skipping an
-// effect never shifts the game's seeded random sequence.
-uint32_t NextSeed() {
-    static uint32_t counter = 0x9e3779b9u;
-    counter += 0x6d2b79f5u;
-    return counter | 1u;
-}
-}  // namespace
 
 void ParticleEffect::OnStart() {
     if (playOnStart) Play();
@@ -94,10 +86,11 @@ void ParticleEffect::DropParticles() {
 void ParticleEffect::Play() {
     const EffectAsset* asset = Asset();
     if (!asset || !System()) return;
-    if (!rng_) rng_ = NextSeed();
+    ParticleSystem::EmitState& state = State();
+    if (!state.rng) state.rng = ParticleSpawn::NewSeed();
+    state.time = 0;
+    state.carry = 0;
     playing_ = true;
-    emitTime_ = 0;
-    emitCarry_ = 0;
     Emit(asset->burst);
     SetEmitting(true);
 }
@@ -113,73 +106,24 @@ void ParticleEffect::Clear() {
     DropParticles();
 }
 
-float ParticleEffect::Random01() {
-    // xorshift32
-    rng_ ^= rng_ << 13;
-    rng_ ^= rng_ >> 17;
-    rng_ ^= rng_ << 5;
-    return static_cast<float>(rng_ >> 8) / static_cast<float>(1u << 24);
+ParticleSystem::EmitState& ParticleEffect::State() {
+    return track_ == ParticleSystem::kNoTrack ? emit_ : system_->tracks_[track_].emit;
 }
 
 void ParticleEffect::Emit(int count) {
+    if (count <= 0) return;
+    // An enabled effect's particles are all in the store.
+    if (listed_) {
+        system_->TrackOf(*this);
+        system_->Emit(track_, count);
+        return;
+    }
     const EffectAsset& a = *asset_;
     const size_t room = static_cast<size_t>(std::max(0, a.maxParticles));
-    // An enabled effect's particles are all in the store.
-    size_t alive = !listed_ ? park_.size() : track_ == ParticleSystem::kNoTrack ? 0 : system_->tracks_[track_].alive;
-    // Most steps of a steady rate emit nothing: skip placing the emitter.
-    if (count <= 0 || alive >= room) return;
-    const Transform& t = Owner().transform;
-    Vec3 origin = t.Position();
-    Quat rotation = t.Rotation();
-    Vec3 dir = glm::normalize(rotation * a.direction);
-    // Two axes across the direction, for the cone.
-    Vec3 side = std::abs(dir.y) < 0.9f ? glm::normalize(glm::cross(dir, Vec3(0, 1, 0)))
-                                       : glm::normalize(glm::cross(dir, Vec3(1, 0, 0)));
-    Vec3 up = glm::cross(side, dir);
-    auto range = [&](Vec2 r) { return r.x + (r.y - r.x) * Random01(); };
-    for (int i = 0; i < count && alive < room; ++i, ++alive) {
-        Particle p;
-        Vec3 offset((Random01() - 0.5f) * a.area.x, (Random01() - 0.5f) * a.area.y, (Random01() - 0.5f) * a.area.z);
-        p.position = origin + rotation * offset;
-        float cone = glm::radians(a.spread) * std::sqrt(Random01());
-        float around = 6.2831853f * Random01();
-        Vec3 d = dir * std::cos(cone) + (side * std::cos(around) + up * std::sin(around)) * std::sin(cone);
-        p.velocity = d * range(a.speed);
-        p.axis = glm::normalize(Vec3(Random01() - 0.5f, Random01() - 0.5f, Random01() - 0.5f) + Vec3(0, 0, 1e-3f));
-        p.angle = 360 * Random01();
-        p.spinSpeed = range(a.spin);
-        p.size = range(a.size);
-        p.age = 0;
-        p.lifetime = range(a.lifetime);
-        p.color = a.colors[std::min(a.colors.size() - 1, static_cast<size_t>(Random01() * a.colors.size()))];
-        if (listed_) {
-            ParticleSystem::Track& track = system_->TrackOf(*this);
-            system_->store_.Append(track_, p);
-            ++track.alive;
-        } else {
-            park_.push_back(p);
-        }
-    }
-}
-
-bool ParticleEffect::StepEmission(float dt) {
-    const EffectAsset& a = *asset_;
-    emitTime_ += dt;
-    if (a.rate > 0) {
-        emitCarry_ += a.rate * dt;
-        int n = static_cast<int>(emitCarry_);
-        emitCarry_ -= n;
-        Emit(n);
-    }
-    if (emitTime_ >= a.duration) {
-        if (!a.loop) {
-            emitting_ = false;
-            return false;
-        }
-        emitTime_ -= a.duration;
-        Emit(a.burst);
-    }
-    return true;
+    if (park_.size() >= room) return;
+    const ParticleSpawn spawn(a, Owner().transform);
+    uint64_t& rng = State().rng;
+    while (count-- > 0 && park_.size() < room) park_.push_back(spawn.Next(rng));
 }
 
 }  // namespace platform

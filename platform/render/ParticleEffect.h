@@ -27,9 +27,6 @@ private:
     const EffectAsset* asset_ = nullptr;
     ParticleSystem* system_ = nullptr;
     uint32_t track_ = ParticleSystem::kNoTrack;  // its particles' track in the system's store
-    uint32_t rng_ = 0;
-    float emitTime_ = 0;
-    float emitCarry_ = 0;
     bool listed_ = false;  // in the ParticleSystem's list of enabled effects
     bool emitting_ = false;
     bool playing_ = false;
@@ -73,15 +70,14 @@ public:
 
 private:
     friend class ParticleSystem;
-    // Emission over a step of `dt` seconds, called by ParticleSystem while
-    // emitting; false once emission has ended.
-    bool StepEmission(float dt);
     void Emit(int count);
     void SetEmitting(bool emitting);
     void DropParticles();
-    float Random01();
     ParticleSystem* System();
+    // Its emission state: its track's while it has one, else its own.
+    ParticleSystem::EmitState& State();
 
+    ParticleSystem::EmitState emit_;  // while it has no track
     std::string assetName_;
     std::vector<Particle, PoolAllocator<Particle>> park_;  // kept while disabled
 };

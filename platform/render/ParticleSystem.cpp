@@ -5,6 +5,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/render/EffectAsset.h"
 #include "platform/render/ParticleEffect.h"
+#include "platform/render/ParticleSpawn.h"
 
 namespace platform {
 namespace {
@@ -20,12 +21,12 @@ void ParticleSystem::Frame(float dt) {
     // Emission first: a particle emitted in this step is stepped with the rest.
     size_t kept = 0;
     for (size_t k = 0; k < emitters_.size(); ++k) {
-        // The next emitters are far apart in memory, each a chain of objects
-        // (the effect, its object's transform, that one's parent): ask for
-        // them early, a link at a time.
+        // The next emitters' placements are far apart in memory, a chain of
+        // two (the effect's object's transform, that one's parent, from
+        // which a moved transform recomputes): ask for them early, a link
+        // at a time.
         if (k + 8 < emitters_.size()) {
             const Track& ahead = tracks_[emitters_[k + 8]];
-            __builtin_prefetch(ahead.effect);  // its emission fields follow the component's own
             // A transform may straddle two lines: ask for its first and last byte.
             __builtin_prefetch(ahead.place);
             __builtin_prefetch(reinterpret_cast<const char*>(ahead.place + 1) - 1);
@@ -33,12 +34,13 @@ void ParticleSystem::Frame(float dt) {
         if (k + 4 < emitters_.size())
             if (const SceneObject* parent = tracks_[emitters_[k + 4]].place->Parent()) __builtin_prefetch(&parent->transform);
         const uint32_t index = emitters_[k];
-        if (tracks_[index].effect->StepEmission(dt)) {
+        if (StepEmission(index, dt)) {
             emitters_[kept++] = index;
             continue;
         }
         Track& track = tracks_[index];
         track.emitting = false;
+        track.effect->emitting_ = false;
         if (track.alive == 0) ended_.push_back(index);
     }
     emitters_.resize(kept);
@@ -48,18 +50,52 @@ void ParticleSystem::Frame(float dt) {
         Track& track = tracks_[index];
         if (track.state != TrackState::Live || track.alive > 0 || track.emitting) continue;
         track.effect->playing_ = false;
-        track.effect->track_ = kNoTrack;
+        Leave(track, *track.effect);
         FreeTrack(index);
     }
     ended_.clear();
 }
 
+bool ParticleSystem::StepEmission(uint32_t index, float dt) {
+    Track& track = tracks_[index];
+    const EffectAsset& a = *track.asset;
+    EmitState& state = track.emit;
+    state.time += dt;
+    if (a.rate > 0) {
+        state.carry += a.rate * dt;
+        const int n = static_cast<int>(state.carry);
+        state.carry -= n;
+        Emit(index, n);
+    }
+    if (state.time < a.duration) return true;
+    if (!a.loop) return false;
+    state.time -= a.duration;
+    Emit(index, a.burst);
+    return true;
+}
+
+void ParticleSystem::Emit(uint32_t index, int count) {
+    Track& track = tracks_[index];
+    const EffectAsset& a = *track.asset;
+    const auto room = static_cast<uint32_t>(std::max(0, a.maxParticles));
+    // Most steps of a steady rate emit nothing: skip placing the emitter.
+    if (count <= 0 || track.alive >= room) return;
+    const ParticleSpawn spawn(a, *track.place);
+    for (; count > 0 && track.alive < room; --count, ++track.alive) store_.Append(index, spawn.Next(track.emit.rng));
+}
+
+void ParticleSystem::Leave(Track& track, ParticleEffect& effect) {
+    effect.emit_ = track.emit;
+    effect.track_ = kNoTrack;
+}
+
 void ParticleSystem::StepParticles(float dt) {
     ParticleStore& s = store_;
     const size_t n = s.Size();
-    // Every live particle ages and moves; the ones past their lifetime, and
-    // those of effects disabled or gone, leave after, so that this loop runs
-    // straight through the arrays.
+    // Every particle ages and moves, even one past its lifetime or of an
+    // effect gone since the last step (it leaves just after; one of an
+    // effect disabled steps 0 s): the loop runs straight through the arrays
+    // with nothing to guess.
     const uint32_t* owner = s.owner.data();
     const Motion* motion = motion_.data();
     Vec3* position = s.position.data();
@@ -70,25 +106,27 @@ void ParticleSystem::StepParticles(float dt) {
     const float* spin = s.spinSpeed.data();
     for (size_t i = 0; i < n; ++i) {
         const Motion& m = motion[owner[i]];
-        if (!m.live) continue;
-        age[i] += dt;
-        if (age[i] >= lifetime[i]) continue;
-        velocity[i].y += m.gravity * dt;
-        velocity[i] *= std::max(0.0f, 1 - m.drag * dt);
-        position[i] += velocity[i] * dt;
-        angle[i] += spin[i] * dt;
+        const float step = dt * m.pace;
+        age[i] += step;
+        angle[i] += spin[i] * step;
+        Vec3 v = velocity[i];
+        v.y += m.gravity * step;
+        v *= std::max(0.0f, 1 - m.drag * step);
+        velocity[i] = v;
+        position[i] += v * step;
     }
     size_t end = n;
     for (size_t i = 0; i < end;) {
         const uint32_t index = owner[i];
-        if (!motion[index].live) {
-            TakeOut(static_cast<uint32_t>(i));
-        } else if (age[i] >= lifetime[i]) {
-            Track& track = tracks_[index];
-            if (--track.alive == 0 && !track.emitting) ended_.push_back(index);
-        } else {
+        if (age[i] < lifetime[i] && motion[index].live) {
             ++i;
             continue;
+        }
+        if (!motion[index].live) {
+            TakeOut(static_cast<uint32_t>(i));
+        } else {
+            Track& track = tracks_[index];
+            if (--track.alive == 0 && !track.emitting) ended_.push_back(index);
         }
         if (i != --end) s.Copy(static_cast<uint32_t>(end), static_cast<uint32_t>(i));  // keeps them packed
     }
@@ -107,7 +145,7 @@ void ParticleSystem::TakeOut(uint32_t i) {
         park.push_back(store_.Get(i));
     }
     if (--track.alive > 0) return;
-    if (track.state == TrackState::Hidden) track.effect->track_ = kNoTrack;
+    if (track.state == TrackState::Hidden) Leave(track, *track.effect);
     FreeTrack(index);
 }
 
@@ -126,6 +164,7 @@ ParticleSystem::Track& ParticleSystem::TrackOf(ParticleEffect& effect) {
     track.effect = &effect;
     track.asset = effect.asset_;
     track.place = &effect.Owner().transform;
+    track.emit = effect.emit_;
     motion_[effect.track_].gravity = effect.asset_->gravity;
     motion_[effect.track_].drag = effect.asset_->drag;
     SetState(effect.track_, TrackState::Live);
@@ -138,7 +177,7 @@ void ParticleSystem::Detach(ParticleEffect& effect, TrackState state) {
     Track& track = tracks_[index];
     if (track.emitting) Erase(emitters_, index);
     track.emitting = false;
-    if (state == TrackState::Gone || track.alive == 0) effect.track_ = kNoTrack;
+    if (state == TrackState::Gone || track.alive == 0) Leave(track, effect);
     if (track.alive == 0) {
         FreeTrack(index);
         return;

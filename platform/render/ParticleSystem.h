@@ -51,11 +51,21 @@ private:
         Hidden,  // disabled: the next step hands its particles to the effect to keep
         Gone,    // destroyed or cleared: the next step drops its particles
     };
-    // An effect's share of the store.
+    // Where an effect is in its emission: the effect holds it while it has
+    // no track, its track while it has one.
+    struct EmitState {
+        uint64_t rng = 0;  // its own generator, seeded on the first Play
+        float time = 0;    // seconds into the current duration
+        float carry = 0;   // the part of a particle the rate has not yet emitted
+    };
+    // An effect's share of the store, and all a step of its emission reads:
+    // an emitting effect costs the read of its track and of its placement,
+    // not of the effect.
     struct Track {
         ParticleEffect* effect = nullptr;
         const Transform* place = nullptr;  // the effect's object's, where it emits
         const EffectAsset* asset = nullptr;
+        EmitState emit;
         uint32_t alive = 0;  // particles in the store
         TrackState state = TrackState::Free;
         bool emitting = false;  // mirrors the effect's, while it is enabled
@@ -63,16 +73,26 @@ private:
     void SetState(uint32_t track, TrackState state) {
         tracks_[track].state = state;
         motion_[track].live = state == TrackState::Live;
+        motion_[track].pace = state == TrackState::Live ? 1.0f : 0.0f;
     }
     // What a step of a track's particles reads of it, densely: every
     // particle looks its own up.
     struct Motion {
         float gravity = 0;
         float drag = 0;
+        // 1 while the track is Live, else 0: a step of 0 s leaves a
+        // particle of a disabled effect exactly as it was.
+        float pace = 0;
         bool live = false;  // the track's state is Live
     };
     // The effect's track (made for it when it has none).
     Track& TrackOf(ParticleEffect& effect);
+    // The effect no longer has a track; it takes its emission state back.
+    static void Leave(Track& track, ParticleEffect& effect);
+    // A step of `dt` of a track's emission; false once emission has ended.
+    bool StepEmission(uint32_t track, float dt);
+    // Up to `count` new particles of a track, as room allows.
+    void Emit(uint32_t track, int count);
     // The effect leaves its track to the next step in `state`.
     void Detach(ParticleEffect& effect, TrackState state);
     void FreeTrack(uint32_t index);

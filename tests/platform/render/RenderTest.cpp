@@ -2,8 +2,11 @@
 // gathering of a frame's draw list: everything the renderer does before GL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/anim/AnimModule.h"
 #include "platform/anim/Animator.h"
@@ -181,6 +184,71 @@ TEST_F(ParticleTest, InactiveEffectIsNotStepped) {
     o->SetActive(true);
     scene.RunFor(0.2);
     EXPECT_EQ(effect->AliveCount(), 0u);
+}
+
+// A burst spreads its particles over the effect's ranges: speed exact when
+// fixed, directions inside the cone and spread over it (a quarter within half
+// its angle, each quarter turn around it alike), places inside the rotated
+// box, lifetimes and colours over their whole ranges.
+TEST_F(ParticleTest, BurstSpreadsParticlesOverTheEffectsRanges) {
+    struct Case {
+        const char* name;
+        float spread;
+        Vec3 euler;  // of the object
+    };
+    const Case cases[] = {
+        {"straight", 0, {0, 0, 0}}, {"narrow", 35, {0, 0, 0}}, {"tilted", 60, {90, 0, 30}},
+        {"half_sphere", 90, {0, 45, 0}}, {"sphere", 180, {0, 0, 0}}, {"beyond_a_turn", 400, {0, 0, 0}},
+    };
+    constexpr int kCount = 4000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("effects/spray.json", R"({"maxParticles": 4000, "burst": 4000, "lifetime": [1, 3], "speed": [2, 2],
+            "area": [2, 0, 4], "size": [0.1, 0.3], "spin": [10, 20], "spread": )" +
+                                        std::to_string(c.spread) +
+                                        R"(, "colors": [[1, 0, 0, 1], [0, 1, 0, 1], [0, 0, 1, 1]]})");
+        EffectAsset::ClearCache();
+        Scene scene;
+        SceneObject* o = scene.CreateObject("Spray");
+        o->transform.SetPosition({1, 2, 3});
+        o->transform.SetEuler(c.euler);
+        auto* effect = AddEffect(*o, "spray");
+        effect->Play();
+        const std::vector<Particle> particles = effect->Particles();
+        ASSERT_EQ(particles.size(), static_cast<size_t>(kCount));
+        const Quat rotation = o->transform.Rotation();
+        const Vec3 dir = rotation * Vec3(0, 1, 0);
+        const Vec3 side = rotation * Vec3(1, 0, 0), up = rotation * Vec3(0, 0, 1);
+        const float spread = std::min(c.spread, 180.0f);
+        int inHalfAngle = 0, quarter[4] = {}, colors[3] = {};
+        double lifetimeSum = 0;
+        for (const Particle& p : particles) {
+            ASSERT_NEAR(glm::length(p.velocity), 2, 1e-4);
+            const Vec3 d = p.velocity / 2.0f;
+            const float off = glm::degrees(std::acos(std::clamp(glm::dot(d, dir), -1.0f, 1.0f)));
+            ASSERT_LE(off, spread + 0.05f);
+            if (off < spread / 2) ++inHalfAngle;
+            const float across = glm::dot(d, side), along = glm::dot(d, up);
+            ++quarter[(across >= 0 ? 0 : 1) + (along >= 0 ? 0 : 2)];
+            const Vec3 local = glm::inverse(rotation) * (p.position - Vec3(1, 2, 3));
+            ASSERT_LE(std::abs(local.x), 1.0001f);
+            ASSERT_NEAR(local.y, 0, 1e-4);
+            ASSERT_LE(std::abs(local.z), 2.0001f);
+            ASSERT_TRUE(p.lifetime >= 1 && p.lifetime <= 3) << p.lifetime;
+            ASSERT_TRUE(p.size >= 0.1f && p.size <= 0.3f) << p.size;
+            ASSERT_TRUE(p.spinSpeed >= 10 && p.spinSpeed <= 20) << p.spinSpeed;
+            ASSERT_TRUE(p.angle >= 0 && p.angle < 360) << p.angle;
+            ASSERT_NEAR(glm::length(p.axis), 1, 1e-4);
+            EXPECT_EQ(p.age, 0);
+            lifetimeSum += p.lifetime;
+            for (int k = 0; k < 3; ++k) colors[k] += p.color[k] == 1;
+        }
+        EXPECT_NEAR(lifetimeSum / kCount, 2, 0.05);
+        for (int n : colors) EXPECT_NEAR(n, kCount / 3.0, kCount * 0.04);
+        if (c.spread == 0 || c.spread > 180) continue;
+        EXPECT_NEAR(inHalfAngle, kCount / 4.0, kCount * 0.04);
+        for (int n : quarter) EXPECT_NEAR(n, kCount / 4.0, kCount * 0.04);
+    }
 }
 
 // Every effect's particles share one store, removed by swapping the last in:
