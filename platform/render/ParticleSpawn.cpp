@@ -22,7 +22,9 @@ Pair Draw(uint64_t& state) {
     state ^= state >> 27;
     const uint64_t out = state * 0x2545f4914f6cdd1dull;
     constexpr float kScale = 1.0f / static_cast<float>(1u << 24);
-    return {static_cast<float>(out >> 40) * kScale, static_cast<float>((out >> 8) & 0xffffffu) * kScale};
+    // Through int32: a signed conversion is one instruction.
+    return {static_cast<float>(static_cast<int32_t>(out >> 40)) * kScale,
+            static_cast<float>(static_cast<int32_t>((out >> 8) & 0xffffffu)) * kScale};
 }
 
 // Sine and cosine of x, brought into [-pi, pi], to within a few float steps: from the
