@@ -111,6 +111,7 @@ void NavSystem::AddAgent(NavAgent& agent) {
     if (agent.systemIndex_ != kNotListed) return;
     agent.systemIndex_ = agents_.size();
     agents_.push_back(&agent);
+    transforms_.push_back(&agent.Owner().transform);
 }
 
 void NavSystem::RemoveAgent(NavAgent& agent) {
@@ -118,8 +119,10 @@ void NavSystem::RemoveAgent(NavAgent& agent) {
     if (i >= agents_.size() || agents_[i] != &agent) return;
     NavAgent* last = agents_.back();
     agents_[i] = last;
+    transforms_[i] = transforms_.back();
     last->systemIndex_ = i;
     agents_.pop_back();
+    transforms_.pop_back();
     agent.systemIndex_ = kNotListed;
 }
 
@@ -161,16 +164,16 @@ void NavSystem::Step(float dt) {
 }
 
 // Agents and their objects lie scattered in memory, and a step walks them in
-// order: the agent eight places on and the object four on are asked for
-// ahead, so their loads overlap the work on this one.
+// order: the agent and its transform eight places on are asked for ahead, so
+// their loads overlap the work on this one. The transform's address is kept
+// beside the agent's, so asking for it waits on no load of the agent.
 void NavSystem::FetchAhead(size_t i) const {
-    constexpr size_t kAgentsAhead = 8, kObjectsAhead = 4;
-    if (i + kAgentsAhead < agents_.size()) __builtin_prefetch(agents_[i + kAgentsAhead]);
-    if (i + kObjectsAhead < agents_.size()) {
-        const char* transform = reinterpret_cast<const char*>(&agents_[i + kObjectsAhead]->Owner().transform);
-        __builtin_prefetch(transform);
-        __builtin_prefetch(transform + sizeof(Transform) - 1);
-    }
+    constexpr size_t kAhead = 8;
+    if (i + kAhead >= agents_.size()) return;
+    __builtin_prefetch(agents_[i + kAhead]);
+    const char* transform = reinterpret_cast<const char*>(transforms_[i + kAhead]);
+    __builtin_prefetch(transform);
+    __builtin_prefetch(transform + sizeof(Transform) - 1);
 }
 
 void NavSystem::ReadAgents() {
@@ -184,7 +187,7 @@ void NavSystem::ReadAgents() {
     for (size_t i = 0; i < n; ++i) {
         FetchAhead(i);
         NavAgent& a = *agents_[i];
-        Vec3 p = a.Owner().transform.Position();
+        Vec3 p = transforms_[i]->Position();
         positions_[i] = Ground(p);
         heights_[i] = p.y;
         reach_[i] = std::max(a.radius, 0.0f);
@@ -464,7 +467,10 @@ void NavSystem::WriteAgents(float dt) {
         }
         a.velocity_ = Vec3(velocity.x, 0, velocity.y);
         a.atEdge_ = !p.inside && !region_.Empty();
-        Transform& t = a.Owner().transform;
+        Transform& t = *transforms_[i];
+        // The world rotation as read in ReadAgents, still cached: moving the
+        // object leaves it as it is but would have it worked out again.
+        const Quat rotation = t.Rotation();
         t.SetPosition(Vec3(p.xz.x, p.height, p.xz.y));
 
         Vec2 heading = velocity;
@@ -476,7 +482,7 @@ void NavSystem::WriteAgents(float dt) {
             a.maxTurnSin_ = std::sin(maxTurn);
         }
         Quat turned;
-        if (TurnTowards(t.Rotation(), heading, maxTurn, a.maxTurnCos_, a.maxTurnSin_, turned)) t.SetRotation(turned);
+        if (TurnTowards(rotation, heading, maxTurn, a.maxTurnCos_, a.maxTurnSin_, turned)) t.SetRotation(turned);
     }
 }
 

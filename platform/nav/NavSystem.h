@@ -22,6 +22,7 @@
 namespace platform {
 
 class NavAgent;
+class Transform;
 class NavSurface;
 class Scene;
 
@@ -72,6 +73,7 @@ private:
     bool SameGoal(uint32_t i, uint32_t j) const;
 
     std::vector<NavAgent*> agents_;
+    std::vector<Transform*> transforms_;  // each agent's object's, in the same order
     std::vector<NavSurface*> surfaces_;
     WalkableRegion region_;
     NeighbourGrid grid_;
