@@ -312,8 +312,13 @@ struct Collector {
         MeshBatch& batch = *lastParticleBatch;
         float t = p.age[i] / p.lifetime[i];
         float size = p.size[i] * Lerp(1, asset.endSize, t);
-        Mat4 m = glm::translate(Mat4(1), p.position[i]) * glm::rotate(Mat4(1), glm::radians(p.angle[i]), p.axis[i]) *
-                 glm::scale(Mat4(1), Vec3(size, size, size * asset.flatness));
+        // Translation * rotation * scale, written straight into the columns:
+        // the same values without two matrix products.
+        Mat4 m = glm::rotate(Mat4(1), glm::radians(p.angle[i]), p.axis[i]);
+        m[0] *= size;
+        m[1] *= size;
+        m[2] *= size * asset.flatness;
+        m[3] = Vec4(p.position[i], 1);
         batch.instances.push_back({m, p.color[i]});
     }
 };
