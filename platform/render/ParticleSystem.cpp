@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
 #include "platform/render/EffectAsset.h"
 #include "platform/render/ParticleEffect.h"
 #include "platform/render/ParticleSpawn.h"
@@ -15,6 +16,14 @@ void Erase(std::vector<T>& list, const T& value) {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
 
+// Asks for every cache line of a transform: a recompute reads its local
+// fields, its cached placement and its matrix, spread over several lines.
+void PrefetchWhole(const Transform* transform) {
+    const char* begin = reinterpret_cast<const char*>(transform);
+    for (size_t at = 0; at < sizeof(Transform); at += 64) __builtin_prefetch(begin + at);
+    __builtin_prefetch(begin + sizeof(Transform) - 1);
+}
+
 }  // namespace
 
 void ParticleSystem::Frame(float dt) {
@@ -23,16 +32,11 @@ void ParticleSystem::Frame(float dt) {
     for (size_t k = 0; k < emitters_.size(); ++k) {
         // The next emitters' placements are far apart in memory, a chain of
         // two (the effect's object's transform, that one's parent, from
-        // which a moved transform recomputes): ask for them early, a link
-        // at a time.
-        if (k + 8 < emitters_.size()) {
-            const Track& ahead = tracks_[emitters_[k + 8]];
-            // A transform may straddle two lines: ask for its first and last byte.
-            __builtin_prefetch(ahead.place);
-            __builtin_prefetch(reinterpret_cast<const char*>(ahead.place + 1) - 1);
-        }
+        // whose cached placement and matrix a moved transform recomputes):
+        // ask for them early, a link at a time.
+        if (k + 8 < emitters_.size()) PrefetchWhole(tracks_[emitters_[k + 8]].place);
         if (k + 4 < emitters_.size())
-            if (const SceneObject* parent = tracks_[emitters_[k + 4]].place->Parent()) __builtin_prefetch(&parent->transform);
+            if (const SceneObject* parent = tracks_[emitters_[k + 4]].place->Parent()) PrefetchWhole(&parent->transform);
         const uint32_t index = emitters_[k];
         if (StepEmission(index, dt)) {
             emitters_[kept++] = index;
