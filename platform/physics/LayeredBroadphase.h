@@ -56,6 +56,8 @@ public:
     // into its tree, since the world began.
     long BoundsUpdates() const { return boundsUpdates_; }
     long LeafMoves() const { return leafMoves_; }
+    // Leaves given new bounds where they were in their tree.
+    long LeafRefits() const { return leafRefits_; }
 
     // Layers 0 to 31, and one more for objects whose layer is outside them
     // (which, as in the layer table, ignore nothing).
@@ -85,6 +87,7 @@ private:
     std::vector<Proxy*> entering_;  // made, not yet in their trees
     long boundsUpdates_ = 0;
     long leafMoves_ = 0;
+    long leafRefits_ = 0;
 };
 
 }  // namespace platform
