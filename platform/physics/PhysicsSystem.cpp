@@ -718,7 +718,7 @@ void PhysicsSystem::PrefetchCollider(size_t index) const {
         const Collider& c = *colliders_[index + kAheadProxy];
         if (const SceneObject* parent = c.Owner().Parent()) PrefetchLines(&parent->transform, sizeof(Transform));
         if (c.object_ && c.object_->getBroadphaseHandle())
-            PrefetchLines(c.object_->getBroadphaseHandle(), sizeof(btDbvtProxy));
+            PrefetchLines(c.object_->getBroadphaseHandle(), LayeredBroadphase::kProxyBytes);
     }
     if (index + kAheadLeaf < n) {
         const Collider& c = *colliders_[index + kAheadLeaf];
