@@ -688,15 +688,15 @@ void PhysicsSystem::FixedStep(float dt) {
 
 namespace {
 
-// Visiting a fixed volume goes from the collider to its object's placement,
-// its library object and shape, and from there to its broad-phase volume and
-// leaf: each a load that waits for the one before. The loop over them
-// fetches those of the volumes a few places ahead, so that they are at hand
-// when their turn comes.
+// Visiting a fixed volume goes from the collider to its object's placement
+// and its library object, and from there to its broad-phase volume: each a
+// load that waits for the one before. The loop over them fetches those of
+// the volumes a few places ahead, so that they are at hand when their turn
+// comes. (The library shape and the tree's leaf are looked at only when the
+// shape or the leaf changes.)
 constexpr size_t kAheadCollider = 12;
 constexpr size_t kAheadObjects = 8;
 constexpr size_t kAheadProxy = 4;
-constexpr size_t kAheadLeaf = 2;
 
 void PrefetchLines(const void* at, size_t bytes) {
     const char* p = static_cast<const char*>(at);
@@ -712,18 +712,12 @@ void PhysicsSystem::PrefetchCollider(size_t index) const {
         const Collider& c = *colliders_[index + kAheadObjects];
         PrefetchLines(&c.Owner().transform, sizeof(Transform));
         if (c.object_) PrefetchLines(c.object_.get(), sizeof(btCollisionObject));
-        if (c.shape_) __builtin_prefetch(c.shape_.get());
     }
     if (index + kAheadProxy < n) {
         const Collider& c = *colliders_[index + kAheadProxy];
         if (const SceneObject* parent = c.Owner().Parent()) PrefetchLines(&parent->transform, sizeof(Transform));
         if (c.object_ && c.object_->getBroadphaseHandle())
             PrefetchLines(c.object_->getBroadphaseHandle(), LayeredBroadphase::kProxyBytes);
-    }
-    if (index + kAheadLeaf < n) {
-        const Collider& c = *colliders_[index + kAheadLeaf];
-        const auto* proxy = c.object_ ? static_cast<const btDbvtProxy*>(c.object_->getBroadphaseHandle()) : nullptr;
-        if (proxy && proxy->leaf) __builtin_prefetch(proxy->leaf);
     }
 }
 
