@@ -707,7 +707,9 @@ void PrefetchLines(const void* at, size_t bytes) {
 
 void PhysicsSystem::PrefetchCollider(size_t index) const {
     const size_t n = colliders_.size();
-    if (index + kAheadCollider < n) __builtin_prefetch(colliders_[index + kAheadCollider]);
+    // The whole collider: its library objects and last placement lie past
+    // the first line, the fields of its kind after them.
+    if (index + kAheadCollider < n) PrefetchLines(colliders_[index + kAheadCollider], sizeof(Collider) + 32);
     if (index + kAheadObjects < n) {
         const Collider& c = *colliders_[index + kAheadObjects];
         PrefetchLines(&c.Owner().transform, sizeof(Transform));
