@@ -31,6 +31,9 @@ constexpr double kLungeSeconds = 0.2;
 constexpr double kLungeRecoverSeconds = 0.5;
 constexpr double kDecideSeconds = 0.2;
 constexpr double kRemoveAfterSeconds = 2.0;
+// Far more than a float's rounding of a square and its root (a few parts in
+// ten million), far less than any distance that matters.
+constexpr float kReachSquareSlack = 1.0001f;
 
 }  // namespace
 
@@ -153,8 +156,13 @@ void EnemyDisplay::ChooseTarget() {
     // within reach is looked up, from the crowd list itself.
     const CrowdPlaces& places = CrowdPlaces::Of(*_player);
     const std::vector<Vec3>& positions = places.Positions();
+    // A square of the distance past this (the reach's square with room for
+    // rounding) is surely out of reach; nearer ones are measured exactly.
+    const float surelyOut = attackDistance * attackDistance * kReachSquareSlack;
     for (size_t k = 0; k < positions.size(); ++k) {
-        if (!(glm::length(positions[k] - mine) < attackDistance)) continue;  // as Distance() measures
+        const Vec3 gap = positions[k] - mine;
+        if (glm::dot(gap, gap) > surelyOut) continue;
+        if (!(glm::length(gap) < attackDistance)) continue;  // as Distance() measures
         SceneObject* member = _player->myPersonList[k].Get();
         if (!member || member != places.Members()[k]) continue;
         auto* person = member->GetComponent<PersonDisplay>();

@@ -58,6 +58,7 @@ void PersonDisplay::OnCreate() {
     _collider = Owner().GetComponent<Collider>();
     _navmesh = Owner().GetComponent<NavAgent>();
     _animator = Owner().GetComponent<Animator>();
+    animatorOn_ = false;
     MakeRoomToJoin();
 }
 
@@ -85,6 +86,7 @@ void PersonDisplay::OnStart() {
     if (_navmesh) _navmesh->speed = movementSpeed;
     FindPlayer();
     _animator = Owner().GetComponent<Animator>();
+    animatorOn_ = false;
     // A person that joined before its first step (a gate broken the frame its
     // persons appeared) keeps its colour, agent and animation.
     if (!actived) StandIdle();
@@ -98,18 +100,28 @@ void PersonDisplay::StandIdle() {
     }
     if (_navmesh) _navmesh->SetEnabled(false);
     if (_animator) _animator->SetEnabled(false);
+    animatorOn_ = false;
 }
 
 // Idle persons start animating once the leader has come near.
 void PersonDisplay::OnFrame() {
+    // Its own flag first: a fallen person needs neither its leader nor its
+    // animator fetched (it never looks for its leader again but in Dead()
+    // and GoWeapon(), which find it themselves).
+    if (isDead) return;
     if (!GameManager::instance->isGameRunning || !_player) {
         FindPlayer();
         return;
     }
-    // Its own flag first: a fallen person's animator need not be fetched.
-    if (isDead || !_animator || _animator->IsEnabled()) return;
-    if (Distance(_player->Owner().transform.Position(), Owner().transform.Position()) < kAnimateWithin)
+    if (animatorOn_ || !_animator) return;
+    if (_animator->IsEnabled()) {
+        animatorOn_ = true;
+        return;
+    }
+    if (Distance(_player->Owner().transform.Position(), Owner().transform.Position()) < kAnimateWithin) {
         _animator->SetEnabled(true);
+        animatorOn_ = true;
+    }
 }
 
 void PersonDisplay::OnTriggerEnter(Collider& other) {
@@ -191,6 +203,7 @@ Routine PersonDisplay::GoWeapon(Ref<SceneObject> target) {
     if (_collider) _collider->SetEnabled(false);
     if (_navmesh) _navmesh->SetEnabled(false);
     if (_animator) _animator->SetEnabled(false);
+    animatorOn_ = false;
     Ref<CharacterMesh> figure = target->GetComponentInChildren<CharacterMesh>(true);
     if (myMesh && figure) Tween::Color(*myMesh, figure->GetTint(), kBoardTintSeconds);
     RefreshButtons();

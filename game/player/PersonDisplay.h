@@ -47,6 +47,13 @@ public:
     static void RefreshButtons();
 
 private:
+    // Set once its animator is seen running. A person's animator is switched
+    // only by the person itself; every place here that switches it off on a
+    // living person (or takes another) clears this, and a dead one is never
+    // looked at again. Until then the frame hook need not fetch the animator
+    // to see that it runs.
+    bool animatorOn_ = false;
+
     void FindPlayer();
     void MakeRoomToJoin();
     void StandIdle();

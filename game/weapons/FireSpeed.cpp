@@ -30,9 +30,9 @@ void FireSpeed::OnFixedStep() {
         return;
     }
     Transform& t = Owner().transform;
-    Vec3 aim = target->transform.Position() + kAimAbove;
-    t.SetPosition(MoveTowards(t.Position(), aim, kStepDistance));
-    t.LookAt(target->transform.Position());
+    const Vec3 goal = target->transform.Position();
+    t.SetPosition(MoveTowards(t.Position(), goal + kAimAbove, kStepDistance));
+    t.LookAt(goal);
 }
 
 void FireSpeed::OnTriggerEnter(Collider& other) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "platform/anim/AnimatorSystem.h"
@@ -31,6 +32,7 @@ void Animator::OnEnable() {
 
 void Animator::OnDisable() {
     // What stops the animator (a death, a ragdoll) finds the bones posed.
+    Land();
     SettlePose();
     if (Scene* scene = GetScene())
         if (auto* system = scene->FindSystem<AnimatorSystem>()) system->Remove(*this);
@@ -92,7 +94,45 @@ int Animator::FloatIndex(const std::string& name) {
     return i;
 }
 
+void Animator::Land() {
+    if (coasting_) system_->Land(*this);
+}
+
+double Animator::StateTime() const {
+    return coasting_ ? system_->slots_[systemSlot].time : time_;
+}
+
+bool Animator::CanCoast() const {
+    if (!posePending_ || changedState_ || setTriggers_ > 0 || fadeDuration_ > 0 || entryPending_ || !asset_)
+        return false;
+    const AnimatorState& state = asset_->states[state_];
+    // Events need the step that passes them, behaviours their call.
+    return !state.updatingBehaviours && state.clip->events.empty();
+}
+
+double Animator::CoastUntil() const {
+    // Transitions at the clip's end look at whether it has ended.
+    const double length = asset_->states[state_].clip->length;
+    return time_ < length ? length : std::numeric_limits<double>::infinity();
+}
+
+float Animator::StateSpeed() const {
+    const AnimatorState& state = asset_->states[state_];
+    float speed = state.speed;
+    if (state.speedParameter >= 0) speed *= std::max(0.0f, floats_[state.speedParameter]);
+    return speed;
+}
+
+float Animator::ClipTime(const AnimatorState& state) const {
+    const AnimationClip& clip = *state.clip;
+    return state.loop ? static_cast<float>(std::fmod(time_, static_cast<double>(clip.length)))
+                      : std::min(static_cast<float>(time_), clip.length);
+}
+
+void Animator::NotePendingTime() { pendingTime_ = ClipTime(asset_->states[state_]); }
+
 void Animator::SetTrigger(const std::string& name) {
+    Land();
     int i = TriggerIndex(name);
     if (i >= 0 && !triggers_[i]) {
         triggers_[i] = 1;
@@ -101,6 +141,7 @@ void Animator::SetTrigger(const std::string& name) {
 }
 
 void Animator::ResetTrigger(const std::string& name) {
+    Land();
     int i = TriggerIndex(name);
     if (i >= 0 && triggers_[i]) {
         triggers_[i] = 0;
@@ -114,6 +155,7 @@ bool Animator::IsTriggerSet(const std::string& name) {
 }
 
 void Animator::SetFloat(const std::string& name, float value) {
+    Land();
     int i = FloatIndex(name);
     if (i >= 0) floats_[i] = value;
 }
@@ -152,6 +194,8 @@ void Animator::BindRig() {
 }
 
 void Animator::Advance(float dt, const ViewVolume* view) {
+    Land();
+    changedState_ = false;
     if (!Load()) {
         if (controller.empty() && !loadTried_) {
             loadTried_ = true;
@@ -168,10 +212,8 @@ void Animator::Advance(float dt, const ViewVolume* view) {
     }
 
     const AnimatorState& state = asset_->states[state_];
-    float speed = state.speed;
-    if (state.speedParameter >= 0) speed *= std::max(0.0f, floats_[state.speedParameter]);
     double from = time_;
-    time_ += static_cast<double>(dt) * speed;
+    time_ += static_cast<double>(dt) * StateSpeed();
     bool includeFrom = includeStart_;
     includeStart_ = false;
     // An event may disable or kill the character; with none sent it is as it was.
@@ -180,7 +222,7 @@ void Animator::Advance(float dt, const ViewVolume* view) {
     if (state.updatingBehaviours)
         for (auto& b : behaviours_[state_]) b->OnStateUpdate(*this);
     if (fadeDuration_ > 0) fadeElapsed_ += dt;
-    TakeTransition();
+    changedState_ = TakeTransition();
     Pose(view);
 }
 
@@ -278,8 +320,7 @@ constexpr float kViewMargin = 3.0f;
 
 }  // namespace
 
-bool Animator::OutOf(const ViewVolume& view) const {
-    const Transform& t = Owner().transform;
+bool Animator::OutOf(const Transform& t, const ViewVolume& view) {
     const Vec3 scale = glm::abs(t.LocalScale());
     const float reach = ViewVolume::kCharacterReach * std::max({1.0f, scale.x, scale.y, scale.z}) + kViewMargin;
     return !view.Reaches(t.Position(), reach);
@@ -290,11 +331,10 @@ void Animator::Pose(const ViewVolume* view) {
     if (!rig) return;
     const AnimatorState& state = asset_->states[state_];
     const AnimationClip& clip = *state.clip;
-    float t = state.loop ? static_cast<float>(std::fmod(time_, static_cast<double>(clip.length)))
-                         : std::min(static_cast<float>(time_), clip.length);
+    float t = ClipTime(state);
     float w = fadeDuration_ > 0 ? std::min(1.0f, fadeElapsed_ / fadeDuration_) : 1.0f;
     if (w >= 1) fadeDuration_ = 0;
-    if (view && OutOf(*view)) {
+    if (view && OutOf(Owner().transform, *view)) {
         pendingTime_ = t;
         pendingWeight_ = w;
         posePending_ = true;
@@ -350,6 +390,7 @@ Vec3 Animator::SampledHips(const AnimationClip& clip, float t, float w) {
 
 void Animator::SettlePose() {
     if (!poseOwed_) return;
+    Land();
     ResolvePose();
     poseOwed_ = false;
     HumanoidRig* rig = rig_;

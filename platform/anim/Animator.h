@@ -38,7 +38,7 @@ public:
     const std::string& CurrentState();
     bool IsInState(const std::string& name);
     // Seconds into the current state's clip, looping clips unwrapped.
-    double StateTime() const { return time_; }
+    double StateTime() const;
     bool HasController();
 
     // One animation step of `dt` seconds: the AnimatorSystem calls it. With
@@ -52,7 +52,24 @@ public:
 
     size_t systemSlot = static_cast<size_t>(-1);  // the AnimatorSystem's bookkeeping
 
+    // A character's root this far outside the view (see kCharacterReach) may
+    // keep its pose to itself.
+    static bool OutOf(const Transform& root, const ViewVolume& view);
+
 private:
+    friend class AnimatorSystem;
+    // While the AnimatorSystem runs this animator's clock (see its Slot),
+    // time_ is stale: anything that reads or changes the state takes the
+    // clock back first.
+    void Land();
+    // After a step: nothing but the clock can change in the steps to come,
+    // until the clock reaches CoastUntil().
+    bool CanCoast() const;
+    double CoastUntil() const;
+    float StateSpeed() const;
+    // pendingTime_ for the clock as it reads now, as Pose notes it.
+    void NotePendingTime();
+    float ClipTime(const AnimatorState& state) const;
     bool Load();
     void BindRig();
     void EnterState(int state, float fade);
@@ -60,7 +77,6 @@ private:
     bool FireEvents(double from, double to, bool includeFrom);
     bool TakeTransition();
     void Pose(const ViewVolume* view);
-    bool OutOf(const ViewVolume& view) const;
     // Out of view the pose is only noted (clip time and fade weight) and
     // worked out into pose_ and hipsOffset_ when something needs it.
     void ResolvePose();
@@ -84,6 +100,7 @@ private:
     // Fields are laid out in the order a step reads them, the ones every
     // step reads first: hundreds of animators are stepped one after another,
     // each far from the last in memory, so every cache line counts.
+    bool coasting_ = false;  // the AnimatorSystem holds the clock
     bool loadTried_ = false;
     bool entryPending_ = false;  // the default state's enter hooks wait for the first step
     bool includeStart_ = false;  // an event at the clip's start fires on the first step of a state
@@ -95,10 +112,12 @@ private:
     bool bonesUnderRig_ = false;
     bool poseOwed_ = false;  // the bones lack the latest pose
     bool posePending_ = false;  // pose_ and hipsOffset_ lack it too: it is at pendingTime_, pendingWeight_
+    bool changedState_ = false;  // the last step took a transition
     int setTriggers_ = 0;  // how many of triggers_ are set
     int state_ = -1;
     double time_ = 0;
     std::shared_ptr<const AnimatorController> asset_;
+    AnimatorSystem* system_ = nullptr;  // the one this animator was last added to
     std::string loadedName_;
     // Cross-fade: from the pose held when the state changed, over fadeDuration_.
     float fadeDuration_ = 0;

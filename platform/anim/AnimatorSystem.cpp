@@ -1,5 +1,7 @@
 #include "platform/anim/AnimatorSystem.h"
 
+#include <algorithm>
+
 #include "platform/anim/Animator.h"
 
 namespace platform {
@@ -15,42 +17,107 @@ ViewVolume ViewVolume::FromClip(const Mat4& m) {
     return view;
 }
 
-void AnimatorSystem::Frame(float dt) {
-    Compact();
-    // Animators added during the pass start with the next frame.
-    const size_t n = animators_.size();
-    const ViewVolume* view = DrawnView();
-    for (size_t i = 0; i < n; ++i)
-        if (Animator* a = animators_[i]) a->Advance(dt, view);
-    Compact();
+namespace {
+
+// An animator far from the last one in memory: ask for the lines a step
+// reads while the ones before it are stepped.
+void PrefetchAnimator(const Animator* a) {
+    const char* begin = reinterpret_cast<const char*>(a);
+    for (const char* line = begin; line < begin + sizeof(Animator); line += 64) __builtin_prefetch(line);
 }
 
+}  // namespace
+
+void AnimatorSystem::Frame(float dt) {
+    CloseManyHoles();
+    // Animators added during the pass start with the next frame.
+    const size_t n = slots_.size();
+    const ViewVolume* view = DrawnView();
+    // How far ahead to prefetch: the next animators that step themselves.
+    constexpr size_t kAhead = 2;
+    size_t ahead = 0;
+    for (size_t i = 0; i < n; ++i) {
+        for (ahead = std::max(ahead, i + 1); ahead < n && ahead <= i + kAhead; ++ahead)
+            if (const Slot& next = slots_[ahead]; next.coasting) __builtin_prefetch(next.root);
+            else if (next.animator) PrefetchAnimator(next.animator);
+        Slot& slot = slots_[i];
+        if (slot.coasting) {
+            // The same sum Animator::Advance forms, so the clock reads the
+            // same whether it ran here or there.
+            const double next = slot.time + static_cast<double>(dt) * slot.speed;
+            if (view && next < slot.until && Animator::OutOf(*slot.root, *view)) {
+                slot.time = next;
+                continue;
+            }
+            Land(slot);
+        }
+        Animator* a = slot.animator;
+        if (!a) continue;
+        a->Advance(dt, view);
+        // Events may have removed it, or added animators (the vector may have grown).
+        Slot& after = slots_[i];
+        if (after.animator == a && a->CanCoast()) StartCoasting(after);
+    }
+    CloseManyHoles();
+}
+
+void AnimatorSystem::CloseManyHoles() {
+    // Closing renumbers every animator after the first hole, and a frame
+    // with a death or two would otherwise touch all of them.
+    if (holes_ * kHolesPerSlot >= slots_.size()) Compact();
+}
+
+void AnimatorSystem::StartCoasting(Slot& slot) {
+    Animator& a = *slot.animator;
+    slot.root = &a.Owner().transform;
+    slot.time = a.time_;
+    slot.until = a.CoastUntil();
+    slot.speed = a.StateSpeed();
+    slot.coasting = true;
+    a.coasting_ = true;
+}
+
+void AnimatorSystem::Land(Slot& slot) {
+    if (!slot.coasting) return;
+    slot.coasting = false;
+    Animator& a = *slot.animator;
+    a.coasting_ = false;
+    a.time_ = slot.time;
+    a.NotePendingTime();
+}
+
+void AnimatorSystem::Land(Animator& animator) { Land(slots_[animator.systemSlot]); }
+
 void AnimatorSystem::Add(Animator& animator) {
-    if (animator.systemSlot < animators_.size() && animators_[animator.systemSlot] == &animator) return;
-    animator.systemSlot = animators_.size();
-    animators_.push_back(&animator);
+    if (animator.systemSlot < slots_.size() && slots_[animator.systemSlot].animator == &animator) return;
+    animator.systemSlot = slots_.size();
+    animator.system_ = this;
+    Slot slot;
+    slot.animator = &animator;
+    slots_.push_back(slot);
     ++count_;
 }
 
 void AnimatorSystem::Remove(Animator& animator) {
-    size_t slot = animator.systemSlot;
-    if (slot >= animators_.size() || animators_[slot] != &animator) return;
-    animators_[slot] = nullptr;
+    size_t index = animator.systemSlot;
+    if (index >= slots_.size() || slots_[index].animator != &animator) return;
+    Land(slots_[index]);
+    slots_[index] = Slot{};
     animator.systemSlot = static_cast<size_t>(-1);
     --count_;
-    holes_ = true;
+    ++holes_;
 }
 
 void AnimatorSystem::Compact() {
-    if (!holes_) return;
+    if (holes_ == 0) return;
     size_t out = 0;
-    for (Animator* a : animators_) {
-        if (!a) continue;
-        a->systemSlot = out;
-        animators_[out++] = a;
+    for (const Slot& slot : slots_) {
+        if (!slot.animator) continue;
+        slot.animator->systemSlot = out;
+        slots_[out++] = slot;
     }
-    animators_.resize(out);
-    holes_ = false;
+    slots_.resize(out);
+    holes_ = 0;
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@ namespace platform {
 
 class Animator;
 class Scene;
+class Transform;
 
 // The part of the world a frame was drawn with: planes facing inwards, a
 // point p lying inside when dot(plane.xyz, p) + plane.w >= 0 for all of them.
@@ -56,13 +57,33 @@ public:
     const ViewVolume* DrawnView() const { return hasView_ ? &view_ : nullptr; }
 
 private:
+    friend class Animator;
+    // An animator whose character stands out of view with nothing due (no
+    // trigger set, no fade, no per-frame behaviour, no clip events, its
+    // clip's end not near) coasts: its clock runs here, in one flat array,
+    // and the animator itself is not touched until the character comes near
+    // the view, its clock reaches `until`, or someone asks it something.
+    struct Slot {
+        Animator* animator = nullptr;
+        const Transform* root = nullptr;  // the character's, while coasting
+        double time = 0;                  // the animator's state time, while coasting
+        double until = 0;                 // coasting ends on reaching this time
+        float speed = 0;                  // state time per second
+        bool coasting = false;
+    };
     void Compact();
+    void CloseManyHoles();
+    // Gives a coasting animator its clock back: it steps itself from now on.
+    void Land(Slot& slot);
+    void Land(Animator& animator);
+    void StartCoasting(Slot& slot);
 
     // Removal leaves a hole, closed after the pass, so that an event that
     // disables or destroys animators does not disturb the walk.
-    std::vector<Animator*> animators_;
+    std::vector<Slot> slots_;
     size_t count_ = 0;
-    bool holes_ = false;
+    size_t holes_ = 0;
+    static constexpr size_t kHolesPerSlot = 16;  // closed once one slot in 16 is a hole
     ViewVolume view_;
     bool hasView_ = false;
 };

@@ -28,6 +28,12 @@ void RoutineRecord::SetWait(WaitKind kind) {
     if (wait != kNone) --scene->waitCounts_[wait];
     if (kind != kNone) ++scene->waitCounts_[kind];
     wait = kind;
+    scene->wakes_[place].wait = static_cast<uint8_t>(kind);
+}
+
+void RoutineRecord::SetWait(WaitKind kind, double at) {
+    SetWait(kind);
+    scene->wakes_[place].at = at;
 }
 
 void RoutineRecord::SetOwner(Component* c) {
@@ -44,20 +50,20 @@ RoutineRecord& RecordOf(Routine::Handle h) { return *h.promise().record; }
 
 void WaitAwaiter::await_suspend(Routine::Handle h) {
     RoutineRecord& r = RecordOf(h);
-    r.SetWait(RoutineRecord::kTime);
     r.until = r.scene->Now() + seconds;
+    r.SetWait(RoutineRecord::kTime, r.until);
 }
 
 void FixedStepAwaiter::await_suspend(Routine::Handle h) {
     RoutineRecord& r = RecordOf(h);
-    r.SetWait(RoutineRecord::kFixedStep);
     r.requestedAt = r.scene->FixedStepCount();
+    r.SetWait(RoutineRecord::kFixedStep, static_cast<double>(r.requestedAt));
 }
 
 void FrameAwaiter::await_suspend(Routine::Handle h) {
     RoutineRecord& r = RecordOf(h);
-    r.SetWait(RoutineRecord::kFrame);
     r.requestedAt = r.scene->FrameCount();
+    r.SetWait(RoutineRecord::kFrame, static_cast<double>(r.requestedAt));
 }
 
 void UntilAwaiter::await_suspend(Routine::Handle h) {
@@ -121,7 +127,11 @@ RoutineRecord& Scene::NewRecord(Component& owner, Routine::Handle h) {
     record->handle = h;
     record->serial = nextRoutineSerial_++;
     h.promise().record = record.get();
+    record->place = static_cast<uint32_t>(routines_.size());
     routines_.push_back(std::move(record));
+    // As much room as the list of routines, so that it grows only when that does.
+    if (wakes_.capacity() < routines_.capacity()) wakes_.reserve(routines_.capacity());
+    wakes_.push_back({});
     return *routines_.back();
 }
 
@@ -231,6 +241,13 @@ void Scene::ResumeDue(int phase) {
     if (phase == R::kFixedStep ? waitCounts_[R::kFixedStep] == 0 : waitCounts_[R::kFrame] + waitCounts_[R::kTime] == 0)
         return;
     for (size_t i = 0, n = routines_.size(); i < n; ++i) {
+        // The flat copy first: most routines are not due.
+        const RoutineWake& w = wakes_[i];
+        const bool maybe = phase == RoutineRecord::kFixedStep
+                               ? w.wait == RoutineRecord::kFixedStep && static_cast<double>(fixedStepCount_) > w.at
+                               : (w.wait == RoutineRecord::kFrame && static_cast<double>(frameCount_) > w.at) ||
+                                     (w.wait == RoutineRecord::kTime && time_ + 1e-9 >= w.at);
+        if (!maybe) continue;
         RoutineRecord& r = *routines_[i];
         if (r.dead || r.running) continue;
         bool due = false;
@@ -247,6 +264,7 @@ void Scene::ResumeDue(int phase) {
 void Scene::ResumeConditions() {
     if (waitCounts_[RoutineRecord::kUntil] == 0) return;
     for (size_t i = 0, n = routines_.size(); i < n; ++i) {
+        if (wakes_[i].wait != RoutineRecord::kUntil) continue;
         RoutineRecord& r = *routines_[i];
         if (!r.dead && !r.running && r.wait == RoutineRecord::kUntil && r.done(r.key)) ResumeRecord(r);
     }
@@ -256,6 +274,7 @@ void Scene::ReserveRoutines(size_t count) {
     const size_t wanted = routines_.size() + count;
     if (routines_.capacity() < wanted) routines_.reserve(std::max(wanted, routines_.capacity() * 2));
     if (freeRecords_.capacity() < routines_.capacity()) freeRecords_.reserve(routines_.capacity());
+    if (wakes_.capacity() < routines_.capacity()) wakes_.reserve(routines_.capacity());
     while (freeRecords_.size() < count) freeRecords_.push_back(std::make_unique<RoutineRecord>());
 }
 
@@ -266,10 +285,13 @@ void Scene::ReleaseRecords() {
         if (routines_[i]->dead) {
             freeRecords_.push_back(std::move(routines_[i]));
         } else {
+            routines_[i]->place = static_cast<uint32_t>(out);
+            wakes_[out] = wakes_[i];
             routines_[out++] = std::move(routines_[i]);
         }
     }
     routines_.resize(out);
+    wakes_.resize(out);
 }
 
 RoutineId StartRoutine(Component& owner, Routine routine) {

@@ -29,10 +29,14 @@ struct RoutineRecord {
     bool running = false;             // somewhere on the call stack now
     bool killed = false;              // stop requested while running
     bool dead = false;                // frame freed; record awaits reuse
+    uint32_t place = 0;               // its index in the scene's list of routines
 
     void SetOwner(Component* c);
-    // Every change of `wait` goes through here: the scene counts the waiters of each kind.
+    // Every change of `wait` goes through here: the scene counts the waiters
+    // of each kind and keeps the flat copy of each routine's wait.
     void SetWait(WaitKind kind);
+    // Waiting for a time or a count: `at` is `until` or `requestedAt`.
+    void SetWait(WaitKind kind, double at);
 };
 
 }  // namespace platform

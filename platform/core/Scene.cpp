@@ -94,6 +94,8 @@ SceneObject* Scene::CloneSubtree(const SceneObject& source, std::unordered_map<O
     map[const_cast<SceneObject*>(&source)] = copy;
     copy->tag_ = source.tag_;
     copy->activeSelf_ = source.activeSelf_;
+    // The local fields as they are (a setter would normalise the rotation
+    // again); a new transform's world placement starts stale.
     copy->transform.localPosition_ = source.transform.localPosition_;
     copy->transform.localRotation_ = source.transform.localRotation_;
     copy->transform.localScale_ = source.transform.localScale_;

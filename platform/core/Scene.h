@@ -200,6 +200,15 @@ private:
     // How many routines wait in each way (indexed by RoutineRecord::WaitKind),
     // so a phase with nobody waiting its way skips the walk over every routine.
     std::array<size_t, 8> waitCounts_{};
+    // Per routine, in the order of routines_: how it waits and until when
+    // (the time, or the frame or fixed step counted when it asked). A phase
+    // walks these flat entries and reads a routine's own record only when
+    // it is due.
+    struct RoutineWake {
+        uint8_t wait = 0;
+        double at = 0;
+    };
+    std::vector<RoutineWake> wakes_;
 
     double time_ = 0, fixedTime_ = 0, deltaTime_ = 0;
     long long frameCount_ = 0, fixedStepCount_ = 0;

@@ -101,6 +101,7 @@ void SceneObject::SyncSubtree() {
 
 void SceneObject::LinkChild(SceneObject& child, size_t index) {
     child.transform.parent_ = this;
+    child.transform.Invalidate();
     auto& kids = transform.children_;
     kids.insert(kids.begin() + static_cast<long>(std::min(index, kids.size())), &child);
 }
@@ -111,6 +112,7 @@ void SceneObject::UnlinkFromParent() {
         auto& kids = p->transform.children_;
         kids.erase(std::find(kids.begin(), kids.end(), this));
         transform.parent_ = nullptr;
+        transform.Invalidate();
     } else {
         scene_->RemoveRoot(*this);
     }

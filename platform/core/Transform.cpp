@@ -12,38 +12,51 @@ Mat4 Transform::LocalMatrix() const {
     return Mat4(Vec4(r[0] * s.x, 0), Vec4(r[1] * s.y, 0), Vec4(r[2] * s.z, 0), Vec4(localPosition_, 1));
 }
 
-Mat4 Transform::WorldMatrix() const {
-    Mat4 local = LocalMatrix();
-    return parent_ ? parent_->transform.WorldMatrix() * local : local;
+void Transform::Recompute() const {
+    if (!parent_) {
+        world_.position = localPosition_;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+    } else {
+        const Transform& above = parent_->transform;
+        const WorldPlacement& placement = above.World();
+        world_.position = Vec3(above.Matrix() * Vec4(localPosition_, 1));
+        world_.rotation = placement.rotation * localRotation_;
+        world_.scale = placement.scale * localScale_;
+        above.freshChild_ = true;
+    }
+    stale_ = false;
 }
 
-Vec3 Transform::Position() const {
-    return parent_ ? parent_->transform.TransformPoint(localPosition_) : localPosition_;
+void Transform::RecomputeMatrix() const {
+    if (stale_) Recompute();  // the parent fresh as well
+    worldMatrix_ = parent_ ? parent_->transform.Matrix() * LocalMatrix() : LocalMatrix();
+    matrixStale_ = false;
 }
 
-Quat Transform::Rotation() const {
-    return parent_ ? parent_->transform.Rotation() * localRotation_ : localRotation_;
-}
-
-Vec3 Transform::LossyScale() const {
-    return parent_ ? parent_->transform.LossyScale() * localScale_ : localScale_;
+// Depth first; a stale child's subtree is stale already, so the walk ends
+// there, and with no child recomputed since the last marking all are stale.
+void Transform::InvalidateSubtree() {
+    stale_ = true;
+    matrixStale_ = true;
+    if (!freshChild_) return;
+    freshChild_ = false;
+    for (SceneObject* child : children_) child->transform.Invalidate();
 }
 
 void Transform::SetPosition(Vec3 p) {
     localPosition_ = parent_ ? parent_->transform.InverseTransformPoint(p) : p;
+    Invalidate();
 }
 
 void Transform::SetRotation(Quat q) {
     q = glm::normalize(q);
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->transform.Rotation()) * q) : q;
-}
-
-Vec3 Transform::TransformPoint(Vec3 local) const {
-    return Vec3(WorldMatrix() * Vec4(local, 1));
+    Invalidate();
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-    return Vec3(glm::inverse(WorldMatrix()) * Vec4(world, 1));
+    return Vec3(glm::inverse(Matrix()) * Vec4(world, 1));
 }
 
 void Transform::LookAt(Vec3 worldTarget, Vec3 up) {

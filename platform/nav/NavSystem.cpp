@@ -1,7 +1,9 @@
 #include "platform/nav/NavSystem.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/SceneObject.h"
 #include "platform/nav/NavAgent.h"
@@ -78,18 +80,29 @@ bool AtRest(const NavAgent& a) { return !a.HasDestination() || a.HasArrived(); }
 
 // The share of a pair's overlap that `a` takes: an agent on the move gives way
 // to one at rest, then the less important (higher number) to the more
-// important, and equals split it.
+// important, and equals split it. Worked out in whole halves without a
+// branch: which way round the pairs of a crowd meet is no pattern a branch
+// predictor learns.
 float ShareOf(bool aRests, int aPriority, bool bRests, int bPriority) {
-    if (aRests != bRests) return aRests ? 0.0f : 1.0f;
-    if (aPriority != bPriority) return aPriority < bPriority ? 0.0f : 1.0f;
-    return 0.5f;
+    const int restsDiffer = aRests != bRests;
+    const int byRest = aRests ? 0 : 2;
+    const int byPriority = 1 + (aPriority > bPriority) - (aPriority < bPriority);
+    return 0.5f * static_cast<float>(restsDiffer * byRest + (1 - restsDiffer) * byPriority);
 }
 
-// Drops the part of `velocity` that runs against `normal` (a unit vector).
-Vec3 WithoutPushInto(Vec3 velocity, Vec2 normal) {
-    float along = velocity.x * normal.x + velocity.z * normal.y;
-    if (along >= 0) return velocity;
-    return velocity - Vec3(normal.x, 0, normal.y) * along;
+// `pick ? a : b` by bits, so that the compiler keeps it a select.
+float Select(bool pick, float a, float b) {
+    const uint32_t mask = 0u - static_cast<uint32_t>(pick);
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
+}
+
+// Drops the part of a ground `velocity` that runs against `normal` (a unit
+// vector).
+Vec2 WithoutPushInto(Vec2 velocity, Vec2 normal) {
+    float along = velocity.x * normal.x + velocity.y * normal.y;
+    Vec2 cut = velocity - normal * along;
+    bool into = along < 0;
+    return Vec2(Select(into, cut.x, velocity.x), Select(into, cut.y, velocity.y));
 }
 
 }  // namespace
@@ -199,8 +212,8 @@ void NavSystem::BuildGrids() {
     if (!allSized_) sizedGrid_.BuildPart(grid_, sized_);
 }
 
-bool NavSystem::SameGoal(const NavAgent& a, const NavAgent& b) const {
-    return glm::length(a.target_ - b.target_) <= std::max(a.radius, b.radius);
+bool NavSystem::SameGoal(uint32_t i, uint32_t j) const {
+    return glm::length(goals_[i] - goals_[j]) <= std::max(radii_[i], radii_[j]);
 }
 
 // An agent arrives when it is within its stopping distance, or when it has
@@ -213,7 +226,21 @@ void NavSystem::UpdateArrivals(float dt) {
     // Most steps of a chase have nobody arrived: then there is no pack to look for.
     bool anyArrived = false;
     for (const NavAgent* a : agents_) anyArrived = anyArrived || a->arrived_;
-    if (anyArrived) BuildGrids();
+    if (anyArrived) {
+        BuildGrids();
+        // What a neighbour is asked, in flat arrays rather than from the
+        // scattered agents: only packed_ changes in the pass (as agents arrive).
+        const size_t n = agents_.size();
+        goals_.resize(n);
+        radii_.resize(n);
+        packed_.resize(n);
+        for (size_t j = 0; j < n; ++j) {
+            const NavAgent& b = *agents_[j];
+            goals_[j] = b.target_;
+            radii_[j] = b.radius;
+            packed_[j] = b.arrived_ && b.hasDestination;
+        }
+    }
     for (size_t i = 0; i < agents_.size(); ++i) {
         NavAgent& a = *agents_[i];
         if (!a.hasDestination) {
@@ -230,13 +257,12 @@ void NavSystem::UpdateArrivals(float dt) {
             const NeighbourGrid& near = a.radius == 0 ? SizedGrid() : grid_;
             near.ForEachNear(positions_[i], [&](uint32_t j) {
                 if (arrives || j == i) return;
-                const NavAgent& b = *agents_[j];
-                if (!b.arrived_ || !b.hasDestination || !SameGoal(a, b)) return;
-                float reach = (a.radius + b.radius) * (1 + kContactSlack);
+                if (!packed_[j] || !SameGoal(i, j)) return;
+                float reach = (radii_[i] + radii_[j]) * (1 + kContactSlack);
                 Vec2 toNeighbour = positions_[j] - positions_[i];
                 float distance2 = glm::dot(toNeighbour, toNeighbour);
                 if (distance2 > reach * reach || distance2 == 0) return;
-                if (glm::length(b.target_ - positions_[j]) >= remaining) return;
+                if (glm::length(goals_[j] - positions_[j]) >= remaining) return;
                 float cosine = glm::dot(toNeighbour, ahead) / (std::sqrt(distance2) * remaining);
                 if (cosine <= 0) return;
                 ++supports;
@@ -253,6 +279,7 @@ void NavSystem::UpdateArrivals(float dt) {
         if (arrives) {
             a.arrived_ = true;
             a.arrivedFor_ = a.destination;
+            if (anyArrived) packed_[i] = true;
         }
     }
 }
@@ -286,48 +313,147 @@ void NavSystem::Seek(float dt) {
         // The last step lands on the stopping point instead of passing it.
         float stepLength = glm::length(velocity) * dt;
         if (ahead > 0 && stepLength > ahead) velocity *= ahead / stepLength;
-        velocities_[i] = Vec3(velocity.x, 0, velocity.y);
+        velocities_[i] = velocity;
         positions_[i] += velocity * dt;
         resting_[i] = AtRest(a);
         priorities_[i] = a.avoidancePriority;
     }
 }
 
+namespace {
+
+// Four lanes of floats or numbers, in the compiler's own vector types, so
+// that the same code runs on every target.
+constexpr uint32_t kLanes = 4;
+using FloatLanes = float __attribute__((vector_size(16)));
+using IndexLanes = uint32_t __attribute__((vector_size(16)));
+using MaskLanes = int32_t __attribute__((vector_size(16)));
+
+template <class Lanes, class T>
+Lanes LoadLanes(const T* from) {
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+// The lanes set in `mask` as the bits of a number, lane 0 lowest.
+unsigned LaneBits(MaskLanes mask) {
+    const MaskLanes bits = mask & MaskLanes{1, 2, 4, 8};
+    return static_cast<unsigned>(bits[0] | bits[1] | bits[2] | bits[3]);
+}
+
+}  // namespace
+
+// Each pair once, from its lower number, in the order the grid lists the
+// lower one's neighbours; each push starts from where the pushes before it
+// left the two.
 void NavSystem::Separate() {
     BuildGrids();
+    SortBodies();
     const uint32_t n = static_cast<uint32_t>(agents_.size());
     for (uint32_t i = 0; i < n; ++i) {
         // Without a radius it is pushed only by neighbours that have one.
-        const NeighbourGrid& near = reach_[i] > 0 ? grid_ : SizedGrid();
-        // Each pair once, from its lower number. The number test rides on the
-        // distance test (a pair met from its higher number gets a limit no
-        // distance is under): one branch, taken only by pairs to push apart.
-        near.ForEachRunNear(positions_[i], [&](const uint32_t* begin, const uint32_t* end) {
-            const Vec2* position = positions_.data();
-            const float* reach = reach_.data();
-            for (const uint32_t* k = begin; k < end; ++k) {
-                const uint32_t j = *k;
-                float minDistance = reach[i] + reach[j];
-                Vec2 gap = position[i] - position[j];
-                float distance2 = glm::dot(gap, gap);
-                float limit = j > i ? minDistance * minDistance : -1.0f;
-                if (distance2 < limit) PushApart(i, j, gap, distance2, minDistance);
-            }
-        });
+        if (reach_[i] > 0 || allSized_) SeparateFrom(i);
+        else SeparateUnsizedFrom(i);
     }
+    WriteBackBodies();
 }
 
-void NavSystem::PushApart(uint32_t i, uint32_t j, Vec2 gap, float distance2, float minDistance) {
-    float distance = std::sqrt(distance2);
-    float overlap = minDistance - distance;
+void NavSystem::SeparateFrom(uint32_t i) {
+    const uint32_t k = placeOf_[i];
+    grid_.ForEachPlaceRunNear(Vec2(bodyX_[k], bodyZ_[k]), [&](uint32_t lo, uint32_t hi) {
+        for (uint32_t t = FirstToPush(k, lo, hi); t < hi; t = FirstToPush(k, t + 1, hi)) PushApart(k, t);
+    });
+}
+
+// The first place in [from, to) of a neighbour that the body at place `k`
+// overlaps and that has a higher number; `to` if there is none. Four places
+// are tested at once, with the very arithmetic of testing one pair alone.
+uint32_t NavSystem::FirstToPush(uint32_t k, uint32_t from, uint32_t to) const {
+    const float x = bodyX_[k], z = bodyZ_[k], reach = bodyReach_[k];
+    const uint32_t agent = bodyAgent_[k];
+    const FloatLanes xs = {x, x, x, x}, zs = {z, z, z, z}, reaches = {reach, reach, reach, reach};
+    const IndexLanes agents = {agent, agent, agent, agent}, ends = {to, to, to, to}, offsets = {0, 1, 2, 3};
+    for (uint32_t e = from; e < to; e += kLanes) {
+        const FloatLanes gapX = xs - LoadLanes<FloatLanes>(&bodyX_[e]);
+        const FloatLanes gapZ = zs - LoadLanes<FloatLanes>(&bodyZ_[e]);
+        const FloatLanes distance2 = gapX * gapX + gapZ * gapZ;
+        const FloatLanes minDistance = reaches + LoadLanes<FloatLanes>(&bodyReach_[e]);
+        const IndexLanes places = offsets + e;
+        const MaskLanes push = (distance2 < minDistance * minDistance) & (LoadLanes<IndexLanes>(&bodyAgent_[e]) > agents) &
+                               (places < ends);
+        if (const unsigned lanes = LaneBits(push)) return e + static_cast<uint32_t>(std::countr_zero(lanes));
+    }
+    return to;
+}
+
+// The same one pair at a time, through the list of the agents with a radius.
+void NavSystem::SeparateUnsizedFrom(uint32_t i) {
+    const uint32_t k = placeOf_[i];
+    sizedGrid_.ForEachPlaceRunNear(Vec2(bodyX_[k], bodyZ_[k]), [&](uint32_t lo, uint32_t hi) {
+        for (uint32_t entry = lo; entry < hi; ++entry) {
+            const uint32_t t = sizedPlaces_[entry];
+            if (bodyAgent_[t] <= i) continue;
+            float minDistance = bodyReach_[k] + bodyReach_[t];
+            float gapX = bodyX_[k] - bodyX_[t], gapZ = bodyZ_[k] - bodyZ_[t];
+            if (gapX * gapX + gapZ * gapZ < minDistance * minDistance) PushApart(k, t);
+        }
+    });
+}
+
+// Pushes the overlapping bodies at places `k` and `t` apart to touching,
+// each by its share; neither keeps the part of its velocity that pressed
+// into the other.
+void NavSystem::PushApart(uint32_t k, uint32_t t) {
+    const float minDistance = bodyReach_[k] + bodyReach_[t];
+    const Vec2 gap(bodyX_[k] - bodyX_[t], bodyZ_[k] - bodyZ_[t]);
+    const float distance = std::sqrt(glm::dot(gap, gap));
+    const float overlap = minDistance - distance;
     if (overlap <= kOverlapTolerance) return;
-    Vec2 normal = distance > 1e-6f ? gap / distance : StackedDirection(i, j);
-    float share = ShareOf(resting_[i], priorities_[i], resting_[j], priorities_[j]);
-    positions_[i] += normal * (overlap * share);
-    positions_[j] -= normal * (overlap * (1 - share));
-    // Neither keeps pressing into the other.
-    velocities_[i] = WithoutPushInto(velocities_[i], normal);
-    velocities_[j] = WithoutPushInto(velocities_[j], -normal);
+    const Vec2 normal = distance > 1e-6f ? gap / distance : StackedDirection(bodyAgent_[k], bodyAgent_[t]);
+    SeparationMover& a = movers_[k];
+    SeparationMover& b = movers_[t];
+    const float share = ShareOf(a.resting, a.priority, b.resting, b.priority);
+    const Vec2 pushA = normal * (overlap * share), pushB = normal * (overlap * (1 - share));
+    bodyX_[k] += pushA.x;
+    bodyZ_[k] += pushA.y;
+    bodyX_[t] -= pushB.x;
+    bodyZ_[t] -= pushB.y;
+    a.velocity = WithoutPushInto(a.velocity, normal);
+    b.velocity = WithoutPushInto(b.velocity, -normal);
+}
+
+void NavSystem::SortBodies() {
+    const uint32_t n = grid_.ItemCount();
+    // The places past the last are read but never pushed (their lanes are
+    // cut off by place): whatever they hold will do.
+    for (auto* list : {&bodyX_, &bodyZ_, &bodyReach_}) list->resize(n + kLanes - 1);
+    bodyAgent_.resize(n + kLanes - 1);
+    movers_.resize(n);
+    placeOf_.resize(n);
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t i = grid_.ItemAt(k);
+        bodyX_[k] = positions_[i].x;
+        bodyZ_[k] = positions_[i].y;
+        bodyReach_[k] = reach_[i];
+        bodyAgent_[k] = i;
+        movers_[k] = {velocities_[i], priorities_[i], resting_[i]};
+        placeOf_[i] = k;
+    }
+    if (allSized_) return;
+    // The part lists the kept agents in the whole's order.
+    sizedPlaces_.clear();
+    if (sizedPlaces_.capacity() < n) sizedPlaces_.reserve(n + n / 4);
+    for (uint32_t k = 0; k < n; ++k)
+        if (sized_[grid_.ItemAt(k)]) sizedPlaces_.push_back(k);
+}
+
+void NavSystem::WriteBackBodies() {
+    for (uint32_t k = 0; k < movers_.size(); ++k) {
+        const uint32_t i = bodyAgent_[k];
+        positions_[i] = Vec2(bodyX_[k], bodyZ_[k]);
+        velocities_[i] = movers_[k].velocity;
+    }
 }
 
 void NavSystem::WriteAgents(float dt) {
@@ -335,19 +461,19 @@ void NavSystem::WriteAgents(float dt) {
         FetchAhead(i);
         NavAgent& a = *agents_[i];
         WalkableRegion::Point p = region_.Nearest(positions_[i], heights_[i], a.placeHint_);
-        Vec3& velocity = velocities_[i];
+        Vec2& velocity = velocities_[i];
         if (!p.inside && !region_.Empty()) {
             // Held at the edge: what runs off the road is lost, what runs along it stays.
             Vec2 back = p.xz - positions_[i];
             float length = glm::length(back);
             if (length > 1e-6f) velocity = WithoutPushInto(velocity, back / length);
         }
-        a.velocity_ = velocity;
+        a.velocity_ = Vec3(velocity.x, 0, velocity.y);
         a.atEdge_ = !p.inside && !region_.Empty();
         Transform& t = a.Owner().transform;
         t.SetPosition(Vec3(p.xz.x, p.height, p.xz.y));
 
-        Vec2 heading = Ground(velocity);
+        Vec2 heading = velocity;
         if (glm::length(heading) < kRestSpeed) continue;
         float maxTurn = glm::radians(std::max(a.angularSpeed, 0.0f)) * dt;
         if (maxTurn != a.maxTurn_) {  // the rate or the step changed: new sine and cosine

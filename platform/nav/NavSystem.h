@@ -25,6 +25,13 @@ class NavAgent;
 class NavSurface;
 class Scene;
 
+// What separation reads of an agent only for pairs that overlap.
+struct SeparationMover {
+    Vec2 velocity;
+    int priority;
+    uint8_t resting;
+};
+
 class NavSystem : public System {
 public:
     explicit NavSystem(Scene&) {}
@@ -53,11 +60,16 @@ private:
     void UpdateArrivals(float dt);
     void Seek(float dt);
     void Separate();
-    void PushApart(uint32_t i, uint32_t j, Vec2 gap, float distance2, float minDistance);
+    void SortBodies();
+    void SeparateFrom(uint32_t i);
+    void SeparateUnsizedFrom(uint32_t i);
+    uint32_t FirstToPush(uint32_t k, uint32_t from, uint32_t to) const;
+    void PushApart(uint32_t k, uint32_t t);
+    void WriteBackBodies();
     void WriteAgents(float dt);
     void BuildGrids();
     const NeighbourGrid& SizedGrid() const { return allSized_ ? grid_ : sizedGrid_; }
-    bool SameGoal(const NavAgent& a, const NavAgent& b) const;
+    bool SameGoal(uint32_t i, uint32_t j) const;
 
     std::vector<NavAgent*> agents_;
     std::vector<NavSurface*> surfaces_;
@@ -72,12 +84,29 @@ private:
     std::vector<float> heights_;
     std::vector<float> reach_;      // radius, or 0 if it is less
     std::vector<uint8_t> sized_;    // radius not 0
-    // From Seek on: the velocity the agent takes (written back to it by
-    // WriteAgents), whether it is at rest and its avoidance priority. Pushing
-    // a pair apart reads these here rather than from two scattered agents.
-    std::vector<Vec3> velocities_;
+    // From Seek on: the ground velocity the agent takes (written back to it
+    // by WriteAgents), whether it is at rest and its avoidance priority.
+    std::vector<Vec2> velocities_;
     std::vector<uint8_t> resting_;
     std::vector<int> priorities_;
+
+    // Arrivals, in steps with some agent arrived: each agent's goal (its
+    // target on the region), its radius as given, and whether it has arrived
+    // at that goal.
+    std::vector<Vec2> goals_;
+    std::vector<float> radii_;
+    std::vector<uint8_t> packed_;
+
+    // Separation reads the agents laid out cell by cell, in the order of
+    // grid_'s list: an agent's neighbours are a few runs of flat arrays,
+    // tested four at a time, rather than numbers to look up one by one.
+    // Each array has a few places to spare past the last, so that four can
+    // be read from any place.
+    std::vector<float> bodyX_, bodyZ_, bodyReach_;  // by place in grid_'s list
+    std::vector<uint32_t> bodyAgent_;
+    std::vector<SeparationMover> movers_;           // the same places
+    std::vector<uint32_t> placeOf_;        // per agent, its place there
+    std::vector<uint32_t> sizedPlaces_;    // per entry of sizedGrid_'s list, its place in grid_'s
     bool allSized_ = true;          // then sizedGrid_ would be grid_ again, and is not built
     float cellSize_ = 1;
 };

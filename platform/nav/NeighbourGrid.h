@@ -47,6 +47,14 @@ public:
     // into that test instead of having each run cut first.
     template <class Fn>
     void ForEachRunNear(Vec2 p, Fn&& fn) const {
+        const uint32_t* items = items_.data();
+        ForEachPlaceRunNear(p, [&](uint32_t lo, uint32_t hi) { fn(items + lo, items + hi); });
+    }
+
+    // The same runs as places in the item list: fn(lo, hi) for places
+    // lo .. hi - 1, whose points are ItemAt(lo) and on.
+    template <class Fn>
+    void ForEachPlaceRunNear(Vec2 p, Fn&& fn) const {
         if (items_.empty()) return;
         const int64_t cx = CellOf(p.x), cz = CellOf(p.y);
         if (dense_) {
@@ -56,10 +64,8 @@ public:
             if (lo > hi) return;
             for (int64_t row = std::max<int64_t>(cz - 1 - originZ_, 0),
                          last = std::min<int64_t>(cz + 1 - originZ_, height_ - 1);
-                 row <= last; ++row) {
-                const uint32_t* items = items_.data();
-                fn(items + slotStart_[row * width_ + lo], items + slotStart_[row * width_ + hi + 1]);
-            }
+                 row <= last; ++row)
+                fn(slotStart_[row * width_ + lo], slotStart_[row * width_ + hi + 1]);
             return;
         }
         uint32_t seen[9];
@@ -72,10 +78,14 @@ public:
                 for (int k = 0; k < seenCount; ++k) repeated = repeated || seen[k] == bucket;
                 if (repeated) continue;
                 seen[seenCount++] = bucket;
-                fn(items_.data() + slotStart_[bucket], items_.data() + slotStart_[bucket + 1]);
+                fn(slotStart_[bucket], slotStart_[bucket + 1]);
             }
         }
     }
+
+    // The point listed at `place`, and how many are listed.
+    uint32_t ItemAt(uint32_t place) const { return items_[place]; }
+    uint32_t ItemCount() const { return static_cast<uint32_t>(items_.size()); }
 
 private:
     int CellOf(float coordinate) const {

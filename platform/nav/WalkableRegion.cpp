@@ -14,10 +14,17 @@ void WalkableRegion::AddBox(Vec2 center, float yawRadians, Vec2 halfSize, float 
     rect.axisZ = Vec2(s, c);
     rect.halfSize = glm::abs(halfSize);
     rect.height = height;
+    rect.reach = glm::length(rect.halfSize);
     rects_.push_back(rect);
 }
 
 namespace {
+
+// Room for rounding when a rectangle is passed over as surely farther than
+// the best so far: far more than a float's error in a distance, far less
+// than any gap that matters.
+constexpr float kSurelyFartherShare = 1e-3f;
+constexpr float kSurelyFartherSquare = 1e-6f;
 
 // The point of `r` nearest `xz`, in the rectangle's own axes, and the squared
 // distance to it (0 inside).
@@ -55,14 +62,23 @@ WalkableRegion::Point WalkableRegion::Search(Vec2 xz, float referenceHeight, uin
 
     float bestDistance = INFINITY;
     float bestHeightGap = INFINITY;
+    float bestRoot = INFINITY;  // the square root of bestDistance
     for (uint32_t k = 0; k < rects_.size(); ++k) {
         const WalkableRect& r = rects_[k];
+        // A rectangle whose every point lies beyond the best distance so far
+        // cannot do better: passed over on its centre's distance alone. Most
+        // of a track is far from any one agent.
+        const Vec2 fromCenter = xz - r.center;
+        const float clear = r.reach + bestRoot;
+        if (glm::dot(fromCenter, fromCenter) > clear * clear * (1 + kSurelyFartherShare) + kSurelyFartherSquare)
+            continue;
         float cx, cz;
         float distance = GapTo(r, xz, cx, cz);
         float heightGap = std::abs(r.height - referenceHeight);
         bool better = distance < bestDistance || (distance == bestDistance && heightGap < bestHeightGap);
         if (!better) continue;
         bestDistance = distance;
+        bestRoot = std::sqrt(distance);
         bestHeightGap = heightGap;
         winner = k;
         best.height = r.height;

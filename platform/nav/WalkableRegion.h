@@ -15,6 +15,7 @@ struct WalkableRect {
     Vec2 axisZ{0, 1};
     Vec2 halfSize{0, 0};
     float height = 0;   // world y of the top face
+    float reach = 0;    // from the centre to a corner: no point of it is farther
 };
 
 class WalkableRegion {

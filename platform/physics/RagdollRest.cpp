@@ -11,6 +11,10 @@
 
 namespace platform {
 
+namespace {
+constexpr size_t kHips = static_cast<size_t>(HumanBone::Hips);
+}  // namespace
+
 void RagdollRest::Begin() { Begin(RagdollBuilder::BoneReferencesOf(Owner())); }
 
 void RagdollRest::Begin(const BoneReferences& bones) {
@@ -31,6 +35,8 @@ void RagdollRest::Begin(const BoneReferences& bones, const RagdollParts& parts) 
         if (bodies_[b] != parts.bodies[b]) bodies_[b] = parts.bodies[b];
         if (joints_[b] != parts.joints[b]) joints_[b] = parts.joints[b];
     }
+    SceneObject* hips = bones_.bones[kHips].Get();
+    startHeight_ = hips ? hips->transform.Position().y : 0;
     age_ = 0;
     still_ = 0;
     frozen_ = false;
@@ -42,17 +48,47 @@ void RagdollRest::OnFixedStep() {
     if (frozen_) return;
     const float dt = static_cast<float>(GetScene()->FixedDeltaTime());
     age_ += dt;
-    still_ = AllPartsResting() ? still_ + dt : 0;
+    still_ = AllPartsStill() ? still_ + dt : 0;
+    if (FallenOut()) {
+        Freeze();
+        Owner().SetActive(false);
+        return;
+    }
     if (age_ < settleSeconds) return;
-    if (still_ >= stillSeconds || age_ >= freezeAfterSeconds) Freeze();
+    // Past its time a ragdoll is taken out only once its hips lie still, so
+    // that none is ever left hanging in the air; one still falling goes on
+    // until it lands or falls out of sight.
+    if (still_ >= stillSeconds || (age_ >= freezeAfterSeconds && HipsLying())) Freeze();
 }
 
-bool RagdollRest::AllPartsResting() const {
+bool RagdollRest::AllPartsStill() const {
+    const float lying2 = lyingSpeed * lyingSpeed;
+    bool resting = true, lying = lyingSpeed > 0;
     for (const auto& ref : bodies_) {
         const Rigidbody* body = ref.Get();
-        if (body && body->IsActiveAndEnabled() && !body->IsResting()) return false;
+        if (!body || !body->IsActiveAndEnabled()) continue;
+        if (resting && !body->IsResting()) resting = false;
+        if (lying) {
+            const Vec3 v = body->Velocity();
+            lying = glm::dot(v, v) < lying2;
+        }
+        if (!resting && !lying) return false;
     }
     return true;
+}
+
+bool RagdollRest::HipsLying() const {
+    if (lyingSpeed <= 0) return true;
+    const Rigidbody* hips = bodies_[kHips].Get();
+    if (!hips) return true;
+    const Vec3 v = hips->Velocity();
+    return glm::dot(v, v) < lyingSpeed * lyingSpeed;
+}
+
+bool RagdollRest::FallenOut() const {
+    if (fallOutDepth <= 0) return false;
+    const SceneObject* hips = bones_.bones[kHips].Get();
+    return hips && hips->transform.Position().y < startHeight_ - fallOutDepth;
 }
 
 void RagdollRest::MakeRoom() { GetScene()->GetSystem<RagdollBudget>().MakeRoom(layer, maxFalling); }

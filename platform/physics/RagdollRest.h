@@ -22,8 +22,15 @@ public:
     int layer = 0;                    // the collision layer of the ragdoll's parts
     float settleSeconds = 1.0f;       // never taken out sooner after the build
     float stillSeconds = 0.3f;        // every part below its sleeping speeds this long
-    float freezeAfterSeconds = 5.0f;  // taken out then even if a part still moves
+    float freezeAfterSeconds = 5.0f;  // taken out then if its hips lie still (lyingSpeed)
     int maxFalling = 0;               // ragdolls of the layer falling at once; 0: no bound
+    // Every part slower than this (m/s) counts as lying, however fast a limb
+    // turns: limbs held at their joint limits tremble in place and would
+    // keep the ragdoll from resting. 0: only sleeping speeds count.
+    float lyingSpeed = 0.0f;
+    // Hips sunk this far below where the ragdoll was built: it has fallen off
+    // the ground, out of sight, and is taken out and hidden. 0: never.
+    float fallOutDepth = 0.0f;
 
     void Fields(FieldVisitor& v) override {
         v("layer", layer);
@@ -31,6 +38,8 @@ public:
         v("stillSeconds", stillSeconds);
         v("freezeAfterSeconds", freezeAfterSeconds);
         v("maxFalling", maxFalling, FieldRange::NonNegative(10000));
+        v("lyingSpeed", lyingSpeed);
+        v("fallOutDepth", fallOutDepth);
     }
 
     // A ragdoll is about to be built on this character: makes room for it
@@ -49,11 +58,16 @@ public:
     void Freeze(bool handOn = false);
 
 private:
-    bool AllPartsResting() const;
+    // Whether every part rests (below its sleeping speeds) or lies (below
+    // lyingSpeed).
+    bool AllPartsStill() const;
+    bool HipsLying() const;
+    bool FallenOut() const;
 
     BoneReferences bones_;
     std::array<Ref<Rigidbody>, kHumanBoneCount> bodies_;
     std::array<Ref<Joint>, kHumanBoneCount> joints_;
+    float startHeight_ = 0;  // the hips' height when built
     float age_ = 0;
     float still_ = 0;
     bool frozen_ = false;

@@ -21,21 +21,55 @@ void ParticleEffect::OnStart() {
     if (playOnStart) Play();
 }
 
+ParticleEffect::~ParticleEffect() {
+    // Scenes free their objects before their systems.
+    if (!system_) return;
+    system_->Remove(*this);
+    system_->Detach(*this, ParticleSystem::TrackState::Gone);
+}
+
 void ParticleEffect::OnEnable() {
-    if (Scene* scene = GetScene()) scene->GetSystem<ParticleSystem>().Add(*this);
+    if (ParticleSystem* system = System()) system->Add(*this);
 }
 
 void ParticleEffect::OnDisable() {
-    if (Scene* scene = GetScene())
-        if (auto* system = scene->FindSystem<ParticleSystem>()) system->Remove(*this);
+    if (system_) system_->Remove(*this);
+}
+
+void ParticleEffect::OnDestroy() {
+    if (system_) system_->Detach(*this, ParticleSystem::TrackState::Gone);
+    park_.clear();
+}
+
+ParticleSystem* ParticleEffect::System() {
+    if (!system_)
+        if (Scene* scene = GetScene()) system_ = &scene->GetSystem<ParticleSystem>();
+    return system_;
+}
+
+size_t ParticleEffect::AliveCount() const {
+    return park_.size() + (track_ == ParticleSystem::kNoTrack ? 0 : system_->tracks_[track_].alive);
+}
+
+std::vector<Particle> ParticleEffect::Particles() const {
+    std::vector<Particle> out;
+    if (track_ != ParticleSystem::kNoTrack) {
+        const ParticleStore& store = system_->store_;
+        for (uint32_t i = 0; i < store.Size(); ++i)
+            if (store.owner[i] == track_) out.push_back(store.Get(i));
+    }
+    out.insert(out.end(), park_.begin(), park_.end());
+    return out;
 }
 
 const EffectAsset* ParticleEffect::Asset() {
     if (assetName_ != effect || (!asset_ && assetName_.empty())) {
         assetName_ = effect;
         asset_ = effect.empty() ? nullptr : EffectAsset::Get(effect);
-        pool_.clear();
-        alive_ = 0;
+        // Another effect file: what flies and plays was the other one's.
+        SetEmitting(false);
+        playing_ = false;
+        DropParticles();
     }
     return asset_;
 }
@@ -47,32 +81,36 @@ void ParticleEffect::PreloadAssets(const Scene& scene) {
     });
 }
 
+void ParticleEffect::SetEmitting(bool emitting) {
+    emitting_ = emitting;
+    if (system_) system_->SetEmitting(*this, emitting);
+}
+
+void ParticleEffect::DropParticles() {
+    park_.clear();
+    if (system_) system_->Detach(*this, ParticleSystem::TrackState::Gone);
+}
+
 void ParticleEffect::Play() {
     const EffectAsset* asset = Asset();
-    if (!asset) return;
-    if (pool_.size() != static_cast<size_t>(asset->maxParticles)) {
-        pool_.resize(asset->maxParticles);
-        alive_ = std::min(alive_, pool_.size());
-    }
+    if (!asset || !System()) return;
     if (!rng_) rng_ = NextSeed();
-    emitting_ = true;
     playing_ = true;
     emitTime_ = 0;
     emitCarry_ = 0;
     Emit(asset->burst);
-    if (Scene* scene = GetScene())
-        if (auto* system = scene->FindSystem<ParticleSystem>()) system->Wake(*this);
+    SetEmitting(true);
 }
 
 void ParticleEffect::Stop() {
-    emitting_ = false;
+    SetEmitting(false);
     playing_ = false;
 }
 
 void ParticleEffect::Clear() {
-    emitting_ = false;
+    SetEmitting(false);
     playing_ = false;
-    alive_ = 0;
+    DropParticles();
 }
 
 float ParticleEffect::Random01() {
@@ -84,9 +122,12 @@ float ParticleEffect::Random01() {
 }
 
 void ParticleEffect::Emit(int count) {
-    // Most steps of a steady rate emit nothing: skip placing the emitter.
-    if (count <= 0 || alive_ >= pool_.size()) return;
     const EffectAsset& a = *asset_;
+    const size_t room = static_cast<size_t>(std::max(0, a.maxParticles));
+    // An enabled effect's particles are all in the store.
+    size_t alive = !listed_ ? park_.size() : track_ == ParticleSystem::kNoTrack ? 0 : system_->tracks_[track_].alive;
+    // Most steps of a steady rate emit nothing: skip placing the emitter.
+    if (count <= 0 || alive >= room) return;
     const Transform& t = Owner().transform;
     Vec3 origin = t.Position();
     Quat rotation = t.Rotation();
@@ -96,8 +137,8 @@ void ParticleEffect::Emit(int count) {
                                        : glm::normalize(glm::cross(dir, Vec3(1, 0, 0)));
     Vec3 up = glm::cross(side, dir);
     auto range = [&](Vec2 r) { return r.x + (r.y - r.x) * Random01(); };
-    for (int i = 0; i < count && alive_ < pool_.size(); ++i) {
-        Particle& p = pool_[alive_++];
+    for (int i = 0; i < count && alive < room; ++i, ++alive) {
+        Particle p;
         Vec3 offset((Random01() - 0.5f) * a.area.x, (Random01() - 0.5f) * a.area.y, (Random01() - 0.5f) * a.area.z);
         p.position = origin + rotation * offset;
         float cone = glm::radians(a.spread) * std::sqrt(Random01());
@@ -111,44 +152,34 @@ void ParticleEffect::Emit(int count) {
         p.age = 0;
         p.lifetime = range(a.lifetime);
         p.color = a.colors[std::min(a.colors.size() - 1, static_cast<size_t>(Random01() * a.colors.size()))];
+        if (listed_) {
+            ParticleSystem::Track& track = system_->TrackOf(*this);
+            system_->store_.Append(track_, p);
+            ++track.alive;
+        } else {
+            park_.push_back(p);
+        }
     }
 }
 
-void ParticleEffect::Simulate(float dt) {
-    if (!asset_ || pool_.empty()) return;
+bool ParticleEffect::StepEmission(float dt) {
     const EffectAsset& a = *asset_;
-    if (emitting_) {
-        emitTime_ += dt;
-        if (a.rate > 0) {
-            emitCarry_ += a.rate * dt;
-            int n = static_cast<int>(emitCarry_);
-            emitCarry_ -= n;
-            Emit(n);
-        }
-        if (emitTime_ >= a.duration) {
-            if (a.loop) {
-                emitTime_ -= a.duration;
-                Emit(a.burst);
-            } else {
-                emitting_ = false;
-            }
-        }
+    emitTime_ += dt;
+    if (a.rate > 0) {
+        emitCarry_ += a.rate * dt;
+        int n = static_cast<int>(emitCarry_);
+        emitCarry_ -= n;
+        Emit(n);
     }
-    float keep = std::max(0.0f, 1 - a.drag * dt);
-    for (size_t i = 0; i < alive_;) {
-        Particle& p = pool_[i];
-        p.age += dt;
-        if (p.age >= p.lifetime) {
-            p = pool_[--alive_];  // swap-remove keeps the live ones packed
-            continue;
+    if (emitTime_ >= a.duration) {
+        if (!a.loop) {
+            emitting_ = false;
+            return false;
         }
-        p.velocity.y += a.gravity * dt;
-        p.velocity *= keep;
-        p.position += p.velocity * dt;
-        p.angle += p.spinSpeed * dt;
-        ++i;
+        emitTime_ -= a.duration;
+        Emit(a.burst);
     }
-    if (!emitting_ && alive_ == 0) playing_ = false;
+    return true;
 }
 
 }  // namespace platform

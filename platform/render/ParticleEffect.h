@@ -1,10 +1,10 @@
 #pragma once
 // A particle effect on a scene object, described by content/effects/NAME.json.
-// Particles live in world space in a fixed pool, sized at the first Play,
-// whose memory comes from the engine's block pool: an effect on a character
-// that dies and is removed gives its particles' room back for the next one.
-// They are stepped by ParticleSystem in the frame phase, so effects behave
-// the same with and without a display.
+// Particles live in world space, at most "maxParticles" of them. While the
+// effect is enabled they are in the scene's particle store, stepped by the
+// ParticleSystem in the frame phase, so effects behave the same with and
+// without a display; while it is disabled the effect keeps them itself, in
+// memory from the engine's block pool, until it is back.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,27 +12,28 @@
 #include "platform/core/BlockPool.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/render/ParticleStore.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace platform {
 
 struct EffectAsset;
 
-// What each step reads and writes comes first, so that stepping a particle
-// mostly touches one cache line; the rest is read only when drawing.
-struct Particle {
-    Vec3 position;
-    Vec3 velocity;
-    float age;
-    float lifetime;
-    float angle;      // degrees about axis
-    float spinSpeed;  // degrees per second
-    Vec3 axis;        // spin axis
-    float size;
-    Color color;
-};
-
 class ParticleEffect : public Component {
     THRONG_COMPONENT(ParticleEffect)
+private:
+    // What a step of emission reads, first and together: hundreds of
+    // effects emit in a frame, each far from the last in memory.
+    const EffectAsset* asset_ = nullptr;
+    ParticleSystem* system_ = nullptr;
+    uint32_t track_ = ParticleSystem::kNoTrack;  // its particles' track in the system's store
+    uint32_t rng_ = 0;
+    float emitTime_ = 0;
+    float emitCarry_ = 0;
+    bool listed_ = false;  // in the ParticleSystem's list of enabled effects
+    bool emitting_ = false;
+    bool playing_ = false;
+
 public:
     std::string effect;          // name under content/effects
     bool playOnStart = false;
@@ -42,9 +43,11 @@ public:
         v("playOnStart", playOnStart);
     }
 
+    ~ParticleEffect() override;
     void OnStart() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
     // Starts emitting (the burst at once, then the rate); a playing effect
     // restarts its emission. Particles already flying keep flying.
@@ -58,33 +61,29 @@ public:
     // particle has died.
     bool IsPlaying() const { return playing_; }
     bool IsEmitting() const { return emitting_; }
-    size_t AliveCount() const { return alive_; }
-    const Particle* Particles() const { return pool_.data(); }
+    size_t AliveCount() const;
+    // A copy of the live particles (for tools and tests: it looks through
+    // the scene's store).
+    std::vector<Particle> Particles() const;
     // The asset in use, or nullptr when it is missing or bad.
     const EffectAsset* Asset();
     // Reads the effect file of every effect in the scene, active or not, so
     // that no effect reads and parses its file the first time it plays.
     static void PreloadAssets(const Scene& scene);
 
-    // One simulation step of `dt` seconds; called by ParticleSystem.
-    void Simulate(float dt);
-
 private:
     friend class ParticleSystem;
-    bool listed_ = false;   // in the ParticleSystem's list of enabled effects
-    bool stepped_ = false;  // and in its list of effects to step
+    // Emission over a step of `dt` seconds, called by ParticleSystem while
+    // emitting; false once emission has ended.
+    bool StepEmission(float dt);
     void Emit(int count);
+    void SetEmitting(bool emitting);
+    void DropParticles();
     float Random01();
+    ParticleSystem* System();
 
-    const EffectAsset* asset_ = nullptr;
     std::string assetName_;
-    std::vector<Particle, PoolAllocator<Particle>> pool_;
-    size_t alive_ = 0;
-    bool emitting_ = false;
-    bool playing_ = false;
-    float emitTime_ = 0;
-    float emitCarry_ = 0;
-    uint32_t rng_ = 0;
+    std::vector<Particle, PoolAllocator<Particle>> park_;  // kept while disabled
 };
 
 }  // namespace platform

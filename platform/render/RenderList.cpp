@@ -125,6 +125,8 @@ struct Collector {
     BodyBatch* lastBodyBatch = nullptr;
     const MeshData* lastMesh = nullptr;
     MeshBatch* lastMeshBatch = nullptr;
+    const EffectAsset* lastParticleAsset = nullptr;
+    MeshBatch* lastParticleBatch = nullptr;
 #ifdef THRONG_RENDER_HAS_ANIM
     const ViewVolume* view = nullptr;  // this frame's, when there is a camera
 #endif
@@ -300,19 +302,19 @@ struct Collector {
         for (const SceneObject* child : object.transform.Children()) Visit(*child, &placed);
     }
 
-    void AddParticles(ParticleEffect& effect) {
-        const EffectAsset* asset = effect.Asset();
-        if (!asset || effect.AliveCount() == 0) return;
-        MeshBatch& batch = BatchFor(MeshLibrary::Get(asset->shape == "sphere" ? "sphere" : "box"));
-        const Particle* particles = effect.Particles();
-        for (size_t i = 0; i < effect.AliveCount(); ++i) {
-            const Particle& p = particles[i];
-            float t = p.age / p.lifetime;
-            float size = p.size * Lerp(1, asset->endSize, t);
-            Mat4 m = glm::translate(Mat4(1), p.position) * glm::rotate(Mat4(1), glm::radians(p.angle), p.axis) *
-                     glm::scale(Mat4(1), Vec3(size, size, size * asset->flatness));
-            batch.instances.push_back({m, p.color});
+    // One particle of the scene's store, of an effect described by `asset`.
+    void AddParticle(const EffectAsset& asset, const ParticleStore& p, uint32_t i) {
+        // Particles of one effect kind come in runs: look the batch up once a run.
+        if (&asset != lastParticleAsset) {
+            lastParticleBatch = &BatchFor(MeshLibrary::Get(asset.shape == "sphere" ? "sphere" : "box"));
+            lastParticleAsset = &asset;
         }
+        MeshBatch& batch = *lastParticleBatch;
+        float t = p.age[i] / p.lifetime[i];
+        float size = p.size[i] * Lerp(1, asset.endSize, t);
+        Mat4 m = glm::translate(Mat4(1), p.position[i]) * glm::rotate(Mat4(1), glm::radians(p.angle[i]), p.axis[i]) *
+                 glm::scale(Mat4(1), Vec3(size, size, size * asset.flatness));
+        batch.instances.push_back({m, p.color[i]});
     }
 };
 
@@ -385,7 +387,9 @@ void CollectRenderList(Scene& scene, Vec2 screenSize, RenderList& list) {
 #endif
     for (SceneObject* root : scene.Roots()) collector.Visit(*root, nullptr);
     if (auto* particles = scene.FindSystem<ParticleSystem>())
-        for (ParticleEffect* effect : particles->Effects()) collector.AddParticles(*effect);
+        particles->ForEachDrawn([&](const EffectAsset& asset, const ParticleStore& store, uint32_t i) {
+            collector.AddParticle(asset, store, i);
+        });
     if (Source()) Source()(scene, screenSize, list.overlay);
 }
 

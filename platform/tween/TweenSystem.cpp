@@ -88,7 +88,7 @@ TweenSystem::Record& TweenSystem::NewRecord(Object& target, TweenKind kind, floa
     r.target.Set(&target);
     r.tintable = nullptr;
     r.fadable = nullptr;
-    order_.push_back({slot, r.id});
+    order_.push_back({slot, r.id, target.OwnerObject()});
     ++activeCount_;
     return r;
 }
@@ -239,8 +239,14 @@ void TweenSystem::Free(Record& r) {
 
 template <class F>
 void TweenSystem::ForEachOf(SceneObject& object, F fn) {
-    for (Record& r : records_) {
-        if (r.id == 0) continue;
+    // Every live tween has its entry; a record is read only for the object's.
+    // Tweens started by fn wait for the next frame's walk, as in Frame.
+    const size_t n = order_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Entry e = order_[i];
+        if (e.owner != &object) continue;
+        Record& r = records_[e.slot];
+        if (r.id != e.id) continue;
         Object* target = r.target.GetObject();
         if (target && target->OwnerObject() == &object) fn(r);
     }

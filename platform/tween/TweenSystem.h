@@ -97,6 +97,7 @@ private:
     struct Entry {
         uint32_t slot;
         uint64_t id;
+        const SceneObject* owner;  // the target's object, for finding an object's tweens without visiting every record
     };
 
     Record& NewRecord(Object& target, TweenKind kind, float seconds);

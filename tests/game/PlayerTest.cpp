@@ -170,6 +170,41 @@ TEST_F(DefeatTest, WithAnEmptyCrowdTheLeaderDiesAndTheRunFailsLater) {
               1);
 }
 
+// A person whose animator it switched off itself (an idle one, one flying to
+// a weapon's seat) starts animating again once the leader is near, however
+// often that happens.
+class IdlePersonTest : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        Start();
+        Press("TapToPlay");
+        Run(0.1);
+    }
+    Vec3 AheadOfLeader(float z) { return Leader().Owner().transform.Position() + Vec3(0, 0, z); }
+};
+
+TEST_F(IdlePersonTest, AnimatesAgainNearTheLeaderAfterItSwitchedItsAnimatorOff) {
+    SceneObject* p = Levels().currentLevel->Find("Group1/Person0");
+    ASSERT_NE(p, nullptr);
+    auto* person = p->GetComponent<PersonDisplay>();
+    ASSERT_TRUE(person->_animator);
+    Animator& animator = *person->_animator;
+    p->transform.SetPosition(AheadOfLeader(5));
+    Run(1.0 / 60);
+    EXPECT_TRUE(animator.IsEnabled()) << "near the leader";
+
+    SceneObject* seat = S().CreateObject("Seat");
+    seat->transform.SetPosition(AheadOfLeader(100));
+    p->transform.SetPosition(seat->transform.Position());
+    StartRoutine(*person, person->GoWeapon(seat));
+    Run(1.0 / 60);
+    EXPECT_FALSE(animator.IsEnabled()) << "switched off while boarding, far from the leader";
+    seat->transform.SetPosition(AheadOfLeader(5));
+    Run(1.0 / 60);
+    EXPECT_TRUE(animator.IsEnabled()) << "near the leader again";
+}
+
 // The finish run, started as the platform starts it.
 class FinishTest : public GameFixture {
 protected:

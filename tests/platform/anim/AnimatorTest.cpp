@@ -437,6 +437,88 @@ INSTANTIATE_TEST_SUITE_P(Cases, AnimatorUnseen,
                                            UnseenCase{"AfterTheFade", 0.3, true, 0.5, "settle"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Out of view with nothing due, an animator's clock runs in the system and
+// the animator is left alone; whatever happens to it then (a speed change, a
+// trigger, its clip's end) must come out as for a twin in view, to the step.
+struct CoastCase {
+    const char* name;
+    const char* script;  // "run S", "speed V", "go", "view" (both step into view), "check"
+};
+
+class AnimatorCoast : public AnimatorTest, public ::testing::WithParamInterface<CoastCase> {};
+
+TEST_P(AnimatorCoast, KeepsStepWithATwinInView) {
+    // No events: they would need every step.
+    content.Write("animation/clips/stride.json", R"({"length": 0.8, "bones": {
+        "LeftUpperArm": [{"time": 0, "euler": [0, 0, 0]}, {"time": 0.4, "euler": [-50, 0, 0]}, {"time": 0.8, "euler": [0, 0, 0]}]},
+        "hipsOffset": [{"time": 0, "offset": [0, 0, 0]}, {"time": 0.4, "offset": [0, 0.1, 0]}, {"time": 0.8, "offset": [0, 0, 0]}]})");
+    content.Write("animation/clips/wave.json", R"({"length": 0.5, "bones": {
+        "RightUpperArm": [{"time": 0, "euler": [0, 0, 0]}, {"time": 0.5, "euler": [0, 0, 70]}]}})");
+    content.Write("animation/quiet.controller.json", R"({"triggers": ["Go"], "floats": {"Speed": 1},
+        "defaultState": "Run",
+        "states": [{"name": "Run", "clip": "stride", "speedParameter": "Speed"},
+                   {"name": "Wave", "clip": "wave", "loop": false}],
+        "transitions": [{"from": "Run", "to": "Wave", "trigger": "Go", "duration": 0.1},
+                        {"from": "Wave", "to": "Run", "afterEnd": true, "duration": 0.1}]})");
+    ViewVolume view;
+    view.planes.fill(Vec4(1, 0, 0, 0));  // everything with x >= 0 is in view
+    scene.GetSystem<AnimatorSystem>().SetDrawnView(view);
+    SceneObject* seen = Character("quiet");
+    SceneObject* unseen = Character("quiet");
+    unseen->transform.SetPosition({-100, 0, 0});
+    Animator& s = *seen->GetComponent<Animator>();
+    Animator& u = *unseen->GetComponent<Animator>();
+    auto bones = [](SceneObject* o) {
+        std::vector<float> values;
+        auto* rig = o->GetComponent<HumanoidRig>();
+        for (int b = 0; b < kHumanBoneCount; ++b) {
+            Quat q = rig->Bone(static_cast<HumanBone>(b))->transform.LocalRotation();
+            values.insert(values.end(), {q.w, q.x, q.y, q.z});
+        }
+        Vec3 hips = rig->Bone(HumanBone::Hips)->transform.LocalPosition();
+        values.insert(values.end(), {hips.x, hips.y, hips.z});
+        return values;
+    };
+
+    std::istringstream script(GetParam().script);
+    for (std::string word; script >> word;) {
+        if (word == "run") {
+            double seconds = 0;
+            script >> seconds;
+            for (int f = 0; f < static_cast<int>(std::lround(seconds * 60)); ++f) {
+                scene.Step(1.0 / 60);
+                ASSERT_EQ(u.CurrentState(), s.CurrentState()) << "at " << scene.Time();
+                ASSERT_EQ(u.StateTime(), s.StateTime()) << "at " << scene.Time();
+            }
+        } else if (word == "speed") {
+            float speed = 0;
+            script >> speed;
+            s.SetFloat("Speed", speed);
+            u.SetFloat("Speed", speed);
+        } else if (word == "go") {
+            s.SetTrigger("Go");
+            u.SetTrigger("Go");
+        } else if (word == "view") {
+            unseen->transform.SetPosition({0, 0, 5});
+            seen->transform.SetPosition({0, 0, 5});
+            scene.Step(1.0 / 60);
+            EXPECT_FALSE(u.PoseOwed());
+            EXPECT_EQ(bones(unseen), bones(seen));
+        } else if (word == "check") {
+            EXPECT_TRUE(u.PoseOwed());
+            u.SettlePose();
+            EXPECT_EQ(bones(unseen), bones(seen));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnimatorCoast,
+                         ::testing::Values(CoastCase{"Steady", "run 2 check run 0.5 view"},
+                                           CoastCase{"SpeedChangedUnseen", "run 0.6 speed 2.5 run 0.7 speed 0 run 0.2 view"},
+                                           CoastCase{"TriggerAndClipEndUnseen", "run 1 go run 0.3 check run 0.5 view"},
+                                           CoastCase{"IntoViewMidFade", "run 0.5 go run 0.05 view run 0.3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A behaviour class that does not act each frame is not called each frame;
 // one registered without saying so is called.
 TEST_F(AnimatorTest, BehavioursSayWhetherTheyActEachFrame) {

@@ -114,6 +114,21 @@ TEST_F(Fixture, RoutinesOnReservedRecordsRunAndStop) {
     EXPECT_EQ(scene.RoutineCount(), 0u);
 }
 
+// Routines that end leave the scene's list at the end of the frame, and the
+// ones after them move up: those still wake on time, whichever way they wait.
+TEST_F(Fixture, RoutinesWakeOnTimeAfterOnesBeforeThemEnded) {
+    StartRoutine(*runner, runner->Child("short"));  // ends first, ahead of the others in the list
+    const double startedAt = scene.Time();
+    StartRoutine(*runner, runner->WaitHalfSecond());
+    StartRoutine(*runner, runner->Forever());
+    scene.RunFor(0.2);
+    ASSERT_EQ(trace, (std::vector<std::string>{"short.begin", "short.end"}));
+    const int loops = runner->loops;
+    scene.RunFor(0.4);
+    EXPECT_EQ(runner->loops - loops, 20) << "one loop a fixed step";
+    EXPECT_NEAR(runner->resumedAt - startedAt, 0.5, 1e-9);
+}
+
 struct OwnerEndCase {
     const char* name;
     void (*end)(Scene&, SceneObject&, Runner&);

@@ -84,6 +84,7 @@ TEST_P(WalkableRegionTest, FindsNearestWalkablePoint) {
     region.AddBox({0, 0}, 0, {2, 5}, 0);             // x in [-2, 2], z in [-5, 5]
     region.AddBox({10, 0}, kPi / 4, {1, 3}, 0);      // turned 45 degrees
     region.AddBox({0, 4}, 0, {1, 1}, 3);             // a raised pad inside the first
+    region.AddBox({0, 30}, 0, {0.5f, 22}, 0);        // long and thin: z in [8, 52], its centre far off
     const NearestCase& c = GetParam();
     WalkableRegion::Point p = region.Nearest(c.point, 0);
     EXPECT_NEAR(p.xz.x, c.expected.x, 1e-4f);
@@ -103,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {10 + 3 * 0.70710678f, 3 * 0.70710678f}, 0, false},
         NearestCase{"turned_box_inside", {10.5f, 0.5f}, {10.5f, 0.5f}, 0, true},
         // Two overlapping pieces: the one nearer the asking height wins.
-        NearestCase{"overlap_takes_nearest_height", {0, 4}, {0, 4}, 0, true}),
+        NearestCase{"overlap_takes_nearest_height", {0, 4}, {0, 4}, 0, true},
+        // Nearer the long piece's end than the first box, though its centre is 23 away.
+        NearestCase{"long_piece_end_beats_a_nearer_centre", {0, 7}, {0, 8}, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WalkableRegionTest, OverlapPrefersHeightNearReference) {
@@ -447,6 +450,20 @@ TEST_F(NavFixture, AgentsOnOneSpotComeApart) {
     for (size_t i = 0; i < agents.size(); ++i)
         for (size_t j = i + 1; j < agents.size(); ++j)
             EXPECT_GE(GroundDistance(At(agents[i]), At(agents[j])), 0.99f);
+}
+
+// Pairs are pushed one after another, each from where the ones before left
+// it: pushing a off b moves a into c, and a is then pushed off c in the same
+// step (a test of a and c made before a moved would miss them).
+TEST_F(NavFixture, APushMovesAgentsIntoPairsMetLaterInTheStep) {
+    NavAgent* a = AddAgent({0, 0, 0});
+    NavAgent* b = AddAgent({-0.5f, 0, 0});
+    NavAgent* c = AddAgent({1.2f, 0, 0});
+    scene.Step();
+    // a and b halve their overlap of 0.5, then a and c their overlap of 0.05.
+    EXPECT_NEAR(At(a).x, 0.225f, 1e-5f);
+    EXPECT_NEAR(At(b).x, -0.75f, 1e-5f);
+    EXPECT_NEAR(At(c).x, 1.225f, 1e-5f);
 }
 
 // Agents without a radius stand on one spot together, but one with a

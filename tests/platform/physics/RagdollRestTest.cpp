@@ -26,12 +26,14 @@ struct Fallen {
     RagdollRest* rest = nullptr;
     BoneReferences bones;
 
-    explicit Fallen(float settle, float still, float freezeAfter) {
+    explicit Fallen(float settle, float still, float freezeAfter, bool withFloor = true) {
         Assets::SetRoot(std::string(THRONG_SOURCE_DIR) + "/content");
         scene.MakeCurrent();
-        SceneObject* floor = scene.CreateObject("Floor");
-        floor->transform.SetPosition(Vec3(0, -0.5f, 0));
-        floor->AddComponent<BoxCollider>()->size = Vec3(50, 1, 50);
+        if (withFloor) {
+            SceneObject* floor = scene.CreateObject("Floor");
+            floor->transform.SetPosition(Vec3(0, -0.5f, 0));
+            floor->AddComponent<BoxCollider>()->size = Vec3(50, 1, 50);
+        }
         character = scene.CreateObject("Character");
         character->AddComponent<HumanoidRig>()->rig = "rigs/person.json";
         rest = character->AddComponent<RagdollRest>();
@@ -121,5 +123,38 @@ INSTANTIATE_TEST_SUITE_P(
         // Neither: it comes out once it has lain still, before the freeze time.
         WhenCase{"still_before_freeze_time", 0.5f, 0.3f, 20.0f, 0.5, 8.0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A ragdoll whose limbs never drop below their sleeping speeds (here: none
+// at all) still comes out once every part lies slower than lyingSpeed; with
+// no lying speed it stays in until its freeze time.
+TEST(RagdollAtRest, LyingCountsAsStillWhateverTheLimbsTurn) {
+    for (float lying : {0.0f, 0.4f}) {
+        SCOPED_TRACE(lying);
+        Fallen f(0.5f, 0.3f, 20.0f);
+        f.rest->lyingSpeed = lying;
+        for (const auto& bone : f.bones.bones) bone.Get()->GetComponent<Rigidbody>()->SetSleepingSpeeds(0, 0);
+        f.RunTo(8);
+        EXPECT_EQ(f.rest->Frozen(), lying > 0);
+    }
+}
+
+// Past its freeze time a ragdoll still falling is not left hanging in the
+// air: it falls on, and once its hips have sunk fallOutDepth below where it
+// was built it is taken out and its character hidden.
+TEST(RagdollAtRest, OneFallingIntoTheVoidIsHiddenNotFrozenInTheAir) {
+    Fallen f(0.1f, 0.3f, 0.5f, /*withFloor=*/false);
+    f.rest->lyingSpeed = 0.4f;
+    f.rest->fallOutDepth = 4.0f;
+    const float start = f.bones.Bone(HumanBone::Hips)->transform.Position().y;
+    f.RunTo(0.7);  // past the freeze time, 2.4 m down
+    EXPECT_FALSE(f.rest->Frozen());
+    EXPECT_TRUE(f.character->ActiveSelf());
+    EXPECT_EQ(PhysicsSystem::Of(f.scene).BodyCount(), static_cast<size_t>(kHumanBoneCount));
+    f.RunTo(1.2);  // 7 m down
+    EXPECT_TRUE(f.rest->Frozen());
+    EXPECT_FALSE(f.character->ActiveSelf());
+    EXPECT_EQ(PhysicsSystem::Of(f.scene).BodyCount(), 0u);
+    EXPECT_LT(f.bones.Bone(HumanBone::Hips)->transform.Position().y, start - 4.0f);
+}
 
 }  // namespace

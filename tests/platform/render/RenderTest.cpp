@@ -183,6 +183,62 @@ TEST_F(ParticleTest, InactiveEffectIsNotStepped) {
     EXPECT_EQ(effect->AliveCount(), 0u);
 }
 
+// Every effect's particles share one store, removed by swapping the last in:
+// one effect dying out, destroyed or disabled must leave the others' as
+// they were, and a disabled effect's own must wait for it unchanged.
+TEST_F(ParticleTest, EffectsSharingTheStoreKeepTheirOwnParticles) {
+    Write("effects/flash.json", R"({"maxParticles": 20, "burst": 20, "duration": 0.05,
+        "lifetime": [0.05, 0.15], "speed": [2, 4], "gravity": -10, "drag": 1})");
+    Write("effects/still.json", R"({"maxParticles": 10, "burst": 10, "duration": 0.05,
+        "lifetime": [5, 5], "speed": [0, 0]})");
+    Write("effects/drift.json", R"({"maxParticles": 10, "burst": 10, "duration": 0.05,
+        "lifetime": [5, 5], "speed": [1, 1]})");
+    Scene scene;
+    SceneObject* flashing = scene.CreateObject("Flash");
+    SceneObject* resting = scene.CreateObject("Still");
+    resting->transform.SetPosition({3, 1, 0});
+    SceneObject* drifting = scene.CreateObject("Drift");
+    auto* flash = AddEffect(*flashing, "flash");
+    auto* still = AddEffect(*resting, "still");
+    auto* drift = AddEffect(*drifting, "drift");
+    auto& system = scene.GetSystem<ParticleSystem>();
+    auto drawn = [&] {
+        size_t n = 0;
+        system.ForEachDrawn([&](const EffectAsset&, const ParticleStore&, uint32_t) { ++n; });
+        return n;
+    };
+    auto stillInPlace = [&](float age) {
+        const std::vector<Particle> particles = still->Particles();
+        ASSERT_EQ(particles.size(), 10u);
+        for (const Particle& p : particles) {
+            EXPECT_EQ(p.position, Vec3(3, 1, 0));
+            EXPECT_EQ(p.velocity, Vec3(0, 0, 0));
+            EXPECT_NEAR(p.age, age, 1e-4);
+        }
+    };
+    flash->Play();
+    still->Play();
+    drift->Play();
+    EXPECT_EQ(drawn(), 40u);
+    scene.RunFor(0.2);  // the flash dies out among the others
+    EXPECT_EQ(flash->AliveCount(), 0u);
+    EXPECT_FALSE(flash->IsPlaying());
+    stillInPlace(0.2f);
+    EXPECT_EQ(drift->AliveCount(), 10u);
+
+    scene.DestroyImmediate(*drifting);  // its particles go with it
+    resting->SetActive(false);          // these wait, not stepped nor drawn
+    flash->Play();
+    scene.RunFor(0.05);
+    EXPECT_EQ(drawn(), flash->AliveCount());
+    EXPECT_EQ(still->AliveCount(), 10u);
+    resting->SetActive(true);
+    stillInPlace(0.2f);
+    scene.RunFor(0.2);
+    stillInPlace(0.4f);
+    EXPECT_EQ(drawn(), 10u);
+}
+
 // Effects are stepped only while they have work; one that ended, or was
 // stopped with particles in flight, or came back enabled, must still move.
 TEST_F(ParticleTest, EffectsThatEndedOrStoppedStillStepWhatTheyHave) {
