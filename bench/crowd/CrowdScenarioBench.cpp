@@ -22,7 +22,7 @@
 // per physics frame (min and median), the heap allocations per frame, the
 // contacts per frame, the followers' mean neighbour counts within 0.35
 // and 0.64 units, so that the density of two crowds can be compared too, and
-// the broad phase's work: bounds updates, leaf moves and refits, and candidate pairs.
+// the broad phase's work: bounds updates, leaf moves and candidate pairs.
 //
 //   crowd_scenario_bench                                  500/300/400, both variants, and 1000/300/400
 //   crowd_scenario_bench --followers=N --enemies=M --bullets=B [--contact]
@@ -301,8 +301,7 @@ void BM_CrowdScenario(benchmark::State& state) {
     for (int f = 0; f < kWarmUpFrames; ++f) scenario.Frame();
     const long long touchesBefore = scenario.touches_, hitsBefore = scenario.hits_;
     PhysicsSystem& physics = PhysicsSystem::Of(scenario.GetScene());
-    const long updatesBefore = physics.BoundsUpdateCount(), movesBefore = physics.LeafMoveCount(),
-               refitsBefore = physics.LeafRefitCount();
+    const long updatesBefore = physics.BoundsUpdateCount(), movesBefore = physics.LeafMoveCount();
     const float centreBefore = scenario.FollowersCentre();
     std::vector<double> frameMs;
     frameMs.reserve(kMeasuredFrames);
@@ -324,7 +323,6 @@ void BM_CrowdScenario(benchmark::State& state) {
     const double hits = static_cast<double>(scenario.hits_ - hitsBefore) / frames;
     const double updates = static_cast<double>(physics.BoundsUpdateCount() - updatesBefore) / frames;
     const double moves = static_cast<double>(physics.LeafMoveCount() - movesBefore) / frames;
-    const double refits = static_cast<double>(physics.LeafRefitCount() - refitsBefore) / frames;
     state.counters["allocs_per_frame"] = static_cast<double>(made.Total()) / frames;
     state.counters["min_ms"] = *std::min_element(frameMs.begin(), frameMs.end());
     state.counters["median_ms"] = Median(frameMs);
@@ -341,10 +339,10 @@ void BM_CrowdScenario(benchmark::State& state) {
     char line[512];
     std::snprintf(line, sizeof line,
                   "%d followers, %d enemies, %zu bullets in flight; %.2f touches and %.2f hits per frame; followers "
-                  "running at %.1f units/s, %.1f units behind the leader, %.2f neighbours within 0.35 and %.2f within 0.64; %.0f bounds updates per frame, %.0f of them moving a leaf and %.0f growing one in place; "
+                  "running at %.1f units/s, %.1f units behind the leader, %.2f neighbours within 0.35 and %.2f within 0.64; %.0f bounds updates per frame, %.0f of them moving a leaf; "
                   "%zu candidate pairs at the end; %.3f ms per physics frame median, %.3f min; %lld allocations in %.0f frames",
                   setup.followers, setup.enemies, scenario.BulletsInFlight(), touches, hits, speed, static_cast<double>(behind),
-                  scenario.MeanNeighbours(0.35f), scenario.MeanNeighbours(0.64f), updates, moves, refits,
+                  scenario.MeanNeighbours(0.35f), scenario.MeanNeighbours(0.64f), updates, moves,
                   physics.CandidatePairCount(), Median(frameMs),
                   *std::min_element(frameMs.begin(), frameMs.end()), made.Total(), frames);
     bench::Census(std::to_string(setup.followers) + "/" + std::to_string(setup.enemies) + "/" +

@@ -34,14 +34,6 @@ constexpr btScalar kLeadSteps = 4;
 constexpr btScalar kMostLead = 2;
 constexpr btScalar kFarthestStep = 3;
 
-// A leaf that outgrows its volume is given the new one where it is when one
-// of its nearest this many ancestors still holds it: the nodes below that
-// ancestor grow to take it in, all inside the ancestor, which stays as it
-// was, so the tree keeps its shape and no node grows without bound. Taking
-// the leaf out and putting it back from the top costs a walk of the tree's
-// height, down and up again, each node a load that waits for the last.
-constexpr int kRefitLevels = 2;
-
 // The pairs' volumes lie all over memory: looking at each pair's bounds,
 // those of the pair this many places on are fetched meanwhile.
 constexpr int kAheadPair = 8;
@@ -89,22 +81,6 @@ struct PairFinder final : btDbvt::ICollide {
     }
     btOverlappingPairCache& pairs;
 };
-
-// Gives the leaf `volume` in place if an ancestor near it holds that; says
-// whether it did.
-bool RefitInPlace(btDbvtNode* leaf, const btDbvtVolume& volume) {
-    btDbvtNode* holder = leaf->parent;
-    for (int up = 0; holder && up < kRefitLevels; ++up, holder = holder->parent) {
-        if (!holder->volume.Contain(volume)) continue;
-        leaf->volume = volume;
-        for (btDbvtNode* n = leaf->parent; n != holder; n = n->parent) {
-            const btDbvtVolume was = n->volume;
-            Merge(was, volume, n->volume);
-        }
-        return true;
-    }
-    return false;
-}
 
 bool Empty(const btDbvtBroadphase& bin) { return !bin.m_sets[0].m_root && !bin.m_sets[1].m_root; }
 
@@ -215,12 +191,8 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
     } else if (!p->leafVolume.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax))) {
         btDbvtVolume leaf = Lead(*p, aabbMin, aabbMax);
         p->leafVolume = leaf;
-        if (RefitInPlace(p->leaf, leaf)) {
-            ++leafRefits_;
-        } else {
-            bin.m_sets[Bin::DYNAMIC_SET].update(p->leaf, leaf);
-            ++leafMoves_;
-        }
+        bin.m_sets[Bin::DYNAMIC_SET].update(p->leaf, leaf);
+        ++leafMoves_;
     }
     Unlist(p, bin.m_stageRoots[p->stage]);
     p->m_aabbMin = aabbMin;

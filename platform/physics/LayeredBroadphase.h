@@ -56,8 +56,6 @@ public:
     // into its tree, since the world began.
     long BoundsUpdates() const { return boundsUpdates_; }
     long LeafMoves() const { return leafMoves_; }
-    // Leaves given new bounds where they were in their tree.
-    long LeafRefits() const { return leafRefits_; }
 
     // The size of a volume, for fetching one ahead of its use.
     static constexpr size_t kProxyBytes = sizeof(btDbvtProxy) + sizeof(void*) + sizeof(btDbvtVolume);
@@ -97,7 +95,6 @@ private:
     std::vector<Proxy*> entering_;  // made, not yet in their trees
     long boundsUpdates_ = 0;
     long leafMoves_ = 0;
-    long leafRefits_ = 0;
 };
 
 }  // namespace platform

@@ -307,8 +307,6 @@ long PhysicsSystem::BoundsUpdateCount() const { return library_->broadphase.Boun
 
 long PhysicsSystem::LeafMoveCount() const { return library_->broadphase.LeafMoves(); }
 
-long PhysicsSystem::LeafRefitCount() const { return library_->broadphase.LeafRefits(); }
-
 size_t PhysicsSystem::AwakeBodyCount() const {
     size_t awake = 0;
     for (const Rigidbody* b : bodies_)

@@ -43,11 +43,9 @@ public:
     // Pairs whose bounds overlap, which the library tests in detail.
     size_t CandidatePairCount() const;
     // Since the world began: bounds of moving volumes brought up to date, and
-    // of those the ones that moved a leaf of the bounds tree, and those that
-    // gave a leaf new bounds where it was.
+    // of those the ones that moved a leaf of the bounds tree.
     long BoundsUpdateCount() const;
     long LeafMoveCount() const;
-    long LeafRefitCount() const;
     // Rigid bodies registered (enabled on active objects).
     size_t BodyCount() const { return bodies_.size(); }
     // Dynamic bodies the library still moves (not yet resting).
