@@ -23,6 +23,17 @@ void CollectSubtree(SceneObject& object, std::vector<SceneObject*>& out) {
 
 Scene::Scene(Kind kind, SceneSettings settings) : kind_(kind), settings_(settings) {
     if (kind_ == Kind::Live && !currentScene) currentScene = this;
+    // The lists that destruction and removal fill inside frames start with
+    // room for a few characters' worth, so that the first frames that use
+    // them take nothing from the heap.
+    if (kind_ == Kind::Live) {
+        constexpr size_t kRoom = 256;
+        freeing_.reserve(kRoom);
+        destroyQueue_.reserve(kRoom);
+        destroyBatch_.reserve(kRoom);
+        removeQueue_.reserve(kRoom);
+        removeBatch_.reserve(kRoom);
+    }
 }
 
 Scene::~Scene() {

@@ -74,6 +74,10 @@ void SceneObject::FreeComponent(Component& component) {
     auto it = std::find_if(components_.begin(), components_.end(),
                            [&](const std::unique_ptr<Component>& c) { return c.get() == &component; });
     components_.erase(it);
+    // A list left at half its room or less gives the room back: a bone keeps
+    // its few own components for the level, and the next bone to take a
+    // ragdoll's three then grows into the block this one gave up.
+    if (components_.size() * 2 <= components_.capacity()) components_.shrink_to_fit();
 }
 
 void SceneObject::SetActive(bool active) {
