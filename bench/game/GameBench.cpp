@@ -2,7 +2,8 @@
 // physics, animation; no rendering) on the last level, with a crowd of N
 // following the leader, M enemies chasing it and B bullets in flight.
 //
-//   game_bench                                           the curve: crowds of 100, 250, 500 and 1,000
+//   game_bench                                           the curve: crowds of 100, 250, 500 and 1,000,
+//                                                        then 500 with 300 enemies and no bullets
 //   game_bench --crowd=500 --enemies=300 --bullets=400   one load
 //
 // The level waits on its start screen until its enemy and bullet pools are
@@ -504,6 +505,7 @@ int main(int argc, char** argv) {
         cases->Args({load.crowd, load.enemies, load.bullets});
     } else {
         for (int crowd : {100, 250, 500, 1000}) cases->Args({crowd, 0, 0});
+        cases->Args({500, 300, 0});  // enemies reach the crowd: no bullets to stop them
         for (int crowd : {100, 250, 500, 1000}) cases->Args({crowd, 300, 400});
     }
     return bench::Main(argc, argv);
