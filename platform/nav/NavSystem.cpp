@@ -111,6 +111,7 @@ void NavSystem::AddAgent(NavAgent& agent) {
     if (agent.systemIndex_ != kNotListed) return;
     agent.systemIndex_ = agents_.size();
     agents_.push_back(&agent);
+    transforms_.push_back(&agent.Owner().transform);
 }
 
 void NavSystem::RemoveAgent(NavAgent& agent) {
@@ -118,8 +119,10 @@ void NavSystem::RemoveAgent(NavAgent& agent) {
     if (i >= agents_.size() || agents_[i] != &agent) return;
     NavAgent* last = agents_.back();
     agents_[i] = last;
+    transforms_[i] = transforms_.back();
     last->systemIndex_ = i;
     agents_.pop_back();
+    transforms_.pop_back();
     agent.systemIndex_ = kNotListed;
 }
 
@@ -161,16 +164,16 @@ void NavSystem::Step(float dt) {
 }
 
 // Agents and their objects lie scattered in memory, and a step walks them in
-// order: the agent eight places on and the object four on are asked for
-// ahead, so their loads overlap the work on this one.
+// order: the agent and its transform eight places on are asked for ahead, so
+// their loads overlap the work on this one. The transform's address is kept
+// beside the agent's, so asking for it waits on no load of the agent.
 void NavSystem::FetchAhead(size_t i) const {
-    constexpr size_t kAgentsAhead = 8, kObjectsAhead = 4;
-    if (i + kAgentsAhead < agents_.size()) __builtin_prefetch(agents_[i + kAgentsAhead]);
-    if (i + kObjectsAhead < agents_.size()) {
-        const char* transform = reinterpret_cast<const char*>(&agents_[i + kObjectsAhead]->Owner().transform);
-        __builtin_prefetch(transform);
-        __builtin_prefetch(transform + sizeof(Transform) - 1);
-    }
+    constexpr size_t kAhead = 8;
+    if (i + kAhead >= agents_.size()) return;
+    __builtin_prefetch(agents_[i + kAhead]);
+    const char* transform = reinterpret_cast<const char*>(transforms_[i + kAhead]);
+    __builtin_prefetch(transform);
+    __builtin_prefetch(transform + sizeof(Transform) - 1);
 }
 
 void NavSystem::ReadAgents() {
@@ -184,7 +187,7 @@ void NavSystem::ReadAgents() {
     for (size_t i = 0; i < n; ++i) {
         FetchAhead(i);
         NavAgent& a = *agents_[i];
-        Vec3 p = a.Owner().transform.Position();
+        Vec3 p = transforms_[i]->Position();
         positions_[i] = Ground(p);
         heights_[i] = p.y;
         reach_[i] = std::max(a.radius, 0.0f);
@@ -344,56 +347,52 @@ unsigned LaneBits(MaskLanes mask) {
 
 }  // namespace
 
-// Each pair once, from its lower number, in the order the grid lists the
-// lower one's neighbours; each push starts from where the pushes before it
-// left the two.
+// Each pair once, from its earlier place in the grid's list, in the list's
+// order (cell by cell); each push starts from where the pushes before it left
+// the two.
 void NavSystem::Separate() {
     BuildGrids();
     SortBodies();
-    const uint32_t n = static_cast<uint32_t>(agents_.size());
-    for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t n = static_cast<uint32_t>(movers_.size());
+    for (uint32_t k = 0; k < n; ++k) {
         // Without a radius it is pushed only by neighbours that have one.
-        if (reach_[i] > 0 || allSized_) SeparateFrom(i);
-        else SeparateUnsizedFrom(i);
+        if (bodyReach_[k] > 0 || allSized_) SeparateFrom(k);
+        else SeparateUnsizedFrom(k);
     }
     WriteBackBodies();
 }
 
-void NavSystem::SeparateFrom(uint32_t i) {
-    const uint32_t k = placeOf_[i];
-    grid_.ForEachPlaceRunNear(Vec2(bodyX_[k], bodyZ_[k]), [&](uint32_t lo, uint32_t hi) {
+void NavSystem::SeparateFrom(uint32_t k) {
+    grid_.ForEachPlaceRunAfter(Vec2(bodyX_[k], bodyZ_[k]), k, [&](uint32_t lo, uint32_t hi) {
         for (uint32_t t = FirstToPush(k, lo, hi); t < hi; t = FirstToPush(k, t + 1, hi)) PushApart(k, t);
     });
 }
 
 // The first place in [from, to) of a neighbour that the body at place `k`
-// overlaps and that has a higher number; `to` if there is none. Four places
-// are tested at once, with the very arithmetic of testing one pair alone.
+// overlaps; `to` if there is none. Four places are tested at once, with the
+// very arithmetic of testing one pair alone.
 uint32_t NavSystem::FirstToPush(uint32_t k, uint32_t from, uint32_t to) const {
     const float x = bodyX_[k], z = bodyZ_[k], reach = bodyReach_[k];
-    const uint32_t agent = bodyAgent_[k];
     const FloatLanes xs = {x, x, x, x}, zs = {z, z, z, z}, reaches = {reach, reach, reach, reach};
-    const IndexLanes agents = {agent, agent, agent, agent}, ends = {to, to, to, to}, offsets = {0, 1, 2, 3};
+    const IndexLanes ends = {to, to, to, to}, offsets = {0, 1, 2, 3};
     for (uint32_t e = from; e < to; e += kLanes) {
         const FloatLanes gapX = xs - LoadLanes<FloatLanes>(&bodyX_[e]);
         const FloatLanes gapZ = zs - LoadLanes<FloatLanes>(&bodyZ_[e]);
         const FloatLanes distance2 = gapX * gapX + gapZ * gapZ;
         const FloatLanes minDistance = reaches + LoadLanes<FloatLanes>(&bodyReach_[e]);
         const IndexLanes places = offsets + e;
-        const MaskLanes push = (distance2 < minDistance * minDistance) & (LoadLanes<IndexLanes>(&bodyAgent_[e]) > agents) &
-                               (places < ends);
+        const MaskLanes push = (distance2 < minDistance * minDistance) & (places < ends);
         if (const unsigned lanes = LaneBits(push)) return e + static_cast<uint32_t>(std::countr_zero(lanes));
     }
     return to;
 }
 
 // The same one pair at a time, through the list of the agents with a radius.
-void NavSystem::SeparateUnsizedFrom(uint32_t i) {
-    const uint32_t k = placeOf_[i];
+void NavSystem::SeparateUnsizedFrom(uint32_t k) {
     sizedGrid_.ForEachPlaceRunNear(Vec2(bodyX_[k], bodyZ_[k]), [&](uint32_t lo, uint32_t hi) {
         for (uint32_t entry = lo; entry < hi; ++entry) {
             const uint32_t t = sizedPlaces_[entry];
-            if (bodyAgent_[t] <= i) continue;
+            if (t <= k) continue;
             float minDistance = bodyReach_[k] + bodyReach_[t];
             float gapX = bodyX_[k] - bodyX_[t], gapZ = bodyZ_[k] - bodyZ_[t];
             if (gapX * gapX + gapZ * gapZ < minDistance * minDistance) PushApart(k, t);
@@ -428,9 +427,8 @@ void NavSystem::SortBodies() {
     // The places past the last are read but never pushed (their lanes are
     // cut off by place): whatever they hold will do.
     for (auto* list : {&bodyX_, &bodyZ_, &bodyReach_}) list->resize(n + kLanes - 1);
-    bodyAgent_.resize(n + kLanes - 1);
+    bodyAgent_.resize(n);
     movers_.resize(n);
-    placeOf_.resize(n);
     for (uint32_t k = 0; k < n; ++k) {
         const uint32_t i = grid_.ItemAt(k);
         bodyX_[k] = positions_[i].x;
@@ -438,7 +436,6 @@ void NavSystem::SortBodies() {
         bodyReach_[k] = reach_[i];
         bodyAgent_[k] = i;
         movers_[k] = {velocities_[i], priorities_[i], resting_[i]};
-        placeOf_[i] = k;
     }
     if (allSized_) return;
     // The part lists the kept agents in the whole's order.
@@ -470,7 +467,10 @@ void NavSystem::WriteAgents(float dt) {
         }
         a.velocity_ = Vec3(velocity.x, 0, velocity.y);
         a.atEdge_ = !p.inside && !region_.Empty();
-        Transform& t = a.Owner().transform;
+        Transform& t = *transforms_[i];
+        // The world rotation as read in ReadAgents, still cached: moving the
+        // object leaves it as it is but would have it worked out again.
+        const Quat rotation = t.Rotation();
         t.SetPosition(Vec3(p.xz.x, p.height, p.xz.y));
 
         Vec2 heading = velocity;
@@ -482,7 +482,7 @@ void NavSystem::WriteAgents(float dt) {
             a.maxTurnSin_ = std::sin(maxTurn);
         }
         Quat turned;
-        if (TurnTowards(t.Rotation(), heading, maxTurn, a.maxTurnCos_, a.maxTurnSin_, turned)) t.SetRotation(turned);
+        if (TurnTowards(rotation, heading, maxTurn, a.maxTurnCos_, a.maxTurnSin_, turned)) t.SetRotation(turned);
     }
 }
 

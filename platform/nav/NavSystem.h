@@ -22,6 +22,7 @@
 namespace platform {
 
 class NavAgent;
+class Transform;
 class NavSurface;
 class Scene;
 
@@ -61,8 +62,8 @@ private:
     void Seek(float dt);
     void Separate();
     void SortBodies();
-    void SeparateFrom(uint32_t i);
-    void SeparateUnsizedFrom(uint32_t i);
+    void SeparateFrom(uint32_t k);
+    void SeparateUnsizedFrom(uint32_t k);
     uint32_t FirstToPush(uint32_t k, uint32_t from, uint32_t to) const;
     void PushApart(uint32_t k, uint32_t t);
     void WriteBackBodies();
@@ -72,6 +73,7 @@ private:
     bool SameGoal(uint32_t i, uint32_t j) const;
 
     std::vector<NavAgent*> agents_;
+    std::vector<Transform*> transforms_;  // each agent's object's, in the same order
     std::vector<NavSurface*> surfaces_;
     WalkableRegion region_;
     NeighbourGrid grid_;
@@ -100,12 +102,11 @@ private:
     // Separation reads the agents laid out cell by cell, in the order of
     // grid_'s list: an agent's neighbours are a few runs of flat arrays,
     // tested four at a time, rather than numbers to look up one by one.
-    // Each array has a few places to spare past the last, so that four can
-    // be read from any place.
+    // Each float array has a few places to spare past the last, so that four
+    // can be read from any place.
     std::vector<float> bodyX_, bodyZ_, bodyReach_;  // by place in grid_'s list
-    std::vector<uint32_t> bodyAgent_;
-    std::vector<SeparationMover> movers_;           // the same places
-    std::vector<uint32_t> placeOf_;        // per agent, its place there
+    std::vector<uint32_t> bodyAgent_;               // the same places, no spares
+    std::vector<SeparationMover> movers_;
     std::vector<uint32_t> sizedPlaces_;    // per entry of sizedGrid_'s list, its place in grid_'s
     bool allSized_ = true;          // then sizedGrid_ would be grid_ again, and is not built
     float cellSize_ = 1;

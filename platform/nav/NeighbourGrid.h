@@ -83,6 +83,18 @@ public:
         }
     }
 
+    // The same runs cut to the places after `place`. A caller that meets
+    // each pair from its earlier place meets them in the list's order, once:
+    // in a dense block that is this cell's later points, the next cell on and
+    // the row after.
+    template <class Fn>
+    void ForEachPlaceRunAfter(Vec2 p, uint32_t place, Fn&& fn) const {
+        ForEachPlaceRunNear(p, [&](uint32_t lo, uint32_t hi) {
+            lo = std::max(lo, place + 1);
+            if (lo < hi) fn(lo, hi);
+        });
+    }
+
     // The point listed at `place`, and how many are listed.
     uint32_t ItemAt(uint32_t place) const { return items_[place]; }
     uint32_t ItemCount() const { return static_cast<uint32_t>(items_.size()); }

@@ -223,6 +223,47 @@ TEST(NeighbourGridTest, VisitsCellsRowByRowEachByNumber) {
     }
 }
 
+// Separation meets each pair from its earlier place in the list: every two
+// points within a cell of each other are met exactly once, in a dense block
+// and in hashed buckets (where cells share a bucket and places are by bucket).
+TEST(NeighbourGridTest, RunsAfterAPlaceMeetEachNearPairOnce) {
+    struct Case {
+        const char* name;
+        Vec2 spread;
+        bool farOff;  // one point far away: the grid hashes
+    };
+    const Case cases[] = {{"packed road", {6, 20}, false}, {"hashed", {6, 20}, true}, {"hashed, sparse", {40, 200}, true}};
+    const float cell = 0.5f;
+    std::mt19937 rng(17);
+    for (const Case& c : cases) {
+        std::uniform_real_distribution<float> x(-c.spread.x / 2, c.spread.x / 2), z(-c.spread.y / 2, c.spread.y / 2);
+        std::vector<Vec2> points(400);
+        for (auto& p : points) p = Vec2(x(rng), z(rng));
+        for (size_t i = 1; i < 20; ++i) points[i] = points[0];  // a heap on one spot
+        if (c.farOff) points.back() = Vec2(1e6f, -1e6f);
+        NeighbourGrid grid;
+        grid.Build(points, cell);
+        const uint32_t n = static_cast<uint32_t>(points.size());
+        std::vector<int> met(n * n, 0);
+        for (uint32_t k = 0; k < grid.ItemCount(); ++k) {
+            const uint32_t i = grid.ItemAt(k);
+            grid.ForEachPlaceRunAfter(points[i], k, [&](uint32_t lo, uint32_t hi) {
+                for (uint32_t t = lo; t < hi; ++t) {
+                    ASSERT_GT(t, k) << c.name;
+                    const uint32_t j = grid.ItemAt(t);
+                    ++met[std::min(i, j) * n + std::max(i, j)];
+                }
+            });
+        }
+        for (uint32_t i = 0; i < n; ++i)
+            for (uint32_t j = i + 1; j < n; ++j) {
+                const int times = met[i * n + j];
+                ASSERT_LE(times, 1) << c.name << ": pair " << i << ", " << j << " met twice";
+                if (glm::length(points[i] - points[j]) < cell) ASSERT_EQ(times, 1) << c.name << ": pair " << i << ", " << j;
+            }
+    }
+}
+
 // A crowd member thrown to the edge of what a float holds (or to NaN) must
 // not overflow the cell index; each is still found from its own place.
 TEST(NeighbourGridTest, FarOffPointsShareTheEdgeCellsWithoutOverflow) {
