@@ -14,7 +14,7 @@ bool Component::IsActiveAndEnabled() const {
 }
 
 void Component::SetEnabled(bool enabled) {
-    if (enabled_ == enabled) return;
+    if (enabled_ == enabled || (enabled && removePending_)) return;
     enabled_ = enabled;
     if (owner_) owner_->SyncComponents();
 }

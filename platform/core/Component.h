@@ -55,11 +55,15 @@ public:
     Scene* GetScene() const;
 
     bool IsEnabled() const { return enabled_; }
+    // A component being removed stays disabled.
     void SetEnabled(bool enabled);
     // Enabled, on an object active in the hierarchy, inside a scene.
     bool IsActiveAndEnabled() const;
     bool IsCreated() const { return created_; }
     bool IsStarted() const { return started_; }
+    // Removed from its object (SceneObject::RemoveComponent) and freed at the
+    // end of the frame; lookups on the object no longer find it.
+    bool IsRemovePending() const { return removePending_; }
 
 private:
     friend class SceneObject;
@@ -71,6 +75,7 @@ private:
     bool started_ = false;
     bool startPending_ = false;
     bool enableSent_ = false;  // OnEnable delivered and OnDisable not yet
+    bool removePending_ = false;
     int routineCount_ = 0;
     unsigned stepHooks_ = 0;  // StepHooks(), read once when registered
     // Slot in each of the scene's hook lists (frame, fixed step, late frame);

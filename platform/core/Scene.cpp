@@ -23,6 +23,17 @@ void CollectSubtree(SceneObject& object, std::vector<SceneObject*>& out) {
 
 Scene::Scene(Kind kind, SceneSettings settings) : kind_(kind), settings_(settings) {
     if (kind_ == Kind::Live && !currentScene) currentScene = this;
+    // The lists that destruction and removal fill inside frames start with
+    // room for a few characters' worth, so that the first frames that use
+    // them take nothing from the heap.
+    if (kind_ == Kind::Live) {
+        constexpr size_t kRoom = 256;
+        freeing_.reserve(kRoom);
+        destroyQueue_.reserve(kRoom);
+        destroyBatch_.reserve(kRoom);
+        removeQueue_.reserve(kRoom);
+        removeBatch_.reserve(kRoom);
+    }
 }
 
 Scene::~Scene() {
@@ -100,6 +111,10 @@ SceneObject* Scene::CloneSubtree(const SceneObject& source, std::unordered_map<O
     copy->transform.localRotation_ = source.transform.localRotation_;
     copy->transform.localScale_ = source.transform.localScale_;
     for (auto& c : source.Components()) {
+        if (c->removePending_) {
+            map[c.get()] = nullptr;  // references to it in the tree copy empty
+            continue;
+        }
         std::unique_ptr<Component> fresh = c->NewOfSameType();
         CopyFields(*c, *fresh);
         fresh->enabled_ = c->enabled_;
@@ -124,6 +139,16 @@ void Scene::Destroy(SceneObject& object, double seconds) {
 }
 
 void Scene::DestroyImmediate(SceneObject& object) { FreeObject(object); }
+
+void Scene::QueueRemoval(Component& component) { removeQueue_.push_back(RefBase(&component)); }
+
+// A removal whose object was freed meanwhile reads empty and is passed over.
+void Scene::FreeRemovedComponents() {
+    removeBatch_.swap(removeQueue_);
+    for (RefBase& ref : removeBatch_)
+        if (auto* c = static_cast<Component*>(ref.GetObject())) c->Owner().FreeComponent(*c);
+    removeBatch_.clear();
+}
 
 void Scene::FreeObject(SceneObject& object) {
     // Hooks first, while the whole subtree still stands.
@@ -345,9 +370,12 @@ void Scene::EndOfFrameDestruction() {
             }
         }
     }
-    // OnDestroy hooks may destroy more; run until the queue is dry. Queue
-    // and batch trade buffers, so both keep their room from frame to frame.
-    while (!destroyQueue_.empty()) {
+    // OnDestroy hooks may remove or destroy more; run until both queues are
+    // dry. Queue and batch trade buffers, so both keep their room from frame
+    // to frame. Removed components go first: one whose object is destroyed
+    // too is then freed with its own OnDestroy, and the object's with the rest.
+    while (!destroyQueue_.empty() || !removeQueue_.empty()) {
+        FreeRemovedComponents();
         destroyBatch_.swap(destroyQueue_);
         for (RefBase& ref : destroyBatch_)
             if (auto* object = static_cast<SceneObject*>(ref.GetObject())) FreeObject(*object);

@@ -147,6 +147,8 @@ private:
     void LatePhase();
     void EndOfFrameDestruction();
     void FreeObject(SceneObject& object);
+    void QueueRemoval(Component& component);
+    void FreeRemovedComponents();
     SceneObject* CloneSubtree(const SceneObject& source, std::unordered_map<Object*, Object*>& map,
                               std::vector<SceneObject*>& made);
     void AddRoot(SceneObject& object);
@@ -183,6 +185,8 @@ private:
     std::vector<RefBase> destroyQueue_;
     std::vector<RefBase> destroyBatch_;     // the queue being freed
     std::vector<SceneObject*> freeing_;     // FreeObject's subtrees
+    std::vector<RefBase> removeQueue_;      // components removed this frame
+    std::vector<RefBase> removeBatch_;      // the removals being freed
     struct Timed { double at; RefBase target; };
     std::vector<Timed> timedDestroys_;
 

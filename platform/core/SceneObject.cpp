@@ -53,6 +53,33 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> component) {
     return raw;
 }
 
+// Queued before the hooks run, so a hook that removes or destroys more finds
+// this one already on its way out.
+void SceneObject::RemoveComponent(Component& component) {
+    if (component.owner_ != this || component.removePending_) return;
+    component.removePending_ = true;
+    if (IsTemplate()) {
+        FreeComponent(component);
+        return;
+    }
+    scene_->QueueRemoval(component);
+    component.SetEnabled(false);
+    if (component.routineCount_ > 0) scene_->StopAllRoutines(component);
+}
+
+void SceneObject::FreeComponent(Component& component) {
+    if (component.routineCount_ > 0) scene_->StopAllRoutines(component);
+    if (component.created_) component.OnDestroy();
+    scene_->UnregisterComponent(component);
+    auto it = std::find_if(components_.begin(), components_.end(),
+                           [&](const std::unique_ptr<Component>& c) { return c.get() == &component; });
+    components_.erase(it);
+    // A list left at half its room or less gives the room back: a bone keeps
+    // its few own components for the level, and the next bone to take a
+    // ragdoll's three then grows into the block this one gave up.
+    if (components_.size() * 2 <= components_.capacity()) components_.shrink_to_fit();
+}
+
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;

@@ -65,19 +65,27 @@ public:
         return raw;
     }
     Component* AttachComponent(std::unique_ptr<Component> component);
+    // Disables `component` now (its OnDisable runs, its routines stop) and
+    // frees it at the end of the frame, after its OnDestroy; its block goes
+    // back to the pool and references to it read empty from then on. Until
+    // then GetComponent and copies pass it over. In a template store it is
+    // freed at once. A second call, or one for another object's component,
+    // does nothing.
+    void RemoveComponent(Component& component);
+    // Every component, including ones removed this frame (IsRemovePending).
     const ComponentList& Components() const { return components_; }
 
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsRemovePending()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsRemovePending()) out.push_back(t);
         return out;
     }
     // This object first, then descendants depth first.
@@ -99,7 +107,7 @@ public:
     void ForEachComponentInChildren(Fn&& fn, bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_ && !IsTemplate()) return;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) fn(*t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsRemovePending()) fn(*t);
         for (SceneObject* child : transform.Children()) child->ForEachComponentInChildren<T>(fn, includeInactive);
     }
     template <class T>
@@ -124,6 +132,7 @@ private:
     void SyncSubtree();
     void LinkChild(SceneObject& child, size_t index);
     void UnlinkFromParent();
+    void FreeComponent(Component& component);
 
     Scene* scene_;
     int id_;

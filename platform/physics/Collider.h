@@ -92,6 +92,14 @@ private:
     int objectLayer_ = 0;
     ColliderShape builtShape_;
     Vec3 builtScale_{0, 0, 0};
+    // How far a fixed volume's shape reaches from its placement, taken from
+    // the library shape when it is built or resized, so that the volume's
+    // bounds are worked out without a look at the shape: all round for a
+    // sphere, along the volume's own axes (turning with it) for a box or a
+    // capsule. Other shapes ask the library.
+    enum class Reach : uint8_t { Library, Round, Turned };
+    Reach reachKind_ = Reach::Library;
+    Vec3 reach_{0, 0, 0};
     bool inWorld_ = false;
     bool awake_ = false;          // the library tests its pairs
     uint64_t lastMoveStep_ = 0;   // the step it last moved before or in

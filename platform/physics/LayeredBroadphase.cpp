@@ -163,7 +163,7 @@ void LayeredBroadphase::Enter() {
     for (Proxy* p : entering_) {
         Bin& bin = *p->bin;
         p->stage = bin.m_stageCurrent;
-        p->leaf = bin.m_sets[Bin::DYNAMIC_SET].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+        Lodge(*p, bin.m_sets[Bin::DYNAMIC_SET], btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax));
         List(p, bin.m_stageRoots[bin.m_stageCurrent]);
     }
     entering_.clear();
@@ -186,10 +186,11 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
     if (p->stage == Bin::STAGECOUNT) {
         // A resting volume moves again.
         bin.m_sets[Bin::FIXED_SET].remove(p->leaf);
-        p->leaf = bin.m_sets[Bin::DYNAMIC_SET].insert(btDbvtVolume::FromMM(aabbMin, aabbMax), p);
+        Lodge(*p, bin.m_sets[Bin::DYNAMIC_SET], btDbvtVolume::FromMM(aabbMin, aabbMax));
         ++leafMoves_;
-    } else if (!p->leaf->volume.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax))) {
+    } else if (!p->leafVolume.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax))) {
         btDbvtVolume leaf = Lead(*p, aabbMin, aabbMax);
+        p->leafVolume = leaf;
         bin.m_sets[Bin::DYNAMIC_SET].update(p->leaf, leaf);
         ++leafMoves_;
     }
@@ -198,6 +199,11 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
     p->m_aabbMax = aabbMax;
     p->stage = bin.m_stageCurrent;
     List(p, bin.m_stageRoots[bin.m_stageCurrent]);
+}
+
+void LayeredBroadphase::Lodge(Proxy& p, btDbvt& tree, const btDbvtVolume& volume) {
+    p.leaf = tree.insert(volume, &p);
+    p.leafVolume = volume;
 }
 
 void LayeredBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {
@@ -272,7 +278,7 @@ void LayeredBroadphase::Tidy(Bin& bin) {
         Unlist(current, bin.m_stageRoots[current->stage]);
         List(current, bin.m_stageRoots[Bin::STAGECOUNT]);
         moving.remove(current->leaf);
-        current->leaf = resting.insert(btDbvtVolume::FromMM(current->m_aabbMin, current->m_aabbMax), current);
+        Lodge(*static_cast<Proxy*>(current), resting, btDbvtVolume::FromMM(current->m_aabbMin, current->m_aabbMax));
         current->stage = Bin::STAGECOUNT;
         current = next;
     } while (current);
@@ -350,7 +356,7 @@ void LayeredBroadphase::Refile(btBroadphaseProxy* proxy) {
     if (!p->leaf) return;  // enters the new layer's tree
     from.m_sets[p->stage == Bin::STAGECOUNT ? Bin::FIXED_SET : Bin::DYNAMIC_SET].remove(p->leaf);
     Unlist(p, from.m_stageRoots[p->stage]);
-    p->leaf = to.m_sets[Bin::DYNAMIC_SET].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+    Lodge(*p, to.m_sets[Bin::DYNAMIC_SET], btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax));
     p->stage = to.m_stageCurrent;
     List(p, to.m_stageRoots[to.m_stageCurrent]);
 }

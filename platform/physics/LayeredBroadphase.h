@@ -57,18 +57,28 @@ public:
     long BoundsUpdates() const { return boundsUpdates_; }
     long LeafMoves() const { return leafMoves_; }
 
+    // The size of a volume, for fetching one ahead of its use.
+    static constexpr size_t kProxyBytes = sizeof(btDbvtProxy) + sizeof(void*) + sizeof(btDbvtVolume);
+
     // Layers 0 to 31, and one more for objects whose layer is outside them
     // (which, as in the layer table, ignore nothing).
     static constexpr int kBinCount = 33;
 
 private:
     using Bin = btDbvtBroadphase;
-    // The library's volume, knowing the layer's trees it is filed in.
+    // The library's volume, knowing the layer's trees it is filed in, and
+    // with a copy of its leaf's volume: most bounds handed in are still
+    // inside the leaf, which is then not looked at (the leaves lie all over
+    // memory, the volumes are read in any case).
     struct Proxy : btDbvtProxy {
         using btDbvtProxy::btDbvtProxy;
         Bin* bin = nullptr;
+        btDbvtVolume leafVolume;
     };
+    // Puts the volume into `tree` with a leaf of `volume`.
+    static void Lodge(Proxy& p, btDbvt& tree, const btDbvtVolume& volume);
     static_assert(std::is_trivially_destructible_v<Proxy>, "the library frees volumes without destroying them");
+    static_assert(sizeof(Proxy) < kProxyBytes + 16, "kProxyBytes is the size of a volume but for padding");
     static int BinOf(const void* userPtr);
     Bin& OwnerOf(const btBroadphaseProxy* proxy) const;
     bool Ignore(int a, int b) const;

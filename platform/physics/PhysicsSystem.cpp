@@ -563,6 +563,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     // Awake for this step, so that its pairs are looked at again.
     if (change == Collider::ShapeChange::Resized) Wake(c);
     const bool moved = PlaceCollider(c, scale);
+    if (change != Collider::ShapeChange::None || !c.inWorld_) KeepReach(c);
     if (!c.inWorld_) {
         c.object_->setCollisionShape(c.shape_.get());
         c.object_->setCollisionFlags(flags);
@@ -573,10 +574,61 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         // contact points the library adds to them at each step.
         world_->addCollisionObject(c.object_.get(), group, mask);
         c.inWorld_ = true;
-        world_->updateSingleAabb(c.object_.get());
+        RefreshBounds(c);
     } else if (moved || change == Collider::ShapeChange::Resized) {
-        world_->updateSingleAabb(c.object_.get());
+        RefreshBounds(c);
     }
+}
+
+void PhysicsSystem::KeepReach(Collider& c) {
+    const btCollisionShape& shape = *c.shape_;
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const btScalar margin = shape.getMargin();
+            c.reach_ = Vec3(margin);
+            c.reachKind_ = Collider::Reach::Round;
+            return;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+            btVector3 half(capsule.getRadius(), capsule.getRadius(), capsule.getRadius());
+            half[capsule.getUpAxis()] = capsule.getRadius() + capsule.getHalfHeight();
+            c.reach_ = FromBt(half);
+            c.reachKind_ = Collider::Reach::Turned;
+            return;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            const auto& box = static_cast<const btBoxShape&>(shape);
+            const btScalar margin = box.getMargin();
+            c.reach_ = FromBt(box.getHalfExtentsWithoutMargin() + btVector3(margin, margin, margin));
+            c.reachKind_ = Collider::Reach::Turned;
+            return;
+        }
+        default:
+            c.reachKind_ = Collider::Reach::Library;
+    }
+}
+
+// The library's own bounds of the shape where the volume is placed, worked
+// out from the reach kept beside the collider, each sum as the library's
+// shapes make it, and widened by the reach of contact points as the
+// library's refresh widens them.
+void PhysicsSystem::RefreshBounds(Collider& c) {
+    if (c.reachKind_ == Collider::Reach::Library) {
+        world_->updateSingleAabb(c.object_.get());
+        return;
+    }
+    const btTransform& at = c.object_->getWorldTransform();
+    btVector3 extent = ToBt(c.reach_);
+    if (c.reachKind_ == Collider::Reach::Turned) {
+        const btMatrix3x3 turn = at.getBasis().absolute();
+        extent = extent.dot3(turn[0], turn[1], turn[2]);
+    }
+    const btVector3 contact(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    btVector3 low = at.getOrigin() - extent, high = at.getOrigin() + extent;
+    low -= contact;
+    high += contact;
+    library_->broadphase.setAabb(c.object_->getBroadphaseHandle(), low, high, world_->getDispatcher());
 }
 
 // A fixed volume is awake for the step after it moves and asleep otherwise:
@@ -634,15 +686,15 @@ void PhysicsSystem::FixedStep(float dt) {
 
 namespace {
 
-// Visiting a fixed volume goes from the collider to its object's placement,
-// its library object and shape, and from there to its broad-phase volume and
-// leaf: each a load that waits for the one before. The loop over them
-// fetches those of the volumes a few places ahead, so that they are at hand
-// when their turn comes.
+// Visiting a fixed volume goes from the collider to its object's placement
+// and its library object, and from there to its broad-phase volume: each a
+// load that waits for the one before. The loop over them fetches those of
+// the volumes a few places ahead, so that they are at hand when their turn
+// comes. (The library shape and the tree's leaf are looked at only when the
+// shape or the leaf changes.)
 constexpr size_t kAheadCollider = 12;
 constexpr size_t kAheadObjects = 8;
 constexpr size_t kAheadProxy = 4;
-constexpr size_t kAheadLeaf = 2;
 
 void PrefetchLines(const void* at, size_t bytes) {
     const char* p = static_cast<const char*>(at);
@@ -653,23 +705,19 @@ void PrefetchLines(const void* at, size_t bytes) {
 
 void PhysicsSystem::PrefetchCollider(size_t index) const {
     const size_t n = colliders_.size();
-    if (index + kAheadCollider < n) __builtin_prefetch(colliders_[index + kAheadCollider]);
+    // The whole collider: its library objects and last placement lie past
+    // the first line, the fields of its kind after them.
+    if (index + kAheadCollider < n) PrefetchLines(colliders_[index + kAheadCollider], sizeof(Collider) + 32);
     if (index + kAheadObjects < n) {
         const Collider& c = *colliders_[index + kAheadObjects];
         PrefetchLines(&c.Owner().transform, sizeof(Transform));
         if (c.object_) PrefetchLines(c.object_.get(), sizeof(btCollisionObject));
-        if (c.shape_) __builtin_prefetch(c.shape_.get());
     }
     if (index + kAheadProxy < n) {
         const Collider& c = *colliders_[index + kAheadProxy];
         if (const SceneObject* parent = c.Owner().Parent()) PrefetchLines(&parent->transform, sizeof(Transform));
         if (c.object_ && c.object_->getBroadphaseHandle())
-            PrefetchLines(c.object_->getBroadphaseHandle(), sizeof(btDbvtProxy));
-    }
-    if (index + kAheadLeaf < n) {
-        const Collider& c = *colliders_[index + kAheadLeaf];
-        const auto* proxy = c.object_ ? static_cast<const btDbvtProxy*>(c.object_->getBroadphaseHandle()) : nullptr;
-        if (proxy && proxy->leaf) __builtin_prefetch(proxy->leaf);
+            PrefetchLines(c.object_->getBroadphaseHandle(), LayeredBroadphase::kProxyBytes);
     }
 }
 

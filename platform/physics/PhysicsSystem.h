@@ -123,6 +123,10 @@ private:
     // will need, which lie all over memory.
     void PrefetchCollider(size_t index) const;
     bool PlaceCollider(Collider& c, Vec3 scale);
+    // Keeps the reach of a fixed volume's shape beside it (see Collider).
+    static void KeepReach(Collider& c);
+    // Brings the broad phase's bounds of a placed fixed volume up to date.
+    void RefreshBounds(Collider& c);
     // Keeps a fixed volume awake for the coming step.
     void Wake(Collider& c);
     void RemoveColliderObject(Collider& c);

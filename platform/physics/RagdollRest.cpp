@@ -4,6 +4,7 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/RagdollBudget.h"
@@ -111,7 +112,26 @@ void RagdollRest::Freeze(bool handOn) {
         if (joint) joint->SetEnabled(false);
     for (Rigidbody* body : bodies)
         if (body) body->Retire();
+    RemoveParts(bodies, joints);
     SetEnabled(false);
+}
+
+// A frozen ragdoll never moves again, and its character stays for the level:
+// its joints, bodies and part colliders leave the bones, so that the blocks
+// they held serve the next death's parts instead of piling up with the dead.
+void RagdollRest::RemoveParts(const std::array<Rigidbody*, kHumanBoneCount>& bodies,
+                              const std::array<Joint*, kHumanBoneCount>& joints) {
+    for (size_t b = 0; b < bodies.size(); ++b) {
+        joints_[b].Reset();
+        bodies_[b].Reset();
+        if (joints[b]) joints[b]->Owner().RemoveComponent(*joints[b]);
+    }
+    for (Rigidbody* body : bodies) {
+        if (!body) continue;
+        SceneObject& bone = body->Owner();
+        if (auto* collider = bone.GetComponent<CapsuleCollider>()) bone.RemoveComponent(*collider);
+        bone.RemoveComponent(*body);
+    }
 }
 
 }  // namespace platform

@@ -1,9 +1,9 @@
 #pragma once
 // Takes a ragdoll out of the simulation once it has come to rest: its
-// joints, bodies and colliders leave the physics world and its bones keep
-// the pose they fell into. A body lying still costs the world nothing then,
-// and ragdolls lying in a heap no longer form one island that can never
-// sleep.
+// joints, bodies and part colliders leave the physics world and are removed
+// from the bones, and the bones keep the pose they fell into. A body lying
+// still costs the world nothing then, and ragdolls lying in a heap no longer
+// form one island that can never sleep.
 //
 // Put on a character next to its HumanoidRig, disabled; the code that builds
 // the ragdoll puts its parts on `layer` and calls Begin(). With `maxFalling`
@@ -63,6 +63,8 @@ private:
     bool AllPartsStill() const;
     bool HipsLying() const;
     bool FallenOut() const;
+    void RemoveParts(const std::array<Rigidbody*, kHumanBoneCount>& bodies,
+                     const std::array<Joint*, kHumanBoneCount>& joints);
 
     BoneReferences bones_;
     std::array<Ref<Rigidbody>, kHumanBoneCount> bodies_;

@@ -15,6 +15,8 @@
 #include "platform/nav/NavAgent.h"
 #include "platform/path/PathFollower.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/RagdollBuilder.h"
+#include "platform/physics/RagdollRest.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/services/Analytics.h"
 #include "platform/tween/Tween.h"
@@ -736,15 +738,19 @@ TEST_F(FieldTest, ALizardDiesOnceFallsAsARagdollThatLiesStillAndGoesTwoSecondsLa
     EXPECT_EQ(std::count(Levels().sceneEnemyList.begin(), Levels().sceneEnemyList.end(), object), 0);
     EXPECT_EQ(Log::Count("<color=#34ED0B><b> A ragdoll was successfully created. </b> </color>"), 1u);
     EXPECT_EQ(RunStats::enemiesKilled, 1);
+    // Lying still by then, it has been taken out of the simulation where it
+    // came to rest (its parts removed from the bones), on the road.
     Run(1.9);
     ASSERT_TRUE(object);
+    const RagdollRest* rest = object->GetComponentInChildren<RagdollRest>(true);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_TRUE(rest->Frozen()) << "settles rather than trembles";
     std::vector<Rigidbody*> bodies;
     object->GetComponentsInChildren(bodies);
-    ASSERT_EQ(bodies.size(), 12u);
-    for (Rigidbody* body : bodies) {
-        EXPECT_GT(body->WorldCenterOfMass().y, -0.05f) << "on the road";
-        EXPECT_LT(glm::length(body->Velocity()), 0.2f) << body->Owner().Name() << " settles rather than trembles";
-    }
+    EXPECT_TRUE(bodies.empty());
+    const BoneReferences bones = RagdollBuilder::BoneReferencesOf(*object);
+    ASSERT_TRUE(bones.IsComplete());
+    for (const auto& bone : bones.bones) EXPECT_GT(bone.Get()->transform.Position().y, -0.05f) << bone.Get()->Name() << " on the road";
     Run(0.2);
     EXPECT_FALSE(object);
 }

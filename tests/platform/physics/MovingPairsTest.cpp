@@ -2,6 +2,8 @@
 // however they move (slowly, fast, turning back, growing, put somewhere else),
 // the broad phase may keep a moving volume's leaf larger than the volume, but
 // a pair must begin in the step the shapes meet and end in the step they part.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,6 +43,21 @@ SceneObject* Ball(Scene& scene, const std::string& name, Vec3 at, float radius) 
     o->AddComponent<PairTally>();
     o->transform.SetPosition(at);
     return o;
+}
+
+// Every volume's leaf holds its bounds, and every node above it holds the
+// leaf: a tree whose nodes do not, loses pairs of the volumes under them.
+::testing::AssertionResult LeavesHoldTheirBounds(const btCollisionWorld& library) {
+    for (int i = 0; i < library.getNumCollisionObjects(); ++i) {
+        const auto* proxy = static_cast<const btDbvtProxy*>(library.getCollisionObjectArray()[i]->getBroadphaseHandle());
+        if (!proxy->leaf) return ::testing::AssertionFailure() << "object " << i << " has no leaf";
+        if (!proxy->leaf->volume.Contain(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax)))
+            return ::testing::AssertionFailure() << "object " << i << ": its leaf does not hold its bounds";
+        for (const btDbvtNode* n = proxy->leaf; n->parent; n = n->parent)
+            if (!n->parent->volume.Contain(proxy->leaf->volume))
+                return ::testing::AssertionFailure() << "object " << i << ": a node above does not hold its leaf";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // A ball of radius 0.5 (at scale 1) moves about a still one of radius 0.5 at
@@ -106,6 +123,7 @@ TEST_P(MovingPairs, PairWhileTheShapesOverlap) {
         ASSERT_EQ(physics.TouchingPairCount(), overlap ? 1u : 0u) << "step " << step << " at " << at.x << ", "
                                                                    << at.y << ", " << at.z << " scale " << scale;
         ASSERT_EQ(touching.size(), overlap ? 2u : 0u) << "step " << step;
+        ASSERT_TRUE(LeavesHoldTheirBounds(physics.World())) << "step " << step;
     }
     // Each path but the near miss touches at some point, or it tests nothing.
     if (std::string(path.name) != "misses_by_a_hair") {
@@ -118,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, MovingPairs, ::testing::ValuesIn(kPaths),
 
 // Thirty balls wander among one another and ten still ones, each at its own
 // pace and turning as it goes: after every step the pairs heard of are
-// exactly the pairs of balls that overlap.
+// exactly the pairs of balls that overlap, and the trees hold every leaf.
 TEST(MovingPairsCrowd, PairsAreThoseOfOverlappingBalls) {
     PhysicsScene world;
     touching.clear();
@@ -154,6 +172,7 @@ TEST(MovingPairsCrowd, PairsAreThoseOfOverlappingBalls) {
                     expected.insert({balls[i].object->Name(), balls[j].object->Name()});
         ASSERT_EQ(touching, expected) << "step " << step;
         ASSERT_EQ(physics.TouchingPairCount() * 2, expected.size()) << "step " << step;
+        ASSERT_TRUE(LeavesHoldTheirBounds(physics.World())) << "step " << step;
         most = std::max(most, expected.size());
     }
     EXPECT_GT(most, 10u);

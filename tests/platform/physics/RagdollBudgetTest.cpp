@@ -11,6 +11,7 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/RagdollBudget.h"
@@ -162,6 +163,14 @@ TEST_P(RagdollHandOn, TheFrozenLeavesNothingBehindAndTheNewHoldsTogether) {
     box->AddComponent<Rigidbody>();
 
     g.scene.Step();
+    // By then a frozen ragdoll's parts are gone from its bones, their blocks
+    // back in the pools for the next death's.
+    if (g.rests[0]->Frozen())
+        for (auto& bone : first.bones) {
+            EXPECT_EQ(bone.Get()->GetComponent<Rigidbody>(), nullptr) << bone.Get()->Name();
+            EXPECT_EQ(bone.Get()->GetComponent<Joint>(), nullptr) << bone.Get()->Name();
+            EXPECT_EQ(bone.Get()->GetComponent<CapsuleCollider>(), nullptr) << bone.Get()->Name();
+        }
     BoneReferences bones = RagdollBuilder::BoneReferencesOf(*g.characters[1]);
     if (built) {
         for (auto& bone : bones.bones) {

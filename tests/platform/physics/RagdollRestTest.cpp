@@ -79,11 +79,10 @@ TEST(RagdollAtRest, LeavesTheWorldLyingInThePoseItFellInto) {
     for (const auto& ref : f.bones.bones) {
         SceneObject* bone = ref.Get();
         SCOPED_TRACE(bone->Name());
-        EXPECT_FALSE(bone->GetComponent<Rigidbody>()->IsEnabled());
-        EXPECT_FALSE(bone->GetComponent<CapsuleCollider>()->IsEnabled());
-        if (Joint* joint = bone->GetComponent<Joint>()) {
-            EXPECT_FALSE(joint->IsEnabled());
-        }
+        // The parts are gone from the bones, which keep their pose alone.
+        EXPECT_EQ(bone->GetComponent<Rigidbody>(), nullptr);
+        EXPECT_EQ(bone->GetComponent<CapsuleCollider>(), nullptr);
+        EXPECT_EQ(bone->GetComponent<Joint>(), nullptr);
     }
 
     f.RunTo(8);
