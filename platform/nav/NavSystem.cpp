@@ -1,7 +1,6 @@
 #include "platform/nav/NavSystem.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -90,10 +89,23 @@ float ShareOf(bool aRests, int aPriority, bool bRests, int bPriority) {
     return 0.5f * static_cast<float>(restsDiffer * byRest + (1 - restsDiffer) * byPriority);
 }
 
+// A float's bits and back (memcpy: the web build's library has no bit_cast).
+uint32_t BitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+float FloatOf(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
 // `pick ? a : b` by bits, so that the compiler keeps it a select.
 float Select(bool pick, float a, float b) {
     const uint32_t mask = 0u - static_cast<uint32_t>(pick);
-    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
+    return FloatOf((BitsOf(a) & mask) | (BitsOf(b) & ~mask));
 }
 
 // Drops the part of a ground `velocity` that runs against `normal` (a unit
@@ -382,7 +394,8 @@ uint32_t NavSystem::FirstToPush(uint32_t k, uint32_t from, uint32_t to) const {
         const FloatLanes minDistance = reaches + LoadLanes<FloatLanes>(&bodyReach_[e]);
         const IndexLanes places = offsets + e;
         const MaskLanes push = (distance2 < minDistance * minDistance) & (places < ends);
-        if (const unsigned lanes = LaneBits(push)) return e + static_cast<uint32_t>(std::countr_zero(lanes));
+        // The lowest lane set (a builtin: the web build's library has no countr_zero).
+        if (const unsigned lanes = LaneBits(push)) return e + static_cast<uint32_t>(__builtin_ctz(lanes));
     }
     return to;
 }
