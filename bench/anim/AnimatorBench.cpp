@@ -44,6 +44,21 @@ void ReadBones(const std::vector<Character>& crowd, std::vector<Quat>& out) {
         }
 }
 
+// Warms the animators up (states entered, fades finished, rigs bound), then
+// times one system frame per benchmark iteration; returns the frames timed
+// and the allocations made in them.
+long long TimeFrames(benchmark::State& state, AnimatorSystem& system, bench::AllocationCounts& made) {
+    for (int f = 0; f < 60; ++f) system.Frame(1.0f / 60);
+    long long frames = 0;
+    bench::AllocationWindow window;
+    for (auto _ : state) {
+        system.Frame(1.0f / 60);
+        ++frames;
+    }
+    made = window.Made();
+    return frames;
+}
+
 void BM_AnimateCrowd(benchmark::State& state) {
     RegisterAnimComponents();
     Assets::SetRoot(THRONG_SOURCE_DIR "/content");
@@ -71,19 +86,8 @@ void BM_AnimateCrowd(benchmark::State& state) {
         return;
     }
     AnimatorSystem& system = scene.GetSystem<AnimatorSystem>();
-    // Warm up: states entered, fades finished, rigs bound.
-    for (int f = 0; f < 60; ++f) system.Frame(1.0f / 60);
-
-    long long frames = 0;
     bench::AllocationCounts made;
-    {
-        bench::AllocationWindow window;
-        for (auto _ : state) {
-            system.Frame(1.0f / 60);
-            ++frames;
-        }
-        made = window.Made();
-    }
+    const long long frames = TimeFrames(state, system, made);
     // One more frame, watched: every character must have moved some bones.
     std::vector<Quat> before;
     ReadBones(crowd, before);
@@ -155,18 +159,8 @@ void BM_AnimateCrowdMostlyUnseen(benchmark::State& state) {
         bench::Fail(state, "the enemy controller or the person rig did not load");
         return;
     }
-    for (int f = 0; f < 60; ++f) system.Frame(1.0f / 60);
-
-    long long frames = 0;
     bench::AllocationCounts made;
-    {
-        bench::AllocationWindow window;
-        for (auto _ : state) {
-            system.Frame(1.0f / 60);
-            ++frames;
-        }
-        made = window.Made();
-    }
+    const long long frames = TimeFrames(state, system, made);
     std::vector<Quat> before;
     ReadBones(seen, before);
     system.Frame(1.0f / 60);
