@@ -9,7 +9,31 @@ namespace {
 constexpr double kFirstFlightSeconds = 2.0;
 constexpr float kStepDistance = 2.0f;  // per fixed step, whatever fireSpeed says
 const Vec3 kAimAbove{0, 1, 0};
+// How many bullets ahead each stage of the fetch runs: the bullet's
+// target reference, the reference's slot, the target's placement.
+constexpr size_t kAheadRef = 6, kAheadSlot = 4, kAheadPlace = 2;
 }  // namespace
+
+std::vector<FireSpeed*>& FireSpeed::Flights() {
+    static std::vector<FireSpeed*> flights;
+    return flights;
+}
+
+FireSpeed::FireSpeed() {
+    std::vector<FireSpeed*>& flights = Flights();
+    flightSlot_ = static_cast<uint32_t>(flights.size());
+    flights.push_back(this);
+}
+
+// Bullets live in pools and are rarely freed, so the last one filling the
+// gap disturbs the order little.
+FireSpeed::~FireSpeed() {
+    std::vector<FireSpeed*>& flights = Flights();
+    FireSpeed* last = flights.back();
+    flights[flightSlot_] = last;
+    last->flightSlot_ = flightSlot_;
+    flights.pop_back();
+}
 
 void FireSpeed::Fields(FieldVisitor& v) {
     v("fireSpeed", fireSpeed);
@@ -24,7 +48,24 @@ Routine FireSpeed::Disable() {
     Owner().SetActive(false);
 }
 
+// A bullet's step is two loads that miss (the target's slot and its
+// placement), with nothing to overlap them inside one hook. So each step
+// fetches, in stages, what the bullets after it will read: by the time their
+// turn comes the loads hit. Only prefetches: a stage reads nothing it could
+// not read itself (the list holds live bullets only; a bullet's reference
+// keeps its slot alive).
+void FireSpeed::FetchAhead() const {
+    const std::vector<FireSpeed*>& flights = Flights();
+    const size_t at = flightSlot_, n = flights.size();
+    if (at + kAheadRef < n) __builtin_prefetch(&flights[at + kAheadRef]->target);
+    if (at + kAheadSlot < n) __builtin_prefetch(flights[at + kAheadSlot]->target.Slot());
+    if (at + kAheadPlace < n)
+        if (SceneObject* goal = flights[at + kAheadPlace]->target.Get())
+            __builtin_prefetch(&goal->transform);
+}
+
 void FireSpeed::OnFixedStep() {
+    FetchAhead();
     if (!target) {
         Owner().SetActive(false);
         return;

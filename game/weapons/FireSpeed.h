@@ -1,6 +1,9 @@
 #pragma once
 // A homing bullet: flies at its target, kills the enemy or lizard it
 // touches, and goes back to the pool when its target is gone.
+#include <cstdint>
+#include <vector>
+
 #include "platform/core/Scene.h"
 
 namespace platform {
@@ -22,7 +25,19 @@ public:
     void OnFixedStep() override;
     void OnTriggerEnter(Collider& other) override;
 
+    FireSpeed();
+    ~FireSpeed() override;
+
     Routine Disable();
+
+private:
+    // Every bullet, in the order they were made, which is the order the
+    // fixed step calls them in; each bullet's step asks for what the
+    // bullets a few places on will read (see OnFixedStep).
+    static std::vector<FireSpeed*>& Flights();
+    void FetchAhead() const;
+
+    uint32_t flightSlot_ = 0;
 };
 
 }  // namespace game

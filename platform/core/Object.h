@@ -54,6 +54,8 @@ public:
     }
     void Reset() { handle_.reset(); }
     explicit operator bool() const { return GetObject() != nullptr; }
+    // The shared slot, for asking the cache for it ahead of a read.
+    const void* Slot() const { return handle_.get(); }
 
 private:
     std::shared_ptr<ObjectHandle> handle_;

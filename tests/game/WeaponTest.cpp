@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "game/bot/Autopilot.h"
 #include "game/enemies/EnemyDisplay.h"
@@ -641,6 +642,27 @@ TEST_F(BulletTest, AHomingBulletKillsItsTargetAndGoesBack) {
     Run(0.2);
     EXPECT_TRUE(Dead(enemy));
     EXPECT_FALSE(bullet->ActiveSelf());
+}
+
+// Bullets freed out of order leave the others flying at their targets (each
+// bullet's step looks at the ones made after it).
+TEST_F(BulletTest, BulletsFreedOutOfOrderLeaveTheRestHoming) {
+    StartRun();
+    std::vector<SceneObject*> bullets;
+    std::vector<SceneObject*> enemies;
+    for (int i = 0; i < 12; ++i) {
+        SceneObject& enemy = MakeEnemy({-11.0f + 2 * i, 0, 40});
+        SceneObject* bullet = Copy(*Levels().bulletTemplate);
+        bullet->SetActive(false);
+        bullet->transform.SetPosition(enemy.transform.Position() + Vec3(0, 1, -10));
+        bullet->GetComponent<FireSpeed>()->target = &enemy;
+        bullet->SetActive(true);
+        bullets.push_back(bullet);
+        enemies.push_back(&enemy);
+    }
+    for (int gone : {3, 11, 0, 7}) platform::Destroy(*bullets[gone]);
+    Run(0.3);
+    for (int i : {1, 2, 4, 5, 6, 8, 9, 10}) EXPECT_TRUE(Dead(*enemies[i])) << i;
 }
 
 // Only the first flight is timed; a reused bullet hovers until its target goes.
