@@ -1,6 +1,8 @@
 #include "platform/physics/LayeredBroadphase.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include "platform/physics/LibraryMemory.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/RoundCore.h"
 
 namespace platform {
 namespace {
@@ -41,6 +44,13 @@ constexpr int kAheadPair = 8;
 // Volumes made between two steps without the list growing (a few deaths'
 // worth of ragdolls, a volley of bullets).
 constexpr size_t kReservedEntering = 1024;
+
+// Trigger spheres and capsules a layer lists without growing, and their pairs
+// touching at once.
+constexpr size_t kReservedRounds = 1024;
+constexpr size_t kReservedTouches = 4096;
+// Tree nodes waiting to be looked at in one look-up of a round.
+constexpr int kReservedStack = 128;
 
 // A layer's volumes sit on lists by the step they were last moved in; these
 // are the library's own list operations on them.
@@ -84,6 +94,16 @@ struct PairFinder final : btDbvt::ICollide {
 
 bool Empty(const btDbvtBroadphase& bin) { return !bin.m_sets[0].m_root && !bin.m_sets[1].m_root; }
 
+// A fixed volume's own sphere, capsule or box, which a round is measured
+// against on the spot; nullptr for a body's shape or another kind.
+const btCollisionShape* MeasurableShape(const btCollisionObject& object) {
+    if (object.getInternalType() != btCollisionObject::CO_COLLISION_OBJECT) return nullptr;
+    const btCollisionShape* shape = object.getCollisionShape();
+    const int kind = shape->getShapeType();
+    return kind == SPHERE_SHAPE_PROXYTYPE || kind == CAPSULE_SHAPE_PROXYTYPE || kind == BOX_SHAPE_PROXYTYPE ? shape
+                                                                                                         : nullptr;
+}
+
 // The leaf of a moving volume whose bounds were `last` and are now
 // aabbMin-aabbMax.
 btDbvtVolume Lead(const btBroadphaseProxy& last, const btVector3& aabbMin, const btVector3& aabbMax) {
@@ -102,10 +122,49 @@ btDbvtVolume Lead(const btBroadphaseProxy& last, const btVector3& aabbMin, const
 
 }  // namespace
 
+// Each leaf of a tree whose bounds overlap a round's, and whose groups meet:
+// a fixed sphere, capsule or box is measured on the spot, as the narrow phase
+// would; any other (a body) goes to the pair table with the round.
+struct LayeredBroadphase::RoundLeaves final : btDbvt::ICollide {
+    explicit RoundLeaves(LayeredBroadphase& owner) : owner(owner) {}
+    void Process(const btDbvtNode* leaf) override {
+        auto* other = static_cast<btDbvtProxy*>(leaf->data);
+        btBroadphaseProxy* proxy = round->proxy;
+        if (!BoundsOverlap(*proxy, *other) || !GroupsMeet(*proxy, *other)) return;
+        const auto& object = *static_cast<const btCollisionObject*>(other->m_clientObject);
+        const btCollisionShape* shape = MeasurableShape(object);
+        if (!shape) {
+            owner.pairs_->addOverlappingPair(proxy, other);
+            return;
+        }
+        ++owner.roundCandidates_;
+        const bool resting = round->movedFor != owner.searches_ && !object.isActive();
+        bool overlap = false;
+        if (!resting) {
+            RoundCore core;
+            overlap = CoreOf(*shape, object.getWorldTransform(), core)
+                          ? RoundsOverlap(round->core, core)
+                          : RoundOverlapsBox(round->core, static_cast<const btBoxShape&>(*shape),
+                                             object.getWorldTransform());
+        }
+        owner.Report(proxy, other, resting, overlap);
+    }
+    LayeredBroadphase& owner;
+    const Round* round = nullptr;
+};
+
 LayeredBroadphase::LayeredBroadphase(btOverlappingPairCache* pairs, const PhysicsSystem& layers)
     : pairs_(pairs), layers_(layers) {
     LibraryMemory::Reserve(kRebuildScratch, kRebuildScratchBlocks);
     entering_.reserve(kReservedEntering);
+    for (int i = 0; i < kBinCount; ++i) {
+        rounds_[i].reserve(kReservedRounds);
+        roundOrder_[i].reserve(kReservedRounds);
+    }
+    roundTouches_.reserve(kReservedTouches);
+    touchKeys_.reserve(kReservedTouches);
+    lastTouches_.reserve(kReservedTouches);
+    stack_.reserve(kReservedStack);
     for (auto& bin : bins_) {
         bin = std::make_unique<Bin>(pairs);
         // Pairs are looked for once per step, never as a volume enters or moves.
@@ -133,15 +192,16 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin, cons
     // trees free it (it needs no destructor). It goes into its tree only when
     // pairs are next looked for (or the trees are asked), where it is by
     // then: a body is often put in the world first and placed after.
-    (void)shapeType;
     (void)dispatcher;
-    Bin& bin = *bins_[BinOf(userPtr)];
+    const int layer = BinOf(userPtr);
     auto* proxy = new (btAlignedAlloc(sizeof(Proxy), 16))
         Proxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
-    proxy->bin = &bin;
+    proxy->bin = bins_[layer].get();
+    proxy->layer = layer;
     proxy->m_uniqueId = nextId_++;
     proxy->leaf = nullptr;
-    entering_.push_back(proxy);
+    if (IsRound(shapeType, userPtr)) AddRound(*proxy);
+    else entering_.push_back(proxy);
     return proxy;
 }
 
@@ -151,10 +211,95 @@ void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dis
         OwnerOf(proxy).destroyProxy(proxy, dispatcher);
         return;
     }
+    if (p->round >= 0) RemoveRound(*p);
     // Gone before it entered its tree: it has no pairs yet.
-    entering_.erase(std::find(entering_.begin(), entering_.end(), p));
+    else entering_.erase(std::find(entering_.begin(), entering_.end(), p));
     pairs_->removeOverlappingPairsContainingProxy(p, dispatcher);
     btAlignedFree(p);
+}
+
+// A trigger sphere or capsule that is a volume of its own (not part of a
+// body): the kind the broad phase measures itself.
+bool LayeredBroadphase::IsRound(int shapeType, const void* userPtr) {
+    if (shapeType != SPHERE_SHAPE_PROXYTYPE && shapeType != CAPSULE_SHAPE_PROXYTYPE) return false;
+    const auto* object = static_cast<const btCollisionObject*>(userPtr);
+    return object->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && !object->hasContactResponse() &&
+           object->getCollisionShape() && object->getCollisionShape()->getShapeType() == shapeType;
+}
+
+void LayeredBroadphase::AddRound(Proxy& p) {
+    std::vector<Round>& list = rounds_[p.layer];
+    p.round = static_cast<int>(list.size());
+    Round& r = list.emplace_back();
+    r.proxy = &p;
+    r.low = p.m_aabbMin;
+    r.high = p.m_aabbMax;
+    r.group = p.m_collisionFilterGroup;
+    r.mask = p.m_collisionFilterMask;
+    r.movedFor = searches_ + 1;
+    TakeShape(r);
+    PlaceCore(r);
+    roundOrder_[p.layer].push_back(p.round);
+}
+
+// The last round takes the place of the one leaving, in the list and in the
+// order; the order keeps the others as they were.
+void LayeredBroadphase::RemoveRound(Proxy& p) {
+    std::vector<Round>& list = rounds_[p.layer];
+    std::vector<int>& order = roundOrder_[p.layer];
+    const int gone = p.round, last = static_cast<int>(list.size()) - 1;
+    size_t kept = 0;
+    for (const int index : order) {
+        if (index == gone) continue;
+        order[kept++] = index == last ? gone : index;
+    }
+    order.resize(kept);
+    if (gone != last) {
+        list[gone] = list[last];
+        list[gone].proxy->round = gone;
+    }
+    list.pop_back();
+    p.round = -1;
+    const auto* object = static_cast<const btCollisionObject*>(p.m_clientObject);
+    roundTouches_.erase(std::remove_if(roundTouches_.begin(), roundTouches_.end(),
+                                       [object](const Touch& t) { return t.first == object || t.second == object; }),
+                        roundTouches_.end());
+}
+
+void LayeredBroadphase::TakeShape(Round& r) {
+    const btCollisionShape& shape = *static_cast<const btCollisionObject*>(r.proxy->m_clientObject)->getCollisionShape();
+    if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        r.core.radius = static_cast<const btSphereShape&>(shape).getRadius();
+        r.halfHeight = 0;
+        r.axis = -1;
+        return;
+    }
+    const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+    r.core.radius = capsule.getRadius();
+    r.halfHeight = capsule.getHalfHeight();
+    r.axis = capsule.getUpAxis();
+}
+
+// As the narrow phase takes a sphere's centre and a capsule's core segment
+// from its placement.
+void LayeredBroadphase::PlaceCore(Round& r) {
+    const btTransform& place = static_cast<const btCollisionObject*>(r.proxy->m_clientObject)->getWorldTransform();
+    if (r.axis < 0) {
+        r.core.from = r.core.to = place.getOrigin();
+        return;
+    }
+    const btVector3 half = place.getBasis().getColumn(r.axis) * r.halfHeight;
+    r.core.from = place.getOrigin() - half;
+    r.core.to = place.getOrigin() + half;
+}
+
+void LayeredBroadphase::Reshaped(btBroadphaseProxy* proxy) {
+    auto* p = static_cast<Proxy*>(proxy);
+    if (p->round < 0) return;
+    Round& r = rounds_[p->layer][p->round];
+    r.movedFor = searches_ + 1;
+    TakeShape(r);
+    PlaceCore(r);
 }
 
 // Volumes made since pairs were last looked for enter their trees, in the
@@ -177,6 +322,16 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
     auto* p = static_cast<Proxy*>(proxy);
     Bin& bin = *p->bin;
     ++boundsUpdates_;
+    if (p->round >= 0) {
+        p->m_aabbMin = aabbMin;
+        p->m_aabbMax = aabbMax;
+        Round& r = rounds_[p->layer][p->round];
+        r.low = aabbMin;
+        r.high = aabbMax;
+        r.movedFor = searches_ + 1;
+        PlaceCore(r);
+        return;
+    }
     if (!p->leaf) {
         // Not in its tree yet: it enters where it is.
         p->m_aabbMin = aabbMin;
@@ -215,24 +370,48 @@ void LayeredBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo
     Enter();
     for (auto& bin : bins_)
         if (!Empty(*bin)) bin->rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+    // The callback tests the ray against each volume itself.
+    for (const auto& list : rounds_)
+        for (const Round& r : list) rayCallback.process(r.proxy);
 }
 
 void LayeredBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
     Enter();
     for (auto& bin : bins_)
         if (!Empty(*bin)) bin->aabbTest(aabbMin, aabbMax, callback);
+    for (const auto& list : rounds_)
+        for (const Round& r : list)
+            if (TestAabbAgainstAabb2(aabbMin, aabbMax, r.low, r.high)) callback.process(r.proxy);
 }
 
 void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     Enter();
     int active[kBinCount];
     int activeCount = 0;
+    int round[kBinCount];
+    int roundCount = 0;
     for (int i = 0; i < kBinCount; ++i) {
         Bin& bin = *bins_[i];
         Tidy(bin);
         RebuildWhenGrown(i);
         if (!Empty(bin)) active[activeCount++] = i;
+        if (!rounds_[i].empty()) round[roundCount++] = i;
     }
+    // Trigger spheres and capsules: against one another, measured on the
+    // spot, then looked up in the trees of the layers they meet.
+    ++searches_;
+    SortRounds();
+    roundTouches_.clear();
+    touchKeys_.clear();
+    roundCandidates_ = 0;
+    for (int x = 0; x < roundCount; ++x)
+        for (int y = x; y < roundCount; ++y)
+            if (!Ignore(round[x], round[y])) SweepRounds(round[x], round[y]);
+    for (int x = 0; x < roundCount; ++x)
+        for (int y = 0; y < activeCount; ++y)
+            if (!Ignore(round[x], active[y])) RoundsAgainstTrees(round[x], active[y]);
+    std::sort(touchKeys_.begin(), touchKeys_.end());
+    lastTouches_.swap(touchKeys_);
     // Moving volumes against moving and resting ones; resting volumes keep
     // the pairs they had, as in the library's single set of trees.
     PairFinder finder(*pairs_);
@@ -256,6 +435,109 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     DropParted(dispatcher);
     // The pair table is a hashed one, which removes pairs at once: there is
     // no deferred removal to carry out.
+}
+
+// Each layer's rounds were sorted at the last step, and few have passed one
+// another since: sorting them again by insertion costs about a look at each.
+// The axis is the one the rounds' bounds spread most along (a crowd running
+// down a track: along the track).
+void LayeredBroadphase::SortRounds() {
+    btVector3 least(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), most(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+    bool any = false;
+    for (const auto& list : rounds_)
+        for (const Round& r : list) {
+            least.setMin(r.low);
+            most.setMax(r.low);
+            any = true;
+        }
+    if (!any) return;
+    sweepAxis_ = (most - least).maxAxis();
+    const int axis = sweepAxis_;
+    for (int i = 0; i < kBinCount; ++i) {
+        const std::vector<Round>& list = rounds_[i];
+        std::vector<int>& order = roundOrder_[i];
+        for (size_t k = 1; k < order.size(); ++k) {
+            const int item = order[k];
+            const btScalar key = list[item].low[axis];
+            size_t j = k;
+            for (; j > 0 && list[order[j - 1]].low[axis] > key; --j) order[j] = order[j - 1];
+            order[j] = item;
+        }
+    }
+}
+
+// Sort and sweep: going through both lists by the low end of their bounds
+// on the sweep axis, each round is compared with the other list's rounds that
+// begin after it and before it ends. Every pair whose bounds overlap on that
+// axis is compared once.
+void LayeredBroadphase::SweepRounds(int x, int y) {
+    const int axis = sweepAxis_;
+    const std::vector<Round>& a = rounds_[x];
+    const std::vector<Round>& b = rounds_[y];
+    const std::vector<int>& orderA = roundOrder_[x];
+    const std::vector<int>& orderB = roundOrder_[y];
+    if (x == y) {
+        for (size_t i = 0; i < orderA.size(); ++i) {
+            const Round& first = a[orderA[i]];
+            for (size_t k = i + 1; k < orderA.size() && a[orderA[k]].low[axis] <= first.high[axis]; ++k)
+                TestRounds(first, a[orderA[k]]);
+        }
+        return;
+    }
+    size_t i = 0, j = 0;
+    while (i < orderA.size() && j < orderB.size()) {
+        const Round& nextA = a[orderA[i]];
+        const Round& nextB = b[orderB[j]];
+        if (nextA.low[axis] <= nextB.low[axis]) {
+            for (size_t k = j; k < orderB.size() && b[orderB[k]].low[axis] <= nextA.high[axis]; ++k)
+                TestRounds(nextA, b[orderB[k]]);
+            ++i;
+        } else {
+            for (size_t k = i; k < orderA.size() && a[orderA[k]].low[axis] <= nextB.high[axis]; ++k)
+                TestRounds(a[orderA[k]], nextB);
+            ++j;
+        }
+    }
+}
+
+// Bounds first (as the trees would pair them), then the cores: the pair
+// touches where they come closer than the two radii, as the narrow phase
+// measures trigger spheres and capsules. Last, the pair table's own filter
+// (layers, bodies passing through each other), as for a pair it would keep.
+void LayeredBroadphase::TestRounds(const Round& a, const Round& b) {
+    if (!TestAabbAgainstAabb2(a.low, a.high, b.low, b.high)) return;
+    if (!(a.group & b.mask) || !(b.group & a.mask)) return;
+    ++roundCandidates_;
+    const bool resting = a.movedFor != searches_ && b.movedFor != searches_;
+    Report(a.proxy, b.proxy, resting, !resting && RoundsOverlap(a.core, b.core));
+}
+
+uint64_t LayeredBroadphase::Key(const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
+    const auto low = static_cast<uint32_t>(std::min(a->m_uniqueId, b->m_uniqueId));
+    const auto high = static_cast<uint32_t>(std::max(a->m_uniqueId, b->m_uniqueId));
+    return (uint64_t(high) << 32) | low;
+}
+
+void LayeredBroadphase::Report(btBroadphaseProxy* a, btBroadphaseProxy* b, bool resting, bool touching) {
+    const uint64_t key = Key(a, b);
+    if (resting) touching = std::binary_search(lastTouches_.begin(), lastTouches_.end(), key);
+    if (!touching || !pairs_->needsBroadphaseCollision(a, b)) return;
+    roundTouches_.emplace_back(static_cast<const btCollisionObject*>(a->m_clientObject),
+                               static_cast<const btCollisionObject*>(b->m_clientObject));
+    touchKeys_.push_back(key);
+}
+
+// Layer x's rounds in the order they are sorted in, so that one look-up
+// finds the nodes the last one went through at hand.
+void LayeredBroadphase::RoundsAgainstTrees(int x, int y) {
+    Bin& bin = *bins_[y];
+    RoundLeaves finder(*this);
+    for (const int index : roundOrder_[x]) {
+        const Round& r = rounds_[x][index];
+        finder.round = &r;
+        const btDbvtVolume volume = btDbvtVolume::FromMM(r.low, r.high);
+        for (const btDbvt& set : bin.m_sets) set.collideTVNoStackAlloc(set.m_root, volume, stack_, finder);
+    }
 }
 
 // What the library does to its trees at the start of each step: a little
@@ -322,6 +604,13 @@ void LayeredBroadphase::DropParted(btDispatcher* dispatcher) {
 void LayeredBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
     btDbvtVolume bounds = btDbvtVolume::FromCR(btVector3(0, 0, 0), 0);
     bool any = false;
+    for (const auto& list : rounds_)
+        for (const Round& r : list) {
+            const btDbvtVolume volume = btDbvtVolume::FromMM(r.low, r.high);
+            if (any) Merge(btDbvtVolume(bounds), volume, bounds);
+            else bounds = volume;
+            any = true;
+        }
     for (const auto& bin : bins_) {
         for (const btDbvt& set : bin->m_sets) {
             if (!set.m_root) continue;
@@ -337,6 +626,8 @@ void LayeredBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax
 // As the library's: only an empty broad phase starts afresh.
 void LayeredBroadphase::resetPool(btDispatcher* dispatcher) {
     if (!entering_.empty()) return;
+    for (const auto& list : rounds_)
+        if (!list.empty()) return;
     for (const auto& bin : bins_)
         if (!Empty(*bin)) return;
     for (auto& bin : bins_) {
@@ -350,9 +641,17 @@ void LayeredBroadphase::resetPool(btDispatcher* dispatcher) {
 void LayeredBroadphase::Refile(btBroadphaseProxy* proxy) {
     auto* p = static_cast<Proxy*>(proxy);
     Bin& from = *p->bin;
-    Bin& to = *bins_[BinOf(p->m_clientObject)];
+    const int layer = BinOf(p->m_clientObject);
+    Bin& to = *bins_[layer];
     if (&from == &to) return;
     p->bin = &to;
+    if (p->round >= 0) {
+        RemoveRound(*p);
+        p->layer = layer;
+        AddRound(*p);
+        return;
+    }
+    p->layer = layer;
     if (!p->leaf) return;  // enters the new layer's tree
     from.m_sets[p->stage == Bin::STAGECOUNT ? Bin::FIXED_SET : Bin::DYNAMIC_SET].remove(p->leaf);
     Unlist(p, from.m_stageRoots[p->stage]);

@@ -16,11 +16,29 @@
 // every few steps rather than every step. Pairs are still those of the
 // volumes' own bounds: overlapping leaves pair only where the bounds inside
 // them overlap, and a pair leaves the table in the step its bounds part.
+//
+// Trigger spheres and capsules that are volumes of their own (a crowd's
+// members, enemies, bullets: a thousand of them, nearly all moving every
+// step) are kept out of the trees. Each layer keeps them in a flat list,
+// sorted again each step along the axis they spread most on (nearly sorted
+// already), and two layers' lists are swept against each other. A pair of two
+// such volumes whose bounds overlap is measured exactly on the spot, core to
+// core, and only the pairs that touch are handed on (RoundTouches): such a
+// pair never enters the pair table nor the narrow phase. Each is also looked
+// up in the trees of the layers it meets: a fixed sphere, capsule or box
+// found there (the road, a gate's trigger) is measured on the spot too, and
+// only its pairs with bodies go to the table as any other.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
+#include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "platform/physics/RoundCore.h"
+
+class btCollisionObject;
 
 namespace platform {
 
@@ -57,6 +75,19 @@ public:
     long BoundsUpdates() const { return boundsUpdates_; }
     long LeafMoves() const { return leafMoves_; }
 
+    // The trigger spheres and capsules kept out of the trees that touched at
+    // the last search for pairs, as pairs of their objects.
+    using Touch = std::pair<const btCollisionObject*, const btCollisionObject*>;
+    const std::vector<Touch>& RoundTouches() const { return roundTouches_; }
+    // Pairs of those volumes whose bounds overlapped at the last search.
+    int RoundCandidates() const { return roundCandidates_; }
+    // The volume's shape changed size (it keeps its kind): its core is taken
+    // again from the shape.
+    void Reshaped(btBroadphaseProxy* proxy);
+    // Whether the volume is filed in a layer's trees (rather than in its
+    // list of trigger spheres and capsules).
+    static bool InTrees(const btBroadphaseProxy* proxy) { return static_cast<const Proxy*>(proxy)->round < 0; }
+
     // The size of a volume, for fetching one ahead of its use.
     static constexpr size_t kProxyBytes = sizeof(btDbvtProxy) + sizeof(void*) + sizeof(btDbvtVolume);
 
@@ -73,8 +104,40 @@ private:
     struct Proxy : btDbvtProxy {
         using btDbvtProxy::btDbvtProxy;
         Bin* bin = nullptr;
+        int round = -1;  // its place in its layer's list of rounds, or -1 in the trees
+        int layer = 0;   // the bin's index
         btDbvtVolume leafVolume;
     };
+    // A trigger sphere or capsule out of the trees: its bounds, and its core
+    // (a point for a sphere) with the radius around it, as the narrow phase
+    // would measure it.
+    struct Round {
+        btVector3 low, high;
+        RoundCore core;
+        btScalar halfHeight = 0;
+        int axis = -1;  // the capsule's; -1 for a sphere
+        int group = 0, mask = 0;
+        long movedFor = 0;  // the search for pairs its bounds last changed (or it was made) before
+        Proxy* proxy = nullptr;
+    };
+    static bool IsRound(int shapeType, const void* userPtr);
+    void AddRound(Proxy& p);
+    void RemoveRound(Proxy& p);
+    // Reads the radius (and a capsule's half height and axis) from the shape.
+    static void TakeShape(Round& r);
+    // Places the core where the volume's object is now.
+    static void PlaceCore(Round& r);
+    // Sorts every layer's rounds along the axis they spread most on.
+    void SortRounds();
+    void SweepRounds(int x, int y);
+    void TestRounds(const Round& a, const Round& b);
+    void RoundsAgainstTrees(int x, int y);
+    // Hands on a pair that touches. Two volumes that have not moved since
+    // the last search stand as they were then (as the library leaves the
+    // contacts of two resting volumes), whatever `touching` says.
+    void Report(btBroadphaseProxy* a, btBroadphaseProxy* b, bool resting, bool touching);
+    static uint64_t Key(const btBroadphaseProxy* a, const btBroadphaseProxy* b);
+    struct RoundLeaves;
     // Puts the volume into `tree` with a leaf of `volume`.
     static void Lodge(Proxy& p, btDbvt& tree, const btDbvtVolume& volume);
     static_assert(std::is_trivially_destructible_v<Proxy>, "the library frees volumes without destroying them");
@@ -93,6 +156,15 @@ private:
     int nextId_ = 1;     // proxy ids, unique over all layers: the pair table keys pairs by them
     int restingLow_[kBinCount] = {};  // each resting tree's fewest volumes since it was rebuilt
     std::vector<Proxy*> entering_;  // made, not yet in their trees
+    std::vector<Round> rounds_[kBinCount];
+    std::vector<int> roundOrder_[kBinCount];  // indices into rounds_, by their bounds' low end on sweepAxis_
+    int sweepAxis_ = 2;
+    std::vector<Touch> roundTouches_;
+    int roundCandidates_ = 0;
+    long searches_ = 0;                 // searches for pairs so far
+    std::vector<uint64_t> touchKeys_;   // the pairs in roundTouches_, by the volumes' ids
+    std::vector<uint64_t> lastTouches_;  // those of the search before, sorted
+    btNodeStack stack_;  // for looking rounds up in the trees
     long boundsUpdates_ = 0;
     long leafMoves_ = 0;
 };

@@ -17,6 +17,7 @@
 #include "platform/physics/OwnManifoldAlgorithm.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SegmentBox.h"
+#include "platform/physics/RoundCore.h"
 #include "platform/physics/TrackedPairCache.h"
 
 namespace platform {
@@ -67,58 +68,6 @@ void SortByDepth(std::vector<T*>& list, std::vector<int>& depths) {
     }
 }
 
-// A sphere or capsule as the segment at its core (a point for a sphere) and
-// the radius around it.
-struct RoundCore {
-    btVector3 from, to;
-    btScalar radius;
-};
-
-bool CoreOf(const btCollisionShape& shape, const btTransform& place, RoundCore& out) {
-    if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
-        out = {place.getOrigin(), place.getOrigin(), static_cast<const btSphereShape&>(shape).getRadius()};
-        return true;
-    }
-    if (shape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
-        const auto& capsule = static_cast<const btCapsuleShape&>(shape);
-        btVector3 half = place.getBasis().getColumn(capsule.getUpAxis()) * capsule.getHalfHeight();
-        out = {place.getOrigin() - half, place.getOrigin() + half, capsule.getRadius()};
-        return true;
-    }
-    return false;
-}
-
-// The squared distance between segments p0-p1 and q0-q1: the closest points
-// on the two lines, each clamped to its segment and the other worked out again.
-btScalar SegmentDistance2(const btVector3& p0, const btVector3& p1, const btVector3& q0, const btVector3& q1) {
-    const btVector3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
-    const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
-    constexpr btScalar kPoint = SIMD_EPSILON;
-    btScalar s = 0, t = 0;
-    if (a <= kPoint && e <= kPoint) return r.length2();
-    if (a <= kPoint) {
-        t = btClamped(f / e, btScalar(0), btScalar(1));
-    } else {
-        const btScalar c = d1.dot(r);
-        if (e <= kPoint) {
-            s = btClamped(-c / a, btScalar(0), btScalar(1));
-        } else {
-            const btScalar b = d1.dot(d2);
-            const btScalar denominator = a * e - b * b;  // 0 for parallel segments: start from p0
-            s = denominator > 0 ? btClamped((b * f - c * e) / denominator, btScalar(0), btScalar(1)) : 0;
-            t = (b * s + f) / e;
-            if (t < 0) {
-                t = 0;
-                s = btClamped(-c / a, btScalar(0), btScalar(1));
-            } else if (t > 1) {
-                t = 1;
-                s = btClamped((b - c) / a, btScalar(0), btScalar(1));
-            }
-        }
-    }
-    return ((p0 + d1 * s) - (q0 + d2 * t)).length2();
-}
-
 }  // namespace
 
 // A trigger needs to know only whether it overlaps the other shape, not how
@@ -150,12 +99,11 @@ private:
                         const btTransform& placeB) {
         RoundCore coreA, coreB;
         const bool roundA = CoreOf(a, placeA, coreA), roundB = CoreOf(b, placeB, coreB);
-        if (roundA && roundB) {
-            const btScalar reach = coreA.radius + coreB.radius;
-            return SegmentDistance2(coreA.from, coreA.to, coreB.from, coreB.to) < reach * reach;
-        }
-        if (roundA && b.getShapeType() == BOX_SHAPE_PROXYTYPE) return RoundOverlapsBox(coreA, b, placeB);
-        if (roundB && a.getShapeType() == BOX_SHAPE_PROXYTYPE) return RoundOverlapsBox(coreB, a, placeA);
+        if (roundA && roundB) return RoundsOverlap(coreA, coreB);
+        if (roundA && b.getShapeType() == BOX_SHAPE_PROXYTYPE)
+            return RoundOverlapsBox(coreA, static_cast<const btBoxShape&>(b), placeB);
+        if (roundB && a.getShapeType() == BOX_SHAPE_PROXYTYPE)
+            return RoundOverlapsBox(coreB, static_cast<const btBoxShape&>(a), placeA);
         auto& shapeA = static_cast<const btConvexShape&>(a);
         auto& shapeB = static_cast<const btConvexShape&>(b);
         btGjkEpaSolver2::sResults distance;
@@ -165,15 +113,6 @@ private:
         // segment, a box shrunk by its margin): add the margins back.
         return apart ? distance.distance < shapeA.getMargin() + shapeB.getMargin()
                      : distance.status != btGjkEpaSolver2::sResults::Separated;
-    }
-
-    // A box is its core (the box shrunk by its margin) with the margin
-    // rounding it off, as the library collides it.
-    static bool RoundOverlapsBox(const RoundCore& core, const btCollisionShape& shape, const btTransform& place) {
-        const auto& box = static_cast<const btBoxShape&>(shape);
-        const btScalar reach = core.radius + box.getMargin();
-        const btVector3 half = box.getHalfExtentsWithoutMargin();
-        return ClosestApproach(place.invXform(core.from), place.invXform(core.to), half).distance2 < reach * reach;
     }
 
     static constexpr btScalar kOverlapDepth = 0.01f;
@@ -300,7 +239,8 @@ void PhysicsSystem::SetGravity(Vec3 gravity) {
 }
 
 size_t PhysicsSystem::CandidatePairCount() const {
-    return static_cast<size_t>(library_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+    return static_cast<size_t>(library_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs() +
+                               library_->broadphase.RoundCandidates());
 }
 
 long PhysicsSystem::BoundsUpdateCount() const { return library_->broadphase.BoundsUpdates(); }
@@ -561,7 +501,10 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         if (c.inWorld_) library_->broadphase.Refile(c.object_->getBroadphaseHandle());
     }
     // Awake for this step, so that its pairs are looked at again.
-    if (change == Collider::ShapeChange::Resized) Wake(c);
+    if (change == Collider::ShapeChange::Resized) {
+        Wake(c);
+        library_->broadphase.Reshaped(c.object_->getBroadphaseHandle());
+    }
     const bool moved = PlaceCollider(c, scale);
     if (change != Collider::ShapeChange::None || !c.inWorld_) KeepReach(c);
     if (!c.inWorld_) {
@@ -776,6 +719,14 @@ void PhysicsSystem::CollectContacts() {
             found_.push_back({a->serial_, b->serial_, Ref<Collider>(a), Ref<Collider>(b), a->generation_, b->generation_});
             if (single) break;
         }
+    }
+    // Trigger spheres and capsules the broad phase measured itself.
+    for (const LayeredBroadphase::Touch& t : library_->broadphase.RoundTouches()) {
+        Collider* a = static_cast<Collider*>(t.first->getUserPointer());
+        Collider* b = static_cast<Collider*>(t.second->getUserPointer());
+        if (&a->Owner() == &b->Owner()) continue;
+        if (a->serial_ > b->serial_) std::swap(a, b);
+        found_.push_back({a->serial_, b->serial_, Ref<Collider>(a), Ref<Collider>(b), a->generation_, b->generation_});
     }
     std::sort(found_.begin(), found_.end());
     found_.erase(std::unique(found_.begin(), found_.end(), [](const Pair& x, const Pair& y) { return x.SameAs(y); }),

@@ -40,7 +40,8 @@ public:
     float StepSeconds() const { return stepSeconds_; }
     // Collider pairs touching (with a trigger among them) after the last step.
     size_t TouchingPairCount() const { return touching_.size(); }
-    // Pairs whose bounds overlap, which the library tests in detail.
+    // Pairs whose bounds overlap: those the library tests in detail, and the
+    // pairs of trigger spheres and capsules the broad phase measures itself.
     size_t CandidatePairCount() const;
     // Since the world began: bounds of moving volumes brought up to date, and
     // of those the ones that moved a leaf of the bounds tree.

@@ -14,6 +14,7 @@
 
 #include "PhysicsScene.h"
 #include "platform/core/Scene.h"
+#include "platform/physics/LayeredBroadphase.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/SphereCollider.h"
 
@@ -47,9 +48,11 @@ SceneObject* Ball(Scene& scene, const std::string& name, Vec3 at, float radius) 
 
 // Every volume's leaf holds its bounds, and every node above it holds the
 // leaf: a tree whose nodes do not, loses pairs of the volumes under them.
+// (Trigger spheres and capsules are kept out of the trees.)
 ::testing::AssertionResult LeavesHoldTheirBounds(const btCollisionWorld& library) {
     for (int i = 0; i < library.getNumCollisionObjects(); ++i) {
         const auto* proxy = static_cast<const btDbvtProxy*>(library.getCollisionObjectArray()[i]->getBroadphaseHandle());
+        if (!LayeredBroadphase::InTrees(proxy)) continue;
         if (!proxy->leaf) return ::testing::AssertionFailure() << "object " << i << " has no leaf";
         if (!proxy->leaf->volume.Contain(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax)))
             return ::testing::AssertionFailure() << "object " << i << ": its leaf does not hold its bounds";
