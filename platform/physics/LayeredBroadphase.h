@@ -84,6 +84,12 @@ public:
     // The volume's shape changed size (it keeps its kind): its core is taken
     // again from the shape.
     void Reshaped(btBroadphaseProxy* proxy);
+    // Fetches what a bounds update of the volume will look at (a round's
+    // entry in its layer's list), a few volumes ahead of it.
+    void Prefetch(const btBroadphaseProxy* proxy) const {
+        const auto* p = static_cast<const Proxy*>(proxy);
+        if (p->round >= 0) __builtin_prefetch(&rounds_[p->layer][p->round]);
+    }
     // Whether the volume is filed in a layer's trees (rather than in its
     // list of trigger spheres and capsules).
     static bool InTrees(const btBroadphaseProxy* proxy) { return static_cast<const Proxy*>(proxy)->round < 0; }

@@ -638,6 +638,7 @@ namespace {
 constexpr size_t kAheadCollider = 12;
 constexpr size_t kAheadObjects = 8;
 constexpr size_t kAheadProxy = 4;
+constexpr size_t kAheadRound = 2;
 
 void PrefetchLines(const void* at, size_t bytes) {
     const char* p = static_cast<const char*>(at);
@@ -661,6 +662,10 @@ void PhysicsSystem::PrefetchCollider(size_t index) const {
         if (const SceneObject* parent = c.Owner().Parent()) PrefetchLines(&parent->transform, sizeof(Transform));
         if (c.object_ && c.object_->getBroadphaseHandle())
             PrefetchLines(c.object_->getBroadphaseHandle(), LayeredBroadphase::kProxyBytes);
+    }
+    if (index + kAheadRound < n) {
+        const Collider& c = *colliders_[index + kAheadRound];
+        if (c.object_ && c.object_->getBroadphaseHandle()) library_->broadphase.Prefetch(c.object_->getBroadphaseHandle());
     }
 }
 
