@@ -62,6 +62,7 @@ public:
 private:
     friend class PhysicsSystem;
     friend class Rigidbody;
+    friend class LayeredBroadphase;
 
     // Builds the library shape, or builds it again when the fields or the
     // object's scale changed. With `resize` a sphere or capsule that only
@@ -83,7 +84,8 @@ private:
     PhysicsSystem* system_ = nullptr;  // the scene's, once registered
     bool registered_ = false;
     uint32_t generation_ = 0;  // counts registrations; stale contacts see a new one
-    size_t slot_ = 0;          // index in the system's collider list
+    uint32_t slot_ = 0;        // index in the system's collider list
+    int32_t round_ = -1;       // a trigger sphere or capsule's entry in the broad phase, or -1
     Rigidbody* body_ = nullptr;
     // Runtime only: the library's shape and, for a fixed volume, its object.
     std::unique_ptr<btCollisionShape> shape_;

@@ -6,9 +6,11 @@
 #include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
+
 #include <new>
 #include <type_traits>
 
+#include "platform/physics/Collider.h"
 #include "platform/physics/LibraryMemory.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/RoundCore.h"
@@ -122,33 +124,10 @@ btDbvtVolume Lead(const btBroadphaseProxy& last, const btVector3& aabbMin, const
 
 }  // namespace
 
-// Each leaf of a tree whose bounds overlap a round's, and whose groups meet:
-// a fixed sphere, capsule or box is measured on the spot, as the narrow phase
-// would; any other (a body) goes to the pair table with the round.
+// Hands each leaf of a tree that a round's bounds meet to Measure.
 struct LayeredBroadphase::RoundLeaves final : btDbvt::ICollide {
     explicit RoundLeaves(LayeredBroadphase& owner) : owner(owner) {}
-    void Process(const btDbvtNode* leaf) override {
-        auto* other = static_cast<btDbvtProxy*>(leaf->data);
-        btBroadphaseProxy* proxy = round->proxy;
-        if (!BoundsOverlap(*proxy, *other) || !GroupsMeet(*proxy, *other)) return;
-        const auto& object = *static_cast<const btCollisionObject*>(other->m_clientObject);
-        const btCollisionShape* shape = MeasurableShape(object);
-        if (!shape) {
-            owner.pairs_->addOverlappingPair(proxy, other);
-            return;
-        }
-        ++owner.roundCandidates_;
-        const bool resting = round->movedFor != owner.searches_ && !object.isActive();
-        bool overlap = false;
-        if (!resting) {
-            RoundCore core;
-            overlap = CoreOf(*shape, object.getWorldTransform(), core)
-                          ? RoundsOverlap(round->core, core)
-                          : RoundOverlapsBox(round->core, static_cast<const btBoxShape&>(*shape),
-                                             object.getWorldTransform());
-        }
-        owner.Report(proxy, other, resting, overlap);
-    }
+    void Process(const btDbvtNode* leaf) override { owner.Measure(*round, static_cast<btDbvtProxy*>(leaf->data)); }
     LayeredBroadphase& owner;
     const Round* round = nullptr;
 };
@@ -157,10 +136,8 @@ LayeredBroadphase::LayeredBroadphase(btOverlappingPairCache* pairs, const Physic
     : pairs_(pairs), layers_(layers) {
     LibraryMemory::Reserve(kRebuildScratch, kRebuildScratchBlocks);
     entering_.reserve(kReservedEntering);
-    for (int i = 0; i < kBinCount; ++i) {
-        rounds_[i].reserve(kReservedRounds);
-        roundOrder_[i].reserve(kReservedRounds);
-    }
+    rounds_.reserve(kReservedRounds);
+    for (auto& order : roundOrder_) order.reserve(kReservedRounds);
     roundTouches_.reserve(kReservedTouches);
     touchKeys_.reserve(kReservedTouches);
     lastTouches_.reserve(kReservedTouches);
@@ -224,14 +201,23 @@ bool LayeredBroadphase::IsRound(int shapeType, const void* userPtr) {
     if (shapeType != SPHERE_SHAPE_PROXYTYPE && shapeType != CAPSULE_SHAPE_PROXYTYPE) return false;
     const auto* object = static_cast<const btCollisionObject*>(userPtr);
     return object->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && !object->hasContactResponse() &&
-           object->getCollisionShape() && object->getCollisionShape()->getShapeType() == shapeType;
+           object->getUserIndex() == PhysicsSystem::kStandsForCollider && object->getCollisionShape() &&
+           object->getCollisionShape()->getShapeType() == shapeType;
+}
+
+// The volume's proxy and collider both know where its entry is.
+void LayeredBroadphase::Number(Round& r, int index) {
+    r.proxy->round = index;
+    static_cast<Collider*>(r.object->getUserPointer())->round_ = index;
 }
 
 void LayeredBroadphase::AddRound(Proxy& p) {
-    std::vector<Round>& list = rounds_[p.layer];
-    p.round = static_cast<int>(list.size());
-    Round& r = list.emplace_back();
+    const int index = static_cast<int>(rounds_.size());
+    Round& r = rounds_.emplace_back();
     r.proxy = &p;
+    r.object = static_cast<const btCollisionObject*>(p.m_clientObject);
+    r.layer = p.layer;
+    Number(r, index);
     r.low = p.m_aabbMin;
     r.high = p.m_aabbMax;
     r.group = p.m_collisionFilterGroup;
@@ -239,27 +225,24 @@ void LayeredBroadphase::AddRound(Proxy& p) {
     r.movedFor = searches_ + 1;
     TakeShape(r);
     PlaceCore(r);
-    roundOrder_[p.layer].push_back(p.round);
+    roundOrder_[p.layer].push_back(index);
 }
 
 // The last round takes the place of the one leaving, in the list and in the
 // order; the order keeps the others as they were.
 void LayeredBroadphase::RemoveRound(Proxy& p) {
-    std::vector<Round>& list = rounds_[p.layer];
-    std::vector<int>& order = roundOrder_[p.layer];
-    const int gone = p.round, last = static_cast<int>(list.size()) - 1;
-    size_t kept = 0;
-    for (const int index : order) {
-        if (index == gone) continue;
-        order[kept++] = index == last ? gone : index;
-    }
-    order.resize(kept);
+    const int gone = p.round, last = static_cast<int>(rounds_.size()) - 1;
+    Round leaving = rounds_[gone];
+    std::vector<int>& order = roundOrder_[leaving.layer];
+    order.erase(std::find(order.begin(), order.end(), gone));
     if (gone != last) {
-        list[gone] = list[last];
-        list[gone].proxy->round = gone;
+        std::vector<int>& lastOrder = roundOrder_[rounds_[last].layer];
+        *std::find(lastOrder.begin(), lastOrder.end(), last) = gone;
+        rounds_[gone] = rounds_[last];
+        Number(rounds_[gone], gone);
     }
-    list.pop_back();
-    p.round = -1;
+    rounds_.pop_back();
+    Number(leaving, -1);
     const auto* object = static_cast<const btCollisionObject*>(p.m_clientObject);
     roundTouches_.erase(std::remove_if(roundTouches_.begin(), roundTouches_.end(),
                                        [object](const Touch& t) { return t.first == object || t.second == object; }),
@@ -267,7 +250,7 @@ void LayeredBroadphase::RemoveRound(Proxy& p) {
 }
 
 void LayeredBroadphase::TakeShape(Round& r) {
-    const btCollisionShape& shape = *static_cast<const btCollisionObject*>(r.proxy->m_clientObject)->getCollisionShape();
+    const btCollisionShape& shape = *r.object->getCollisionShape();
     if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
         r.core.radius = static_cast<const btSphereShape&>(shape).getRadius();
         r.halfHeight = 0;
@@ -283,7 +266,7 @@ void LayeredBroadphase::TakeShape(Round& r) {
 // As the narrow phase takes a sphere's centre and a capsule's core segment
 // from its placement.
 void LayeredBroadphase::PlaceCore(Round& r) {
-    const btTransform& place = static_cast<const btCollisionObject*>(r.proxy->m_clientObject)->getWorldTransform();
+    const btTransform& place = r.object->getWorldTransform();
     if (r.axis < 0) {
         r.core.from = r.core.to = place.getOrigin();
         return;
@@ -293,12 +276,21 @@ void LayeredBroadphase::PlaceCore(Round& r) {
     r.core.to = place.getOrigin() + half;
 }
 
-void LayeredBroadphase::Reshaped(btBroadphaseProxy* proxy) {
-    auto* p = static_cast<Proxy*>(proxy);
-    if (p->round < 0) return;
-    Round& r = rounds_[p->layer][p->round];
+void LayeredBroadphase::Reshaped(int round) {
+    Round& r = rounds_[round];
     r.movedFor = searches_ + 1;
     TakeShape(r);
+    PlaceCore(r);
+}
+
+void LayeredBroadphase::SetRoundBounds(int round, const btVector3& low, const btVector3& high) {
+    ++boundsUpdates_;
+    Round& r = rounds_[round];
+    r.proxy->m_aabbMin = low;
+    r.proxy->m_aabbMax = high;
+    r.low = low;
+    r.high = high;
+    r.movedFor = searches_ + 1;
     PlaceCore(r);
 }
 
@@ -323,13 +315,8 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
     Bin& bin = *p->bin;
     ++boundsUpdates_;
     if (p->round >= 0) {
-        p->m_aabbMin = aabbMin;
-        p->m_aabbMax = aabbMax;
-        Round& r = rounds_[p->layer][p->round];
-        r.low = aabbMin;
-        r.high = aabbMax;
-        r.movedFor = searches_ + 1;
-        PlaceCore(r);
+        --boundsUpdates_;
+        SetRoundBounds(p->round, aabbMin, aabbMax);
         return;
     }
     if (!p->leaf) {
@@ -371,17 +358,15 @@ void LayeredBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo
     for (auto& bin : bins_)
         if (!Empty(*bin)) bin->rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
     // The callback tests the ray against each volume itself.
-    for (const auto& list : rounds_)
-        for (const Round& r : list) rayCallback.process(r.proxy);
+    for (const Round& r : rounds_) rayCallback.process(r.proxy);
 }
 
 void LayeredBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
     Enter();
     for (auto& bin : bins_)
         if (!Empty(*bin)) bin->aabbTest(aabbMin, aabbMax, callback);
-    for (const auto& list : rounds_)
-        for (const Round& r : list)
-            if (TestAabbAgainstAabb2(aabbMin, aabbMax, r.low, r.high)) callback.process(r.proxy);
+    for (const Round& r : rounds_)
+        if (TestAabbAgainstAabb2(aabbMin, aabbMax, r.low, r.high)) callback.process(r.proxy);
 }
 
 void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
@@ -395,7 +380,7 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
         Tidy(bin);
         RebuildWhenGrown(i);
         if (!Empty(bin)) active[activeCount++] = i;
-        if (!rounds_[i].empty()) round[roundCount++] = i;
+        if (!roundOrder_[i].empty()) round[roundCount++] = i;
     }
     // Trigger spheres and capsules: against one another, measured on the
     // spot, then looked up in the trees of the layers they meet.
@@ -443,18 +428,15 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
 // down a track: along the track).
 void LayeredBroadphase::SortRounds() {
     btVector3 least(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), most(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
-    bool any = false;
-    for (const auto& list : rounds_)
-        for (const Round& r : list) {
-            least.setMin(r.low);
-            most.setMax(r.low);
-            any = true;
-        }
-    if (!any) return;
+    if (rounds_.empty()) return;
+    for (const Round& r : rounds_) {
+        least.setMin(r.low);
+        most.setMax(r.low);
+    }
     sweepAxis_ = (most - least).maxAxis();
     const int axis = sweepAxis_;
     for (int i = 0; i < kBinCount; ++i) {
-        const std::vector<Round>& list = rounds_[i];
+        const std::vector<Round>& list = rounds_;
         std::vector<int>& order = roundOrder_[i];
         for (size_t k = 1; k < order.size(); ++k) {
             const int item = order[k];
@@ -472,8 +454,8 @@ void LayeredBroadphase::SortRounds() {
 // axis is compared once.
 void LayeredBroadphase::SweepRounds(int x, int y) {
     const int axis = sweepAxis_;
-    const std::vector<Round>& a = rounds_[x];
-    const std::vector<Round>& b = rounds_[y];
+    const std::vector<Round>& a = rounds_;
+    const std::vector<Round>& b = rounds_;
     const std::vector<int>& orderA = roundOrder_[x];
     const std::vector<int>& orderB = roundOrder_[y];
     if (x == y) {
@@ -527,17 +509,92 @@ void LayeredBroadphase::Report(btBroadphaseProxy* a, btBroadphaseProxy* b, bool 
     touchKeys_.push_back(key);
 }
 
-// Layer x's rounds in the order they are sorted in, so that one look-up
-// finds the nodes the last one went through at hand.
+// A layer with fewer volumes in its trees than x has rounds (the road and
+// the track's triggers, against a crowd) is swept like another list of
+// rounds: its leaves, gathered and sorted once per search. Otherwise each of
+// x's rounds is looked up in its trees, in the order the rounds are sorted
+// in, so that one look-up finds the nodes the last one went through at hand.
 void LayeredBroadphase::RoundsAgainstTrees(int x, int y) {
     Bin& bin = *bins_[y];
-    RoundLeaves finder(*this);
-    for (const int index : roundOrder_[x]) {
-        const Round& r = rounds_[x][index];
-        finder.round = &r;
-        const btDbvtVolume volume = btDbvtVolume::FromMM(r.low, r.high);
-        for (const btDbvt& set : bin.m_sets) set.collideTVNoStackAlloc(set.m_root, volume, stack_, finder);
+    const std::vector<Round>& rounds = rounds_;
+    const std::vector<int>& order = roundOrder_[x];
+    if (bin.m_sets[0].m_leaves + bin.m_sets[1].m_leaves > static_cast<int>(order.size())) {
+        RoundLeaves finder(*this);
+        for (const int index : order) {
+            const Round& r = rounds[index];
+            finder.round = &r;
+            const btDbvtVolume volume = btDbvtVolume::FromMM(r.low, r.high);
+            for (const btDbvt& set : bin.m_sets) set.collideTVNoStackAlloc(set.m_root, volume, stack_, finder);
+        }
+        return;
     }
+    const std::vector<Leaf>& leaves = GatherLeaves(y);
+    const int axis = sweepAxis_;
+    size_t i = 0, j = 0;
+    while (i < order.size() && j < leaves.size()) {
+        const Round& nextRound = rounds[order[i]];
+        const Leaf& nextLeaf = leaves[j];
+        if (nextRound.low[axis] <= nextLeaf.low) {
+            for (size_t k = j; k < leaves.size() && leaves[k].low <= nextRound.high[axis]; ++k)
+                Measure(nextRound, leaves[k].proxy);
+            ++i;
+        } else {
+            for (size_t k = i; k < order.size() && rounds[order[k]].low[axis] <= nextLeaf.high; ++k)
+                Measure(rounds[order[k]], nextLeaf.proxy);
+            ++j;
+        }
+    }
+}
+
+const std::vector<LayeredBroadphase::Leaf>& LayeredBroadphase::GatherLeaves(int y) {
+    std::vector<Leaf>& leaves = leaves_[y];
+    if (leavesFor_[y] == searches_) return leaves;
+    leavesFor_[y] = searches_;
+    leaves.clear();
+    if (leaves.capacity() < kReservedRounds) leaves.reserve(kReservedRounds);
+    const int axis = sweepAxis_;
+    for (const btDbvt& set : bins_[y]->m_sets) {
+        if (!set.m_root) continue;
+        stack_.resize(0);
+        stack_.push_back(set.m_root);
+        while (stack_.size() > 0) {
+            const btDbvtNode* n = stack_[stack_.size() - 1];
+            stack_.pop_back();
+            if (n->isinternal()) {
+                stack_.push_back(n->childs[0]);
+                stack_.push_back(n->childs[1]);
+                continue;
+            }
+            auto* proxy = static_cast<btDbvtProxy*>(n->data);
+            leaves.push_back({proxy->m_aabbMin[axis], proxy->m_aabbMax[axis], proxy});
+        }
+    }
+    std::sort(leaves.begin(), leaves.end(), [](const Leaf& a, const Leaf& b) { return a.low < b.low; });
+    return leaves;
+}
+
+// A round against a volume of the trees whose leaf it met: a fixed sphere,
+// capsule or box is measured on the spot, as the narrow phase would; any
+// other (a body) goes to the pair table with the round.
+void LayeredBroadphase::Measure(const Round& round, btBroadphaseProxy* other) {
+    if (!TestAabbAgainstAabb2(round.low, round.high, other->m_aabbMin, other->m_aabbMax)) return;
+    if (!(round.group & other->m_collisionFilterMask) || !(other->m_collisionFilterGroup & round.mask)) return;
+    const auto& object = *static_cast<const btCollisionObject*>(other->m_clientObject);
+    const btCollisionShape* shape = MeasurableShape(object);
+    if (!shape) {
+        pairs_->addOverlappingPair(round.proxy, other);
+        return;
+    }
+    ++roundCandidates_;
+    const bool resting = round.movedFor != searches_ && !object.isActive();
+    bool overlap = false;
+    if (!resting) {
+        RoundCore core;
+        overlap = CoreOf(*shape, object.getWorldTransform(), core)
+                      ? RoundsOverlap(round.core, core)
+                      : RoundOverlapsBox(round.core, static_cast<const btBoxShape&>(*shape), object.getWorldTransform());
+    }
+    Report(round.proxy, other, resting, overlap);
 }
 
 // What the library does to its trees at the start of each step: a little
@@ -604,13 +661,12 @@ void LayeredBroadphase::DropParted(btDispatcher* dispatcher) {
 void LayeredBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
     btDbvtVolume bounds = btDbvtVolume::FromCR(btVector3(0, 0, 0), 0);
     bool any = false;
-    for (const auto& list : rounds_)
-        for (const Round& r : list) {
-            const btDbvtVolume volume = btDbvtVolume::FromMM(r.low, r.high);
-            if (any) Merge(btDbvtVolume(bounds), volume, bounds);
-            else bounds = volume;
-            any = true;
-        }
+    for (const Round& r : rounds_) {
+        const btDbvtVolume volume = btDbvtVolume::FromMM(r.low, r.high);
+        if (any) Merge(btDbvtVolume(bounds), volume, bounds);
+        else bounds = volume;
+        any = true;
+    }
     for (const auto& bin : bins_) {
         for (const btDbvt& set : bin->m_sets) {
             if (!set.m_root) continue;
@@ -626,8 +682,7 @@ void LayeredBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax
 // As the library's: only an empty broad phase starts afresh.
 void LayeredBroadphase::resetPool(btDispatcher* dispatcher) {
     if (!entering_.empty()) return;
-    for (const auto& list : rounds_)
-        if (!list.empty()) return;
+    if (!rounds_.empty()) return;
     for (const auto& bin : bins_)
         if (!Empty(*bin)) return;
     for (auto& bin : bins_) {

@@ -19,9 +19,11 @@
 //
 // Trigger spheres and capsules that are volumes of their own (a crowd's
 // members, enemies, bullets: a thousand of them, nearly all moving every
-// step) are kept out of the trees. Each layer keeps them in a flat list,
-// sorted again each step along the axis they spread most on (nearly sorted
-// already), and two layers' lists are swept against each other. A pair of two
+// step) are kept out of the trees, in one flat list of entries (each
+// collider knows its own, so that placing one needs no look at its volume).
+// Each layer keeps its own in an order sorted again each step along the axis
+// they spread most on (nearly sorted already), and two layers' lists are
+// swept against each other. A pair of two
 // such volumes whose bounds overlap is measured exactly on the spot, core to
 // core, and only the pairs that touch are handed on (RoundTouches): such a
 // pair never enters the pair table nor the narrow phase. Each is also looked
@@ -81,15 +83,15 @@ public:
     const std::vector<Touch>& RoundTouches() const { return roundTouches_; }
     // Pairs of those volumes whose bounds overlapped at the last search.
     int RoundCandidates() const { return roundCandidates_; }
-    // The volume's shape changed size (it keeps its kind): its core is taken
-    // again from the shape.
-    void Reshaped(btBroadphaseProxy* proxy);
-    // Fetches what a bounds update of the volume will look at (a round's
-    // entry in its layer's list), a few volumes ahead of it.
-    void Prefetch(const btBroadphaseProxy* proxy) const {
-        const auto* p = static_cast<const Proxy*>(proxy);
-        if (p->round >= 0) __builtin_prefetch(&rounds_[p->layer][p->round]);
-    }
+    // Trigger spheres and capsules out of the trees are known by their
+    // entry (the collider keeps it), which spares a look at their volume.
+    // New bounds of one, after its object was placed:
+    void SetRoundBounds(int round, const btVector3& low, const btVector3& high);
+    // Its shape changed size (it keeps its kind): its core is taken again
+    // from the shape.
+    void Reshaped(int round);
+    // Fetches the entry, a few volumes ahead of its use.
+    void PrefetchRound(int round) const { __builtin_prefetch(&rounds_[round], 1); }
     // Whether the volume is filed in a layer's trees (rather than in its
     // list of trigger spheres and capsules).
     static bool InTrees(const btBroadphaseProxy* proxy) { return static_cast<const Proxy*>(proxy)->round < 0; }
@@ -110,7 +112,7 @@ private:
     struct Proxy : btDbvtProxy {
         using btDbvtProxy::btDbvtProxy;
         Bin* bin = nullptr;
-        int round = -1;  // its place in its layer's list of rounds, or -1 in the trees
+        int round = -1;  // its entry among the rounds, or -1 in the trees
         int layer = 0;   // the bin's index
         btDbvtVolume leafVolume;
     };
@@ -123,11 +125,14 @@ private:
         btScalar halfHeight = 0;
         int axis = -1;  // the capsule's; -1 for a sphere
         int group = 0, mask = 0;
+        int layer = 0;
         long movedFor = 0;  // the search for pairs its bounds last changed (or it was made) before
         Proxy* proxy = nullptr;
+        const btCollisionObject* object = nullptr;
     };
     static bool IsRound(int shapeType, const void* userPtr);
     void AddRound(Proxy& p);
+    static void Number(Round& r, int index);
     void RemoveRound(Proxy& p);
     // Reads the radius (and a capsule's half height and axis) from the shape.
     static void TakeShape(Round& r);
@@ -144,6 +149,14 @@ private:
     void Report(btBroadphaseProxy* a, btBroadphaseProxy* b, bool resting, bool touching);
     static uint64_t Key(const btBroadphaseProxy* a, const btBroadphaseProxy* b);
     struct RoundLeaves;
+    void Measure(const Round& round, btBroadphaseProxy* other);
+    // A layer's volumes in its trees, by the low end of their bounds on the
+    // sweep axis.
+    struct Leaf {
+        btScalar low, high;
+        btBroadphaseProxy* proxy;
+    };
+    const std::vector<Leaf>& GatherLeaves(int y);
     // Puts the volume into `tree` with a leaf of `volume`.
     static void Lodge(Proxy& p, btDbvt& tree, const btDbvtVolume& volume);
     static_assert(std::is_trivially_destructible_v<Proxy>, "the library frees volumes without destroying them");
@@ -162,8 +175,8 @@ private:
     int nextId_ = 1;     // proxy ids, unique over all layers: the pair table keys pairs by them
     int restingLow_[kBinCount] = {};  // each resting tree's fewest volumes since it was rebuilt
     std::vector<Proxy*> entering_;  // made, not yet in their trees
-    std::vector<Round> rounds_[kBinCount];
-    std::vector<int> roundOrder_[kBinCount];  // indices into rounds_, by their bounds' low end on sweepAxis_
+    std::vector<Round> rounds_;               // of all layers
+    std::vector<int> roundOrder_[kBinCount];  // each layer's, by their bounds' low end on sweepAxis_
     int sweepAxis_ = 2;
     std::vector<Touch> roundTouches_;
     int roundCandidates_ = 0;
@@ -171,6 +184,8 @@ private:
     std::vector<uint64_t> touchKeys_;   // the pairs in roundTouches_, by the volumes' ids
     std::vector<uint64_t> lastTouches_;  // those of the search before, sorted
     btNodeStack stack_;  // for looking rounds up in the trees
+    std::vector<Leaf> leaves_[kBinCount];
+    long leavesFor_[kBinCount] = {};  // the search each layer's leaves were gathered for
     long boundsUpdates_ = 0;
     long leafMoves_ = 0;
 };

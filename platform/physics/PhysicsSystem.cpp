@@ -261,7 +261,7 @@ void PhysicsSystem::AddCollider(Collider& c) {
     c.registered_ = true;
     c.system_ = this;
     ++c.generation_;
-    c.slot_ = colliders_.size();
+    c.slot_ = static_cast<uint32_t>(colliders_.size());
     colliders_.push_back(&c);
     // A fixed volume enters the world at the next step, not now: a body added
     // to the object meanwhile (a ragdoll's bone gets its collider first) takes
@@ -503,7 +503,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     // Awake for this step, so that its pairs are looked at again.
     if (change == Collider::ShapeChange::Resized) {
         Wake(c);
-        library_->broadphase.Reshaped(c.object_->getBroadphaseHandle());
+        if (c.round_ >= 0) library_->broadphase.Reshaped(c.round_);
     }
     const bool moved = PlaceCollider(c, scale);
     if (change != Collider::ShapeChange::None || !c.inWorld_) KeepReach(c);
@@ -571,7 +571,8 @@ void PhysicsSystem::RefreshBounds(Collider& c) {
     btVector3 low = at.getOrigin() - extent, high = at.getOrigin() + extent;
     low -= contact;
     high += contact;
-    library_->broadphase.setAabb(c.object_->getBroadphaseHandle(), low, high, world_->getDispatcher());
+    if (c.round_ >= 0) library_->broadphase.SetRoundBounds(c.round_, low, high);
+    else library_->broadphase.setAabb(c.object_->getBroadphaseHandle(), low, high, world_->getDispatcher());
 }
 
 // A fixed volume is awake for the step after it moves and asleep otherwise:
@@ -634,15 +635,30 @@ namespace {
 // load that waits for the one before. The loop over them fetches those of
 // the volumes a few places ahead, so that they are at hand when their turn
 // comes. (The library shape and the tree's leaf are looked at only when the
-// shape or the leaf changes.)
-constexpr size_t kAheadCollider = 12;
-constexpr size_t kAheadObjects = 8;
-constexpr size_t kAheadProxy = 4;
-constexpr size_t kAheadRound = 2;
+// shape or the leaf changes.) A trigger sphere or capsule's entry in the
+// broad phase, which its collider knows, is fetched last.
+constexpr size_t kAheadCollider = 16;
+constexpr size_t kAheadObjects = 11;
+constexpr size_t kAheadProxy = 6;
+constexpr size_t kAheadRound = 3;
 
 void PrefetchLines(const void* at, size_t bytes) {
     const char* p = static_cast<const char*>(at);
     for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
+}
+
+// A transform's placement, the cached world one and the parent (what a
+// placement is read and worked out again from), not its children and matrix.
+constexpr size_t kTransformBytes = 104;
+
+// Of a volume's library object only its placement (written) and the line
+// of its broad-phase volume, flags and activation are looked at: fetching
+// all six lines of it crowded out what was needed.
+void PrefetchObject(const btCollisionObject& object) {
+    const char* p = reinterpret_cast<const char*>(&object);
+    __builtin_prefetch(p, 1);
+    __builtin_prefetch(p + 64, 1);
+    __builtin_prefetch(p + 192);
 }
 
 }  // namespace
@@ -654,19 +670,21 @@ void PhysicsSystem::PrefetchCollider(size_t index) const {
     if (index + kAheadCollider < n) PrefetchLines(colliders_[index + kAheadCollider], sizeof(Collider) + 32);
     if (index + kAheadObjects < n) {
         const Collider& c = *colliders_[index + kAheadObjects];
-        PrefetchLines(&c.Owner().transform, sizeof(Transform));
-        if (c.object_) PrefetchLines(c.object_.get(), sizeof(btCollisionObject));
+        PrefetchLines(&c.Owner().transform, kTransformBytes);
+        if (c.object_) PrefetchObject(*c.object_);
     }
     if (index + kAheadProxy < n) {
         const Collider& c = *colliders_[index + kAheadProxy];
         if (const SceneObject* parent = c.Owner().Parent()) PrefetchLines(&parent->transform, sizeof(Transform));
-        if (c.object_ && c.object_->getBroadphaseHandle())
-            PrefetchLines(c.object_->getBroadphaseHandle(), LayeredBroadphase::kProxyBytes);
+        // A trigger sphere or capsule's volume is only written (its bounds),
+        // through its entry in the broad phase.
+        if (c.object_ && c.object_->getBroadphaseHandle()) {
+            if (c.round_ < 0) PrefetchLines(c.object_->getBroadphaseHandle(), LayeredBroadphase::kProxyBytes);
+            else __builtin_prefetch(c.object_->getBroadphaseHandle(), 1);
+        }
     }
-    if (index + kAheadRound < n) {
-        const Collider& c = *colliders_[index + kAheadRound];
-        if (c.object_ && c.object_->getBroadphaseHandle()) library_->broadphase.Prefetch(c.object_->getBroadphaseHandle());
-    }
+    if (index + kAheadRound < n && colliders_[index + kAheadRound]->round_ >= 0)
+        library_->broadphase.PrefetchRound(colliders_[index + kAheadRound]->round_);
 }
 
 void PhysicsSystem::SyncBeforeStep() {

@@ -61,7 +61,7 @@ const Motion kMotions[] = {
     {"bullet_pace", [](int s) { return Vec3(-21.1f + 1.5f * s, 0, 0.2f); }, Still, One, false},
     {"turning", [](int s) { return Vec3(-2.2f + 0.04f * s, 0, 0); }, [](int s) { return Vec3(0, 0, 7.0f * s); }, One,
      false},
-    {"growing_in_place", [](int) { return Vec3(1.2f, 0.3f, 0); }, Still,
+    {"growing_in_place", [](int) { return Vec3(0.95f, 0.3f, 0); }, Still,
      [](int s) { return s < 60 ? 0.2f + 0.02f * s : 1.4f - 0.01f * (s - 60); }, false},
     {"put_elsewhere", [](int s) { return (s / 7) % 2 ? Vec3(0.3f, 0, 0) : Vec3(9, 0, 0); }, Still, One, false},
     {"stops_inside", [](int s) { return Vec3(-2.5f + 0.05f * std::min(s, 40), 0, 0); }, Still, One, false},
@@ -78,8 +78,8 @@ struct RoundCase {
 
 void PrintTo(const RoundCase& k, std::ostream* out) { *out << k.name; }
 
-// The placed library shape of a collider (a body's child shape in its
-// compound, placed within the body).
+// The placed library shape of a collider (for a body's collider, the body's
+// shape, or its child in the body's compound).
 void PlacedShape(PhysicsSystem& physics, const Collider& c, const btConvexShape*& shape, btTransform& place) {
     btCollisionObjectArray& objects = physics.World().getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i) {
@@ -91,9 +91,13 @@ void PlacedShape(PhysicsSystem& physics, const Collider& c, const btConvexShape*
             return;
         }
         if (o.getUserIndex() == PhysicsSystem::kStandsForBody && c.AttachedRigidbody() == o.getUserPointer()) {
-            const auto* compound = static_cast<const btCompoundShape*>(s);
-            shape = static_cast<const btConvexShape*>(compound->getChildShape(0));
-            place = o.getWorldTransform() * compound->getChildTransform(0);
+            place = o.getWorldTransform();
+            if (s->isCompound()) {
+                const auto* compound = static_cast<const btCompoundShape*>(s);
+                s = compound->getChildShape(0);
+                place = place * compound->getChildTransform(0);
+            }
+            shape = static_cast<const btConvexShape*>(s);
             return;
         }
     }
