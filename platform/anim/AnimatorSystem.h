@@ -1,36 +1,19 @@
 #pragma once
 // Steps every enabled animator of a scene once per frame, after tweens and
 // navigation. Animators enter on OnEnable and leave on OnDisable.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/core/System.h"
+#include "platform/core/ViewVolume.h"
 
 namespace platform {
 
 class Animator;
 class Scene;
 class Transform;
-
-// The part of the world a frame was drawn with: planes facing inwards, a
-// point p lying inside when dot(plane.xyz, p) + plane.w >= 0 for all of them.
-struct ViewVolume {
-    // Round a character's root, a sphere this wide at scale 1 holds its body
-    // and limbs in any pose (the tallest rig stands 1.8 units).
-    static constexpr float kCharacterReach = 3.0f;
-    std::array<Vec4, 5> planes{};  // left, right, bottom, top, near
-    // Some of the sphere may lie inside.
-    bool Reaches(Vec3 center, float radius) const {
-        for (const Vec4& p : planes)
-            if (glm::dot(Vec3(p), center) + p.w < -radius) return false;
-        return true;
-    }
-    // From a projection times view matrix (GL clip space).
-    static ViewVolume FromClip(const Mat4& clip);
-};
 
 class AnimatorSystem : public System {
 public:
