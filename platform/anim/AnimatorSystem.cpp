@@ -103,7 +103,7 @@ void AnimatorSystem::Add(Animator& animator) {
     animator.system_ = this;
     Slot slot;
     slot.animator = &animator;
-    // Turns dealt in order of adding, so each frame looks at a quarter.
+    // Turns dealt in order of adding, so each frame looks at an eighth.
     slot.phase = static_cast<uint8_t>(nextPhase_++ % kCoastLookEvery);
     slots_.push_back(slot);
     ++count_;

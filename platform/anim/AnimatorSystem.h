@@ -35,11 +35,13 @@ public:
     // writes its bones each step.
     //
     // A coasting character's root is looked at against the view only once
-    // in kCoastLookEvery frames, a quarter of them each frame: in that time
-    // neither it nor the camera gets far into the margin (see Animator::OutOf),
-    // and a character the renderer draws in view gets its pose from the
-    // renderer at once (PoseOwed, SettlePose) whether looked at or not.
-    static constexpr uint32_t kCoastLookEvery = 4;
+    // in kCoastLookEvery frames, an eighth of them each frame (reading a
+    // scattered root is most of what a coasting character costs): in that
+    // time, 0.13 s at 60 frames a second, one running at 15 units a second
+    // towards the camera's view gets 2 units into the 3-unit margin (see
+    // Animator::OutOf), and a character the renderer draws in view gets its
+    // pose from the renderer at once (PoseOwed, SettlePose), looked at or not.
+    static constexpr uint32_t kCoastLookEvery = 8;
     void SetDrawnView(const ViewVolume& view) {
         view_ = view;
         hasView_ = true;
