@@ -17,8 +17,6 @@ public:
     ParticleSpawn(const EffectAsset& asset, const Transform& place);
     // The next particle, drawn from the effect's generator `rng`.
     Particle Next(uint64_t& rng) const;
-    // The emitter's world position.
-    Vec3 Origin() const { return origin_; }
 
     // A generator state for an effect, never zero; each call gives another.
     static uint64_t NewSeed();

@@ -85,11 +85,13 @@ void ParticleSystem::Emit(uint32_t index, int count) {
     const auto room = static_cast<uint32_t>(std::max(0, a.maxParticles));
     // Most steps of a steady rate emit nothing: skip placing the emitter.
     if (count <= 0 || track.alive >= room) return;
-    const ParticleSpawn spawn(a, *track.place);
-    if (hasView_ && !view_.Reaches(spawn.Origin(), track.unseenReach)) {
+    // Tested before the emitter's turn and cone are worked out, which an
+    // emitter out of view never needs.
+    if (hasView_ && !view_.Reaches(track.place->Position(), track.unseenReach)) {
         unseenSkipped_ += static_cast<uint64_t>(std::min<int64_t>(count, room - track.alive));
         return;
     }
+    const ParticleSpawn spawn(a, *track.place);
     for (; count > 0 && track.alive < room; --count, ++track.alive) store_.Append(index, spawn.Next(track.emit.rng));
 }
 
