@@ -103,8 +103,7 @@ double Animator::StateTime() const {
 }
 
 bool Animator::CanCoast() const {
-    if (!posePending_ || changedState_ || setTriggers_ > 0 || fadeDuration_ > 0 || entryPending_ || !asset_)
-        return false;
+    if (!posePending_ || changedState_ || setTriggers_ > 0 || entryPending_ || !asset_) return false;
     const AnimatorState& state = asset_->states[state_];
     // Events need the step that passes them, behaviours their call.
     return !state.updatingBehaviours && state.clip->events.empty();

@@ -6,17 +6,6 @@
 
 namespace platform {
 
-ViewVolume ViewVolume::FromClip(const Mat4& m) {
-    auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
-    const Vec4 planes[5] = {row(3) + row(0), row(3) - row(0), row(3) + row(1), row(3) - row(1), row(3) + row(2)};
-    ViewVolume view;
-    for (int i = 0; i < 5; ++i) {
-        float length = glm::length(Vec3(planes[i]));
-        view.planes[i] = length > 0 ? planes[i] / length : Vec4(0, 0, 0, 1);
-    }
-    return view;
-}
-
 namespace {
 
 // An animator far from the last one in memory: ask for the lines a step
@@ -33,20 +22,26 @@ void AnimatorSystem::Frame(float dt) {
     // Animators added during the pass start with the next frame.
     const size_t n = slots_.size();
     const ViewVolume* view = DrawnView();
-    // How far ahead to prefetch: the next animators that step themselves.
+    const uint32_t turn = frame_++ % kCoastLookEvery;
+    // How far ahead to prefetch: the next animators that step themselves,
+    // and the roots of coasting ones looked at in this frame.
     constexpr size_t kAhead = 2;
     size_t ahead = 0;
     for (size_t i = 0; i < n; ++i) {
         for (ahead = std::max(ahead, i + 1); ahead < n && ahead <= i + kAhead; ++ahead)
-            if (const Slot& next = slots_[ahead]; next.coasting) __builtin_prefetch(next.root);
-            else if (next.animator) PrefetchAnimator(next.animator);
+            if (const Slot& next = slots_[ahead]; next.coasting) {
+                if (next.phase == turn) __builtin_prefetch(next.root);
+            } else if (next.animator) {
+                PrefetchAnimator(next.animator);
+            }
         Slot& slot = slots_[i];
         if (slot.coasting) {
             // The same sum Animator::Advance forms, so the clock reads the
             // same whether it ran here or there.
             const double next = slot.time + static_cast<double>(dt) * slot.speed;
-            if (view && next < slot.until && Animator::OutOf(*slot.root, *view)) {
+            if (view && next < slot.until && (slot.phase != turn || Animator::OutOf(*slot.root, *view))) {
                 slot.time = next;
+                if (slot.fadeDuration > 0) StepFade(slot, dt);
                 continue;
             }
             Land(slot);
@@ -67,10 +62,21 @@ void AnimatorSystem::CloseManyHoles() {
     if (holes_ * kHolesPerSlot >= slots_.size()) Compact();
 }
 
+// Animator::Advance and Pose, for the fade alone: the same sums, so the
+// weight reads the same whether the fade ran here or there.
+void AnimatorSystem::StepFade(Slot& slot, float dt) {
+    slot.fadeElapsed += dt;
+    slot.weight = std::min(1.0f, slot.fadeElapsed / slot.fadeDuration);
+    if (slot.weight >= 1) slot.fadeDuration = 0;
+}
+
 void AnimatorSystem::StartCoasting(Slot& slot) {
     Animator& a = *slot.animator;
     slot.root = &a.Owner().transform;
     slot.time = a.time_;
+    slot.fadeElapsed = a.fadeElapsed_;
+    slot.fadeDuration = a.fadeDuration_;
+    slot.weight = a.pendingWeight_;
     slot.until = a.CoastUntil();
     slot.speed = a.StateSpeed();
     slot.coasting = true;
@@ -83,6 +89,9 @@ void AnimatorSystem::Land(Slot& slot) {
     Animator& a = *slot.animator;
     a.coasting_ = false;
     a.time_ = slot.time;
+    a.fadeElapsed_ = slot.fadeElapsed;
+    a.fadeDuration_ = slot.fadeDuration;
+    a.pendingWeight_ = slot.weight;
     a.NotePendingTime();
 }
 
@@ -94,6 +103,8 @@ void AnimatorSystem::Add(Animator& animator) {
     animator.system_ = this;
     Slot slot;
     slot.animator = &animator;
+    // Turns dealt in order of adding, so each frame looks at an eighth.
+    slot.phase = static_cast<uint8_t>(nextPhase_++ % kCoastLookEvery);
     slots_.push_back(slot);
     ++count_;
 }

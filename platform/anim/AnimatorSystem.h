@@ -1,35 +1,19 @@
 #pragma once
 // Steps every enabled animator of a scene once per frame, after tweens and
 // navigation. Animators enter on OnEnable and leave on OnDisable.
-#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/core/System.h"
+#include "platform/core/ViewVolume.h"
 
 namespace platform {
 
 class Animator;
 class Scene;
 class Transform;
-
-// The part of the world a frame was drawn with: planes facing inwards, a
-// point p lying inside when dot(plane.xyz, p) + plane.w >= 0 for all of them.
-struct ViewVolume {
-    // Round a character's root, a sphere this wide at scale 1 holds its body
-    // and limbs in any pose (the tallest rig stands 1.8 units).
-    static constexpr float kCharacterReach = 3.0f;
-    std::array<Vec4, 5> planes{};  // left, right, bottom, top, near
-    // Some of the sphere may lie inside.
-    bool Reaches(Vec3 center, float radius) const {
-        for (const Vec4& p : planes)
-            if (glm::dot(Vec3(p), center) + p.w < -radius) return false;
-        return true;
-    }
-    // From a projection times view matrix (GL clip space).
-    static ViewVolume FromClip(const Mat4& clip);
-};
 
 class AnimatorSystem : public System {
 public:
@@ -49,6 +33,15 @@ public:
     // into view, when the renderer finds it in view, or when its animator
     // stops. Without a view, as in a run without display, every animator
     // writes its bones each step.
+    //
+    // A coasting character's root is looked at against the view only once
+    // in kCoastLookEvery frames, an eighth of them each frame (reading a
+    // scattered root is most of what a coasting character costs): in that
+    // time, 0.13 s at 60 frames a second, one running at 15 units a second
+    // towards the camera's view gets 2 units into the 3-unit margin (see
+    // Animator::OutOf), and a character the renderer draws in view gets its
+    // pose from the renderer at once (PoseOwed, SettlePose), looked at or not.
+    static constexpr uint32_t kCoastLookEvery = 8;
     void SetDrawnView(const ViewVolume& view) {
         view_ = view;
         hasView_ = true;
@@ -59,8 +52,8 @@ public:
 private:
     friend class Animator;
     // An animator whose character stands out of view with nothing due (no
-    // trigger set, no fade, no per-frame behaviour, no clip events, its
-    // clip's end not near) coasts: its clock runs here, in one flat array,
+    // trigger set, no per-frame behaviour, no clip events, its clip's end
+    // not near; a cross-fade may be under way) coasts: its clock runs here, in one flat array,
     // and the animator itself is not touched until the character comes near
     // the view, its clock reaches `until`, or someone asks it something.
     struct Slot {
@@ -69,7 +62,12 @@ private:
         double time = 0;                  // the animator's state time, while coasting
         double until = 0;                 // coasting ends on reaching this time
         float speed = 0;                  // state time per second
+        // A cross-fade under way, stepped as the animator steps it.
+        float fadeElapsed = 0;
+        float fadeDuration = 0;           // 0: no fade
+        float weight = 1;                 // of the pose noted last
         bool coasting = false;
+        uint8_t phase = 0;                // the frames, of kCoastLookEvery, in which it is looked at
     };
     void Compact();
     void CloseManyHoles();
@@ -77,12 +75,15 @@ private:
     void Land(Slot& slot);
     void Land(Animator& animator);
     void StartCoasting(Slot& slot);
+    static void StepFade(Slot& slot, float dt);
 
     // Removal leaves a hole, closed after the pass, so that an event that
     // disables or destroys animators does not disturb the walk.
     std::vector<Slot> slots_;
     size_t count_ = 0;
     size_t holes_ = 0;
+    uint32_t frame_ = 0;  // frames stepped, for the coasting looks' turns
+    uint32_t nextPhase_ = 0;
     static constexpr size_t kHolesPerSlot = 16;  // closed once one slot in 16 is a hole
     ViewVolume view_;
     bool hasView_ = false;

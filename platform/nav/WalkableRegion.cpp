@@ -60,16 +60,24 @@ WalkableRegion::Point WalkableRegion::Search(Vec2 xz, float referenceHeight, uin
     best.height = referenceHeight;
     if (rects_.empty()) return best;
 
+    // The rectangle that held the point last (the winner passed in) is
+    // mostly the nearest again: its distance bounds the answer from the
+    // start, so the far ones are passed over before a near one is met.
+    // The search still measures in order, so the answer is as without it.
+    float bound = INFINITY;  // the square root of a distance the answer is no farther than
+    if (winner < rects_.size()) {
+        float cx, cz;
+        bound = std::sqrt(GapTo(rects_[winner], xz, cx, cz));
+    }
     float bestDistance = INFINITY;
     float bestHeightGap = INFINITY;
-    float bestRoot = INFINITY;  // the square root of bestDistance
     for (uint32_t k = 0; k < rects_.size(); ++k) {
         const WalkableRect& r = rects_[k];
         // A rectangle whose every point lies beyond the best distance so far
         // cannot do better: passed over on its centre's distance alone. Most
         // of a track is far from any one agent.
         const Vec2 fromCenter = xz - r.center;
-        const float clear = r.reach + bestRoot;
+        const float clear = r.reach + bound;
         if (glm::dot(fromCenter, fromCenter) > clear * clear * (1 + kSurelyFartherShare) + kSurelyFartherSquare)
             continue;
         float cx, cz;
@@ -78,7 +86,7 @@ WalkableRegion::Point WalkableRegion::Search(Vec2 xz, float referenceHeight, uin
         bool better = distance < bestDistance || (distance == bestDistance && heightGap < bestHeightGap);
         if (!better) continue;
         bestDistance = distance;
-        bestRoot = std::sqrt(distance);
+        bound = std::min(bound, std::sqrt(distance));
         bestHeightGap = heightGap;
         winner = k;
         best.height = r.height;

@@ -1,6 +1,7 @@
 #include "platform/render/ParticleSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
@@ -84,8 +85,37 @@ void ParticleSystem::Emit(uint32_t index, int count) {
     const auto room = static_cast<uint32_t>(std::max(0, a.maxParticles));
     // Most steps of a steady rate emit nothing: skip placing the emitter.
     if (count <= 0 || track.alive >= room) return;
+    // Tested before the emitter's turn and cone are worked out, which an
+    // emitter out of view never needs.
+    if (hasView_ && !view_.Reaches(track.place->Position(), track.unseenReach)) {
+        unseenSkipped_ += static_cast<uint64_t>(std::min<int64_t>(count, room - track.alive));
+        return;
+    }
     const ParticleSpawn spawn(a, *track.place);
     for (; count > 0 && track.alive < room; --count, ++track.alive) store_.Append(index, spawn.Next(track.emit.rng));
+}
+
+namespace {
+
+// Particles living longer than this may be made out of view: over their
+// life the camera may turn or run far enough to bring them in.
+constexpr float kUnseenLifetime = 0.25f;
+// Room for the camera and the emitter to move between the view drawn last
+// and the end of such a short life (the camera turning at a bend, a
+// character running towards the edge of the screen).
+constexpr float kUnseenMargin = 5.0f;
+
+}  // namespace
+
+float ParticleSystem::UnseenReach(const EffectAsset& a) {
+    const float life = std::max(a.lifetime.x, a.lifetime.y);
+    if (!(life <= kUnseenLifetime)) return INFINITY;
+    // The farthest a particle gets from its emitter: its start in the area
+    // box, its flight at top speed and the pull of gravity (drag only
+    // shortens it), and its body at its largest.
+    const float speed = std::max(std::abs(a.speed.x), std::abs(a.speed.y));
+    const float size = std::max(std::abs(a.size.x), std::abs(a.size.y)) * std::max(1.0f, std::abs(a.endSize));
+    return 0.5f * glm::length(a.area) + speed * life + 0.5f * std::abs(a.gravity) * life * life + size + kUnseenMargin;
 }
 
 void ParticleSystem::Leave(Track& track, ParticleEffect& effect) {
@@ -168,6 +198,7 @@ ParticleSystem::Track& ParticleSystem::TrackOf(ParticleEffect& effect) {
     track.effect = &effect;
     track.asset = effect.asset_;
     track.place = &effect.Owner().transform;
+    track.unseenReach = UnseenReach(*effect.asset_);
     track.emit = effect.emit_;
     motion_[effect.track_].gravity = effect.asset_->gravity;
     motion_[effect.track_].drag = effect.asset_->drag;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/System.h"
+#include "platform/core/ViewVolume.h"
 #include "platform/render/ParticleStore.h"
 
 namespace platform {
@@ -32,6 +33,23 @@ public:
     const std::vector<ParticleEffect*>& Effects() const { return effects_; }
     // Enabled effects with work: emitting or with particles alive.
     size_t SteppedCount() const;
+
+    // The renderer gives the view of each frame it draws. From then on an
+    // effect whose particles live only briefly makes none while it stands
+    // so far outside the last view drawn that they could neither reach the
+    // view nor be reached by it before they die (see UnseenReach). Without
+    // a view every particle is made.
+    void SetDrawnView(const ViewVolume& view) {
+        view_ = view;
+        hasView_ = true;
+    }
+    void ClearDrawnView() { hasView_ = false; }
+    // Particles not made so far because they would have started out of view.
+    uint64_t UnseenSkipped() const { return unseenSkipped_; }
+    // How far outside the view an effect's emitter must stand for its
+    // particles not to be made; infinite for effects whose particles live
+    // long enough for the camera to come round to them.
+    static float UnseenReach(const EffectAsset& asset);
 
     // Calls fn(asset, store, i) for each particle of an enabled effect.
     template <class F>
@@ -65,6 +83,7 @@ private:
         ParticleEffect* effect = nullptr;
         const Transform* place = nullptr;  // the effect's object's, where it emits
         const EffectAsset* asset = nullptr;
+        float unseenReach = 0;  // UnseenReach of the asset
         EmitState emit;
         uint32_t alive = 0;  // particles in the store
         TrackState state = TrackState::Free;
@@ -109,6 +128,9 @@ private:
     std::vector<uint32_t> emitters_;  // tracks of enabled effects emitting, each once
     std::vector<uint32_t> ended_;     // tracks whose last particle died this step
     std::vector<ParticleEffect*> effects_;  // every enabled effect, in the order enabled
+    ViewVolume view_;
+    bool hasView_ = false;
+    uint64_t unseenSkipped_ = 0;
 };
 
 }  // namespace platform

@@ -378,6 +378,11 @@ void CollectRenderList(Scene& scene, Vec2 screenSize, RenderList& list) {
         list.skyBottom = camera->skyBottom;
     }
     Collector collector{list, camera, list.scratchPoints, list.scratchGlyphs};
+    // Brief particles far outside this view are not made until the next.
+    if (auto* particles = scene.FindSystem<ParticleSystem>()) {
+        if (camera) particles->SetDrawnView(ViewVolume::FromClip(list.projection * list.view));
+        else particles->ClearDrawnView();
+    }
 #ifdef THRONG_RENDER_HAS_ANIM
     // Animators leave the bones of characters far outside this view unposed
     // until they come near it.

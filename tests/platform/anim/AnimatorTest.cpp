@@ -499,9 +499,14 @@ TEST_P(AnimatorCoast, KeepsStepWithATwinInView) {
             s.SetTrigger("Go");
             u.SetTrigger("Go");
         } else if (word == "view") {
+            // A coasting root is looked at once in kCoastLookEvery frames
+            // (a renderer drawing it settles its pose before that).
             unseen->transform.SetPosition({0, 0, 5});
             seen->transform.SetPosition({0, 0, 5});
-            scene.Step(1.0 / 60);
+            for (uint32_t f = 0; f < AnimatorSystem::kCoastLookEvery && (f == 0 || u.PoseOwed()); ++f) {
+                scene.Step(1.0 / 60);
+                ASSERT_EQ(u.StateTime(), s.StateTime()) << "at " << scene.Time();
+            }
             EXPECT_FALSE(u.PoseOwed());
             EXPECT_EQ(bones(unseen), bones(seen));
         } else if (word == "check") {
@@ -516,7 +521,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AnimatorCoast,
                          ::testing::Values(CoastCase{"Steady", "run 2 check run 0.5 view"},
                                            CoastCase{"SpeedChangedUnseen", "run 0.6 speed 2.5 run 0.7 speed 0 run 0.2 view"},
                                            CoastCase{"TriggerAndClipEndUnseen", "run 1 go run 0.3 check run 0.5 view"},
-                                           CoastCase{"IntoViewMidFade", "run 0.5 go run 0.05 view run 0.3"}),
+                                           CoastCase{"IntoViewMidFade", "run 0.5 go run 0.05 view run 0.3"},
+                                           CoastCase{"SettledMidFadeUnseen", "run 0.5 go run 0.05 check run 0.3 view"},
+                                           CoastCase{"FadeEndsUnseen", "run 0.5 go run 0.2 check run 0.1 view"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A behaviour class that does not act each frame is not called each frame;

@@ -345,6 +345,53 @@ TEST_F(ParticleTest, EffectsThatEndedOrStoppedStillStepWhatTheyHave) {
 
 // Preloading reads the file of an effect on an inactive child at once, so
 // its first play reads nothing (here the file is gone by then).
+// With a view drawn, brief particles are not made where they could never
+// be seen before they die; everything else is made as ever.
+struct UnseenCase {
+    const char* name;
+    float x;          // the emitter's place; the view holds x >= 0
+    bool view;        // a view was drawn
+    const char* effect;
+    bool made;
+};
+
+class ParticleUnseen : public ParticleTest, public ::testing::WithParamInterface<UnseenCase> {};
+
+TEST_P(ParticleUnseen, BriefParticlesFarOutOfViewAreNotMade) {
+    const UnseenCase& c = GetParam();
+    Write("effects/trail.json", R"({"maxParticles": 20, "rate": 60, "loop": true, "lifetime": [0.1, 0.2],
+        "speed": [0, 1], "size": [0.1, 0.2], "endSize": 2})");
+    Write("effects/dart.json", R"({"maxParticles": 20, "rate": 60, "loop": true, "lifetime": [0.2, 0.2],
+        "speed": [200, 200]})");
+    Write("effects/puff.json", R"({"maxParticles": 20, "burst": 10, "lifetime": [0.3, 0.6], "speed": [1, 1]})");
+    Scene scene;
+    auto& system = scene.GetSystem<ParticleSystem>();
+    if (c.view) {
+        ViewVolume view;
+        view.planes.fill(Vec4(1, 0, 0, 0));
+        system.SetDrawnView(view);
+    }
+    SceneObject* o = scene.CreateObject("Emitter");
+    o->transform.SetPosition({c.x, 0, 0});
+    auto* effect = AddEffect(*o, c.effect);
+    effect->Play();
+    scene.RunFor(0.1);
+    EXPECT_EQ(effect->AliveCount() > 0, c.made);
+    EXPECT_EQ(system.UnseenSkipped() > 0, !c.made);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParticleUnseen,
+    ::testing::Values(UnseenCase{"FarOut", -20, true, "trail", false},
+                      // reach: a flight of 0.2, a body of 0.4 and the margin: 5.6
+                      UnseenCase{"JustBeyondTheReach", -5.7f, true, "trail", false},
+                      UnseenCase{"WithinTheReach", -5.5f, true, "trail", true},
+                      UnseenCase{"InView", 2, true, "trail", true},
+                      UnseenCase{"NoViewDrawn", -20, false, "trail", true},
+                      UnseenCase{"FastEnoughToFlyIn", -20, true, "dart", true},
+                      UnseenCase{"LongLived", -100, true, "puff", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ParticleTest, PreloadReadsEffectsOfInactiveObjects) {
     Write("effects/pop.json", R"({"burst": 5, "lifetime": [1, 1]})");
     Scene scene;
