@@ -37,8 +37,9 @@ std::unique_ptr<btTypedConstraint> CharacterJoint::MakeConstraint() {
 }
 
 bool CharacterJoint::Refit(btTypedConstraint& constraint) {
-    auto* joint = dynamic_cast<btConeTwistConstraint*>(&constraint);
-    if (!joint || !ConnectedBody() || &joint->getRigidBodyB() != ConnectedBody()) return false;
+    if (constraint.getConstraintType() != CONETWIST_CONSTRAINT_TYPE) return false;
+    auto* joint = static_cast<btConeTwistConstraint*>(&constraint);
+    if (!ConnectedBody() || &joint->getRigidBodyB() != ConnectedBody()) return false;
     btTransform inOwn, inConnected;
     RestFrames(inOwn, inConnected);
     joint->setFrames(inOwn, inConnected);

@@ -63,6 +63,7 @@ private:
     friend class PhysicsSystem;
     friend class Rigidbody;
     friend class LayeredBroadphase;
+    friend class RagdollBuilder;
 
     // Builds the library shape, or builds it again when the fields or the
     // object's scale changed. With `resize` a sphere or capsule that only

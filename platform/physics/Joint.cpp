@@ -19,24 +19,31 @@ namespace {
 // moment before it starts to topple.
 constexpr float kJoinedStayAwakeSeconds = 2.0f;
 
-// The constraint's own frames in each body's space, whatever its kind.
+// The constraint's own frames in each body's space, whatever its kind. The
+// kind is told by the constraint's type rather than a cast: this runs for
+// every joint made or taken over.
 bool ConstraintFrames(const btTypedConstraint& c, btTransform& frameA, btTransform& frameB) {
-    if (auto* cone = dynamic_cast<const btConeTwistConstraint*>(&c)) {
-        frameA = cone->getAFrame();
-        frameB = cone->getBFrame();
-        return true;
+    switch (c.getConstraintType()) {
+        case CONETWIST_CONSTRAINT_TYPE: {
+            const auto& cone = static_cast<const btConeTwistConstraint&>(c);
+            frameA = cone.getAFrame();
+            frameB = cone.getBFrame();
+            return true;
+        }
+        case HINGE_CONSTRAINT_TYPE: {
+            const auto& hinge = static_cast<const btHingeConstraint&>(c);
+            frameA = hinge.getAFrame();
+            frameB = hinge.getBFrame();
+            return true;
+        }
+        case D6_SPRING_2_CONSTRAINT_TYPE: {
+            const auto& generic = static_cast<const btGeneric6DofSpring2Constraint&>(c);
+            frameA = generic.getFrameOffsetA();
+            frameB = generic.getFrameOffsetB();
+            return true;
+        }
+        default: return false;
     }
-    if (auto* hinge = dynamic_cast<const btHingeConstraint*>(&c)) {
-        frameA = hinge->getAFrame();
-        frameB = hinge->getBFrame();
-        return true;
-    }
-    if (auto* generic = dynamic_cast<const btGeneric6DofSpring2Constraint*>(&c)) {
-        frameA = generic->getFrameOffsetA();
-        frameB = generic->getFrameOffsetB();
-        return true;
-    }
-    return false;
 }
 
 void WorldFrames(const btTypedConstraint& c, const btTransform& a, const btTransform& b, btTransform& worldA,
@@ -75,7 +82,7 @@ void Joint::OnDisable() {
 Rigidbody* Joint::Body() const {
     Rigidbody* body = firstBody_.Get();
     if (!body) {
-        body = Owner().GetComponent<Rigidbody>();
+        body = Rigidbody::On(Owner());
         firstBody_.Set(body);
     }
     return body && body->registered_ ? body : nullptr;

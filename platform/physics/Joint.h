@@ -81,6 +81,7 @@ protected:
 
 private:
     friend class PhysicsSystem;
+    friend class RagdollBuilder;
     void Sync();
     // What a joint just made or refitted takes from its fields.
     void Joined(Rigidbody& own, Rigidbody* other);

@@ -266,7 +266,7 @@ void PhysicsSystem::AddCollider(Collider& c) {
     // A fixed volume enters the world at the next step, not now: a body added
     // to the object meanwhile (a ragdoll's bone gets its collider first) takes
     // the collider into its shape without it ever entering the world alone.
-    if (auto* body = c.Owner().GetComponent<Rigidbody>(); body && body->registered_ && !c.isTrigger)
+    if (auto* body = Rigidbody::On(c.Owner()); body && body->registered_ && !c.isTrigger)
         body->shapeDirty_ = true;
 }
 
@@ -352,7 +352,7 @@ bool PhysicsSystem::KeepSpare(std::span<Rigidbody* const> bodies, std::span<Join
         const Joint* j = joints[i];
         if (!j) continue;
         const btTypedConstraint* c = j->constraint_.get();
-        if (!j->inWorld_ || !dynamic_cast<const btConeTwistConstraint*>(c) || &c->getRigidBodyA() != bodies[i]->body_.get())
+        if (!j->inWorld_ || c->getConstraintType() != CONETWIST_CONSTRAINT_TYPE || &c->getRigidBodyA() != bodies[i]->body_.get())
             return false;
         size_t p = 0;
         while (p < bodies.size() && bodies[p]->body_.get() != &c->getRigidBodyB()) ++p;
@@ -473,7 +473,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     if (c.body_) return;
     if (c.object_ && !c.isTrigger && (c.objectFlags_ & btCollisionObject::CF_NO_CONTACT_RESPONSE)) {
         // A trigger made solid on a body's object becomes part of the body.
-        if (auto* body = c.Owner().GetComponent<Rigidbody>(); body && body->registered_) body->RebuildShape();
+        if (auto* body = Rigidbody::On(c.Owner()); body && body->registered_) body->RebuildShape();
         if (c.body_) return;
     }
     // A trigger that grows or shrinks keeps its shape and its place in the
@@ -687,24 +687,57 @@ void PhysicsSystem::PrefetchCollider(size_t index) const {
         library_->broadphase.PrefetchRound(colliders_[index + kAheadRound]->round_);
 }
 
+// Bodies and joints, like fixed volumes, lie all over memory, and each
+// visit goes on from them to their objects' placement (or a joint's bodies):
+// the loops over them fetch the ones a few places ahead.
+void PhysicsSystem::PrefetchBody(size_t index) const {
+    const size_t n = bodies_.size();
+    if (index + kAheadCollider < n) PrefetchLines(bodies_[index + kAheadCollider], sizeof(Rigidbody));
+    if (index + kAheadObjects < n) {
+        const Rigidbody& b = *bodies_[index + kAheadObjects];
+        PrefetchLines(&b.Owner().transform, sizeof(Transform));
+        if (b.body_) PrefetchLines(b.body_.get(), sizeof(btRigidBody));
+        if (!b.parts_.empty()) PrefetchLines(b.parts_.front(), sizeof(Collider));
+    }
+}
+
+void PhysicsSystem::PrefetchJoint(size_t index) const {
+    const size_t n = joints_.size();
+    if (index + kAheadCollider < n) PrefetchLines(joints_[index + kAheadCollider], sizeof(Joint));
+    if (index + kAheadObjects < n) {
+        const Joint& j = *joints_[index + kAheadObjects];
+        if (const Rigidbody* own = j.firstBody_.Get()) PrefetchLines(own, sizeof(Rigidbody));
+        if (const Rigidbody* other = j.connectedBody.Get()) PrefetchLines(other, sizeof(Rigidbody));
+    }
+}
+
 void PhysicsSystem::SyncBeforeStep() {
     DropSpare();  // no ragdoll took it
-    for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->SyncForStep();
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        PrefetchBody(i);
+        bodies_[i]->SyncForStep();
+    }
     for (size_t i = 0; i < colliders_.size(); ++i) {
         PrefetchCollider(i);
         SyncCollider(*colliders_[i]);
     }
     // Parents' joints first, so a chain is projected from its root outwards.
     SortByDepth(joints_, depths_);
-    for (size_t i = 0; i < joints_.size(); ++i) joints_[i]->Sync();
+    for (size_t i = 0; i < joints_.size(); ++i) {
+        PrefetchJoint(i);
+        joints_[i]->Sync();
+    }
 }
 
 void PhysicsSystem::WriteBack() {
     // Parents before children: a child's local placement is worked out under
     // its parent's new one, so that every body's object ends where the body is.
     SortByDepth(bodies_, depths_);
-    for (Rigidbody* b : bodies_)
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        PrefetchBody(i);
+        Rigidbody* b = bodies_[i];
         if (b->inWorld_ && !b->isKinematic && b->NeedsPull()) b->PullTransform();
+    }
 }
 
 // ---------------------------------------------------------------- contacts

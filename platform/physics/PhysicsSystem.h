@@ -123,6 +123,8 @@ private:
     // Fetches what the fixed volumes a few places after colliders_[index]
     // will need, which lie all over memory.
     void PrefetchCollider(size_t index) const;
+    void PrefetchBody(size_t index) const;
+    void PrefetchJoint(size_t index) const;
     bool PlaceCollider(Collider& c, Vec3 scale);
     // Keeps the reach of a fixed volume's shape beside it (see Collider).
     static void KeepReach(Collider& c);

@@ -26,10 +26,13 @@ float CapsuleVolume(const BoneShape& s, Vec3 scale) {
     return 3.14159265f * r * r * (cylinder + 4.0f / 3.0f * r);
 }
 
+// The part of type T on `o` that an earlier build left, or a new one (in
+// `made`) to be set up before it is attached.
 template <class T>
-T& GetOrAdd(SceneObject& o) {
+T& Existing(SceneObject& o, std::unique_ptr<T>& made) {
     if (T* existing = o.GetComponent<T>()) return *existing;
-    return *o.AddComponent<T>();
+    made = std::make_unique<T>();
+    return *made;
 }
 
 RagdollLimits LimitsFor(HumanBone bone) {
@@ -52,10 +55,14 @@ RagdollLimits LimitsFor(HumanBone bone) {
     }
 }
 
-Joint& JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimits& limits, const RagdollOptions& options) {
+// The joint from `bone` to its parent's body, with its fields set; a new one
+// is left in `made` for the caller to attach.
+Joint& JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimits& limits, const RagdollOptions& options,
+                    std::unique_ptr<Joint>& made) {
     Joint* joint = nullptr;
     if (options.jointKind == RagdollJointKind::CharacterJoint) {
-        auto& j = GetOrAdd<CharacterJoint>(bone);
+        std::unique_ptr<CharacterJoint> fresh;
+        auto& j = Existing(bone, fresh);
         j.axis = Vec3(0, 1, 0);       // twist about the bone's length
         j.swingAxis = Vec3(1, 0, 0);  // swing1 forward and back
         j.lowTwistLimit = -limits.twist;
@@ -63,8 +70,10 @@ Joint& JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimit
         j.swing1Limit = limits.swing1;
         j.swing2Limit = limits.swing2;
         joint = &j;
+        made = std::move(fresh);
     } else {
-        auto& j = GetOrAdd<ConfigurableJoint>(bone);
+        std::unique_ptr<ConfigurableJoint> fresh;
+        auto& j = Existing(bone, fresh);
         j.axis = Vec3(1, 0, 0);  // bending forward and back is the widest range
         j.secondaryAxis = Vec3(0, 1, 0);
         j.lowAngularXLimit = -limits.swing1;
@@ -72,13 +81,14 @@ Joint& JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimit
         j.angularYLimit = limits.twist;
         j.angularZLimit = limits.swing2;
         joint = &j;
+        made = std::move(fresh);
     }
     joint->anchor = Vec3(0);
     joint->connectedBody = &parentBody;
     joint->enableProjection = options.enableProjection;
     joint->enablePreprocessing = options.enablePreprocessing;
     joint->preprocessingIterations = options.preprocessingIterations;
-    joint->Rebuild();  // limits may have changed on a second build
+    if (!made) joint->Rebuild();  // limits may have changed on a second build
     return *joint;
 }
 
@@ -124,12 +134,14 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
                      (bones.rig ? ": its humanoid rig is missing bones." : ": it has no humanoid rig."));
         return false;
     }
+    PhysicsSystem& physics = PhysicsSystem::Of(*bones.rig->GetScene());
     std::array<float, kHumanBoneCount> volumes{};
     float totalVolume = 0;
     for (int b = 0; b < kHumanBoneCount; ++b) {
         SceneObject& bone = *bones.bones[b].Get();
         const BoneShape& shape = options.shapes[b];
-        auto& collider = GetOrAdd<CapsuleCollider>(bone);
+        std::unique_ptr<CapsuleCollider> made;
+        auto& collider = Existing(bone, made);
         collider.isTrigger = false;
         collider.direction = 1;
         collider.radius = shape.radius;
@@ -137,20 +149,23 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         collider.center = shape.center;
         collider.layer = options.layer;
         collider.SetEnabled(true);
+        if (made) {
+            Introduce(collider, physics);
+            bone.AttachComponent(std::move(made));
+        }
         volumes[b] = collider.Volume();
         totalVolume += volumes[b];
     }
     // New bodies are set up before they are attached, so that each enters
     // the world once, as it will be; bodies left by an earlier build take the
     // settings at their refresh.
-    PhysicsSystem& physics = PhysicsSystem::Of(*bones.rig->GetScene());
     const int group = options.selfCollision ? 0 : physics.NewPassThroughGroup();
     std::array<Rigidbody*, kHumanBoneCount> bodies{};
     std::array<std::unique_ptr<Rigidbody>, kHumanBoneCount> made;
     bool allNew = true;
     for (int b = 0; b < kHumanBoneCount; ++b) {
         SceneObject& bone = *bones.bones[b].Get();
-        Rigidbody* body = bone.GetComponent<Rigidbody>();
+        Rigidbody* body = Rigidbody::On(bone);
         if (!body) {
             made[b] = std::make_unique<Rigidbody>();
             body = made[b].get();
@@ -172,15 +187,27 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
     const bool handedOn = allNew && options.jointKind == RagdollJointKind::CharacterJoint &&
                           physics.TakeSpareBodies(bodies, options.layer);
     for (int b = 0; b < kHumanBoneCount; ++b) {
-        if (made[b]) bones.bones[b].Get()->AttachComponent(std::move(made[b]));
-        else bodies[b]->Refresh();
+        SceneObject& bone = *bones.bones[b].Get();
+        if (!made[b]) {
+            bodies[b]->Refresh();
+            continue;
+        }
+        HumanBone parent = bones.rig->Parent(static_cast<HumanBone>(b));
+        Introduce(*made[b], physics, bone, bodies[static_cast<size_t>(parent)], *bones.bones[static_cast<size_t>(parent)].Get());
+        bone.AttachComponent(std::move(made[b]));
     }
     std::array<Joint*, kHumanBoneCount> joints{};
     for (int b = 0; b < kHumanBoneCount; ++b) {
         HumanBone bone = static_cast<HumanBone>(b);
         HumanBone parent = bones.rig->Parent(bone);
         if (parent == bone) continue;  // the hips: the root of the chain
-        joints[b] = &JoinToParent(*bones.bones[b].Get(), *bodies[static_cast<size_t>(parent)], options.limits[b], options);
+        SceneObject& object = *bones.bones[b].Get();
+        std::unique_ptr<Joint> made;
+        joints[b] = &JoinToParent(object, *bodies[static_cast<size_t>(parent)], options.limits[b], options, made);
+        if (made) {
+            Introduce(*made, physics, *bodies[b]);
+            object.AttachComponent(std::move(made));
+        }
     }
     if (handedOn) physics.TakeSpareJoints(bodies, joints);
     if (parts) {
@@ -188,6 +215,25 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         parts->joints = joints;
     }
     return true;
+}
+
+void RagdollBuilder::Introduce(Collider& collider, PhysicsSystem& physics) { collider.system_ = &physics; }
+
+// The write-back looks up the body on the bone's parent once; a bone whose
+// parent is its rig parent has that bone's body there (the hips' parent is
+// the character, looked up as before).
+void RagdollBuilder::Introduce(Rigidbody& body, PhysicsSystem& physics, SceneObject& bone, Rigidbody* parentBody,
+                               const SceneObject& parentBone) {
+    body.system_ = &physics;
+    if (parentBody && &parentBone != &bone && bone.Parent() == &parentBone) {
+        body.parentSeen_ = bone.Parent();
+        body.parentBody_.Set(parentBody);
+    }
+}
+
+void RagdollBuilder::Introduce(Joint& joint, PhysicsSystem& physics, Rigidbody& body) {
+    joint.system_ = &physics;
+    joint.firstBody_.Set(&body);
 }
 
 }  // namespace platform

@@ -20,7 +20,9 @@
 
 namespace platform {
 
+class Collider;
 class Joint;
+class PhysicsSystem;
 class Rigidbody;
 class SceneObject;
 
@@ -94,6 +96,16 @@ public:
     // ragdoll; returns whether it was built. `parts`, when given, receives
     // the bodies and joints, which spares the caller looking them up.
     static bool Build(const BoneReferences& bones, const RagdollOptions& options, RagdollParts* parts = nullptr);
+
+private:
+    // A part made by this build learns, before it is attached, what it would
+    // otherwise look up when it registers and at its first steps: its
+    // physics system (found by type name), a joint its own body and a body
+    // its parent bone's body (found by walking the bone's components).
+    static void Introduce(Collider& collider, PhysicsSystem& physics);
+    static void Introduce(Rigidbody& body, PhysicsSystem& physics, SceneObject& bone, Rigidbody* parentBody,
+                          const SceneObject& parentBone);
+    static void Introduce(Joint& joint, PhysicsSystem& physics, Rigidbody& body);
 };
 
 }  // namespace platform

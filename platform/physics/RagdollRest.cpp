@@ -49,7 +49,11 @@ void RagdollRest::OnFixedStep() {
     if (frozen_) return;
     const float dt = static_cast<float>(GetScene()->FixedDeltaTime());
     age_ += dt;
-    still_ = AllPartsStill() ? still_ + dt : 0;
+    // Stillness counts only towards a freeze, which comes no sooner than
+    // settleSeconds: it is watched from stillSeconds (and two steps) before
+    // then. Most ragdolls under the budget are frozen before that, and are
+    // never looked at part by part.
+    if (age_ + stillSeconds + 2 * dt >= settleSeconds) still_ = AllPartsStill() ? still_ + dt : 0;
     if (FallenOut()) {
         Freeze();
         Owner().SetActive(false);

@@ -48,7 +48,7 @@ enum class ForceMode {
     VelocityChange,  // instant, mass ignored
 };
 
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
     THRONG_COMPONENT(Rigidbody)
 public:
     float mass = 1.0f;
@@ -118,6 +118,12 @@ public:
     // alone leaves its colliders behind as fixed volumes.)
     void Retire();
 
+    // The Rigidbody on `o` (not one being removed), as GetComponent finds it,
+    // but told by its registered type name: a cast walks the class tree,
+    // comparing names, for every other component of the object. No class
+    // derives from this one, so the name alone tells it.
+    static Rigidbody* On(const SceneObject& o);
+
     // The world point the body turns about (its centre of mass).
     Vec3 WorldCenterOfMass() const;
     // Applies changed fields and shapes now rather than at the next step.
@@ -127,6 +133,7 @@ private:
     friend class PhysicsSystem;
     friend class Collider;
     friend class Joint;
+    friend class RagdollBuilder;
     class FollowObject;
 
     // The solid colliders on this object that are in the world, in component order.

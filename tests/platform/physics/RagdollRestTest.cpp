@@ -119,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         WhenCase{"freeze_time_while_falling", 0.1f, 10.0f, 0.5f, 0.45, 0.55},
         // At rest long before: the settle time holds it in until then.
         WhenCase{"settle_time_holds_it", 4.0f, 0.1f, 10.0f, 3.95, 4.05},
+        // Still for a long time by then: the whole still time before the
+        // settle time counts.
+        WhenCase{"settle_time_holds_it_long_still", 4.0f, 1.0f, 10.0f, 3.95, 4.05},
         // Neither: it comes out once it has lain still, before the freeze time.
         WhenCase{"still_before_freeze_time", 0.5f, 0.3f, 20.0f, 0.5, 8.0}),
     [](const auto& info) { return std::string(info.param.name); });

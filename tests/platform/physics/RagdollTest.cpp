@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,15 @@ TEST_P(RagdollFall, CollapsesOntoTheFloorInOnePiece) {
     options.jointKind = GetParam().kind;
     ASSERT_TRUE(RagdollBuilder::Build(bones, options));
     float hipsAtStart = bones.Bone(HumanBone::Hips)->transform.Position().y;
+    // Each bone is held at its origin by the joint to its parent's body, so
+    // written back under the right parent it keeps its distance to it.
+    const HumanoidRig& rig = *bones.rig.Get();
+    auto fromParent = [&](int b) {
+        HumanBone parent = rig.Parent(static_cast<HumanBone>(b));
+        return Distance(bones.bones[b].Get()->transform.Position(), bones.Bone(parent)->transform.Position());
+    };
+    std::array<float, kHumanBoneCount> restDistance{};
+    for (int b = 0; b < kHumanBoneCount; ++b) restDistance[b] = fromParent(b);
 
     // A shove, so it falls over rather than folding straight down.
     bones.Bone(HumanBone::Chest)->GetComponent<Rigidbody>()->AddForce(Vec3(0, 0, 1.5f), ForceMode::VelocityChange);
@@ -79,6 +89,7 @@ TEST_P(RagdollFall, CollapsesOntoTheFloorInOnePiece) {
         weight += body->mass;
         EXPECT_GT(body->WorldCenterOfMass().y, 0.0f);  // on the floor, not through it
         EXPECT_LT(glm::length(body->Velocity()), 0.2f);  // settled
+        EXPECT_NEAR(fromParent(b), restDistance[b], 0.04f);
     }
     EXPECT_NEAR(weight, 75.0f, 0.01f);
     EXPECT_LT(bones.Bone(HumanBone::Hips)->transform.Position().y, hipsAtStart - 0.3f);
