@@ -47,9 +47,10 @@ constexpr int kAheadPair = 8;
 // worth of ragdolls, a volley of bullets).
 constexpr size_t kReservedEntering = 1024;
 
-// Trigger spheres and capsules a layer lists without growing, and their pairs
-// touching at once.
-constexpr size_t kReservedRounds = 1024;
+// Trigger spheres and capsules listed without growing (all layers; each
+// layer's order), and their pairs touching at once.
+constexpr size_t kReservedRounds = 2048;
+constexpr size_t kReservedLayerRounds = 1024;
 constexpr size_t kReservedTouches = 4096;
 // Tree nodes waiting to be looked at in one look-up of a round.
 constexpr int kReservedStack = 128;
@@ -137,7 +138,7 @@ LayeredBroadphase::LayeredBroadphase(btOverlappingPairCache* pairs, const Physic
     LibraryMemory::Reserve(kRebuildScratch, kRebuildScratchBlocks);
     entering_.reserve(kReservedEntering);
     rounds_.reserve(kReservedRounds);
-    for (auto& order : roundOrder_) order.reserve(kReservedRounds);
+    for (auto& order : roundOrder_) order.reserve(kReservedLayerRounds);
     roundTouches_.reserve(kReservedTouches);
     touchKeys_.reserve(kReservedTouches);
     lastTouches_.reserve(kReservedTouches);
@@ -551,7 +552,7 @@ const std::vector<LayeredBroadphase::Leaf>& LayeredBroadphase::GatherLeaves(int 
     if (leavesFor_[y] == searches_) return leaves;
     leavesFor_[y] = searches_;
     leaves.clear();
-    if (leaves.capacity() < kReservedRounds) leaves.reserve(kReservedRounds);
+    if (leaves.capacity() < kReservedLayerRounds) leaves.reserve(kReservedLayerRounds);
     const int axis = sweepAxis_;
     for (const btDbvt& set : bins_[y]->m_sets) {
         if (!set.m_root) continue;

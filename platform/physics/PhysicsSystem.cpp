@@ -641,6 +641,7 @@ constexpr size_t kAheadCollider = 16;
 constexpr size_t kAheadObjects = 11;
 constexpr size_t kAheadProxy = 6;
 constexpr size_t kAheadRound = 3;
+constexpr size_t kAheadRoundVolume = 1;
 
 void PrefetchLines(const void* at, size_t bytes) {
     const char* p = static_cast<const char*>(at);
@@ -654,11 +655,13 @@ constexpr size_t kTransformBytes = 104;
 // Of a volume's library object only its placement (written) and the line
 // of its broad-phase volume, flags and activation are looked at: fetching
 // all six lines of it crowded out what was needed.
-void PrefetchObject(const btCollisionObject& object) {
+// (A trigger sphere or capsule's volume is reached through its entry in the
+// broad phase: that line is not needed for it.)
+void PrefetchObject(const btCollisionObject& object, bool volumeLine) {
     const char* p = reinterpret_cast<const char*>(&object);
     __builtin_prefetch(p, 1);
     __builtin_prefetch(p + 64, 1);
-    __builtin_prefetch(p + 192);
+    if (volumeLine) __builtin_prefetch(p + 192);
 }
 
 }  // namespace
@@ -671,20 +674,20 @@ void PhysicsSystem::PrefetchCollider(size_t index) const {
     if (index + kAheadObjects < n) {
         const Collider& c = *colliders_[index + kAheadObjects];
         PrefetchLines(&c.Owner().transform, kTransformBytes);
-        if (c.object_) PrefetchObject(*c.object_);
+        if (c.object_) PrefetchObject(*c.object_, c.round_ < 0);
     }
     if (index + kAheadProxy < n) {
         const Collider& c = *colliders_[index + kAheadProxy];
         if (const SceneObject* parent = c.Owner().Parent()) PrefetchLines(&parent->transform, sizeof(Transform));
-        // A trigger sphere or capsule's volume is only written (its bounds),
-        // through its entry in the broad phase.
-        if (c.object_ && c.object_->getBroadphaseHandle()) {
-            if (c.round_ < 0) PrefetchLines(c.object_->getBroadphaseHandle(), LayeredBroadphase::kProxyBytes);
-            else __builtin_prefetch(c.object_->getBroadphaseHandle(), 1);
-        }
+        if (c.object_ && c.round_ < 0 && c.object_->getBroadphaseHandle())
+            PrefetchLines(c.object_->getBroadphaseHandle(), LayeredBroadphase::kProxyBytes);
     }
+    // A trigger sphere or capsule's entry in the broad phase, then the
+    // volume it names, whose bounds are only written.
     if (index + kAheadRound < n && colliders_[index + kAheadRound]->round_ >= 0)
         library_->broadphase.PrefetchRound(colliders_[index + kAheadRound]->round_);
+    if (index + kAheadRoundVolume < n && colliders_[index + kAheadRoundVolume]->round_ >= 0)
+        library_->broadphase.PrefetchRoundVolume(colliders_[index + kAheadRoundVolume]->round_);
 }
 
 // Bodies and joints, like fixed volumes, lie all over memory, and each
