@@ -1,6 +1,7 @@
 #pragma once
 // Base of everything a weak reference can point at, and the weak reference.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -11,9 +12,62 @@ class Object;
 class SceneObject;
 
 // Shared by an object and every reference to it; the object clears it when it
-// goes, so references read empty from then on.
+// goes, so references read empty from then on. The last of them to go frees
+// it.
 struct ObjectHandle {
     Object* target = nullptr;
+    std::uint32_t holders = 0;
+};
+
+// Shared ownership of a handle. Scene objects, components and references to
+// them live on one thread (the scene's), so the count is a plain integer: a
+// reference copied or dropped costs an increment, not a locked one.
+class HandlePtr {
+public:
+    HandlePtr() = default;
+    explicit HandlePtr(ObjectHandle* handle) : handle_(handle) { Hold(); }
+    HandlePtr(const HandlePtr& other) : handle_(other.handle_) { Hold(); }
+    HandlePtr(HandlePtr&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    HandlePtr& operator=(const HandlePtr& other) {
+        if (handle_ != other.handle_) {
+            ObjectHandle* old = handle_;
+            handle_ = other.handle_;
+            Hold();
+            Drop(old);
+        }
+        return *this;
+    }
+    HandlePtr& operator=(HandlePtr&& other) noexcept {
+        if (this != &other) {
+            Drop(handle_);
+            handle_ = other.handle_;
+            other.handle_ = nullptr;
+        }
+        return *this;
+    }
+    ~HandlePtr() { Drop(handle_); }
+
+    ObjectHandle* get() const { return handle_; }
+    ObjectHandle* operator->() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+    void reset() {
+        Drop(handle_);
+        handle_ = nullptr;
+    }
+
+    // A new handle, held once by the returned pointer.
+    static HandlePtr Make();
+
+private:
+    void Hold() const {
+        if (handle_) ++handle_->holders;
+    }
+    static void Drop(ObjectHandle* handle) {
+        if (handle && --handle->holders == 0) Free(handle);
+    }
+    static void Free(ObjectHandle* handle) noexcept;
+
+    ObjectHandle* handle_ = nullptr;
 };
 
 class Object {
@@ -35,12 +89,12 @@ public:
         ::operator delete(block, align);
     }
 
-    const std::shared_ptr<ObjectHandle>& Handle() const { return handle_; }
+    const HandlePtr& Handle() const { return handle_; }
     // The scene object this is, or the one it hangs on.
     virtual SceneObject* OwnerObject() = 0;
 
 private:
-    std::shared_ptr<ObjectHandle> handle_;
+    HandlePtr handle_;
 };
 
 class RefBase {
@@ -58,7 +112,7 @@ public:
     const void* Slot() const { return handle_.get(); }
 
 private:
-    std::shared_ptr<ObjectHandle> handle_;
+    HandlePtr handle_;
 };
 
 // A weak handle to a scene object or a component; `!ref` once it is destroyed.
