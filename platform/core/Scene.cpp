@@ -230,7 +230,9 @@ void Scene::RegisterComponent(Component& c) {
 }
 
 void Scene::MarkHooksLive(Component& c, bool live) {
+    if (c.stepHooks_ == 0) return;  // in no list
     for (int h = 0; h < kHookListCount; ++h) {
+        if (!(c.stepHooks_ & kHookOfList[h])) continue;
         HookList& list = hookLists_[h];
         const uint32_t slot = c.hookSlots_[h];
         if (slot < list.items.size() && list.items[slot] == &c) list.live[slot] = live;
@@ -244,6 +246,7 @@ void Scene::UnregisterComponent(Component& c) {
         if (slot < list.items.size() && list.items[slot] == &c) {
             list.items[slot] = nullptr;
             list.live[slot] = 0;
+            list.firstHole = list.dirty ? std::min<size_t>(list.firstHole, slot) : slot;
             list.dirty = true;
         }
         c.hookSlots_[h] = Component::kNoHookSlot;
@@ -262,8 +265,9 @@ void Scene::CompactComponents() {
     for (int h = 0; h < kHookListCount; ++h) {
         HookList& list = hookLists_[h];
         if (!list.dirty) continue;
-        size_t out = 0;
-        for (size_t i = 0; i < list.items.size(); ++i) {
+        // Those before the first hole stay where they are.
+        size_t out = list.firstHole;
+        for (size_t i = list.firstHole; i < list.items.size(); ++i) {
             Component* c = list.items[i];
             if (!c) continue;
             c->hookSlots_[h] = static_cast<uint32_t>(out);

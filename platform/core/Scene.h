@@ -183,6 +183,7 @@ private:
         std::vector<Component*> items;
         std::vector<uint8_t> live;
         bool dirty = false;
+        size_t firstHole = 0;  // while dirty: the lowest nulled slot
     };
     static constexpr int kHookListCount = 3;
     std::array<HookList, kHookListCount> hookLists_;
