@@ -1,10 +1,37 @@
 #include "game/enemies/CrowdPlaces.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "game/player/PlayerDisplay.h"
 
 namespace game {
+
+namespace {
+
+// Four lanes of floats, in the compiler's own vector types, so that the same
+// code runs on every target.
+constexpr size_t kLanes = 4;
+using FloatLanes = float __attribute__((vector_size(16)));
+using MaskLanes = int32_t __attribute__((vector_size(16)));
+
+FloatLanes LoadLanes(const float* from) {
+    FloatLanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+FloatLanes Splat(float v) { return FloatLanes{v, v, v, v}; }
+
+// The lanes set in `mask` as the bits of a number, lane 0 lowest.
+unsigned LaneBits(MaskLanes mask) {
+    const MaskLanes bits = mask & MaskLanes{1, 2, 4, 8};
+    return static_cast<unsigned>(bits[0] | bits[1] | bits[2] | bits[3]);
+}
+
+}  // namespace
 
 const CrowdPlaces& CrowdPlaces::Of(const PlayerDisplay& player) {
     static CrowdPlaces places;
@@ -29,16 +56,49 @@ void CrowdPlaces::Read(const PlayerDisplay& player) {
     listData_ = list.data();
     listSize_ = list.size();
     // As much room as the crowd list has: a crowd growing within its list's
-    // room grows within this one's too.
+    // room grows within this one's too. The axes run a block of lanes past
+    // the last member, with places that are no number (never near), so that
+    // a search from any member reads whole blocks.
+    const size_t n = list.size();
+    for (auto* axis : {&xs_, &ys_, &zs_}) {
+        axis->reserve(list.capacity() + kLanes);
+        axis->resize(n + kLanes);
+        std::fill(axis->begin() + static_cast<long>(n), axis->end(), NAN);
+    }
     members_.reserve(list.capacity());
-    positions_.reserve(list.capacity());
-    members_.resize(list.size());
-    positions_.resize(list.size());
-    for (size_t k = 0; k < list.size(); ++k) {
+    members_.resize(n);
+    // Each member is a slot and a placement that miss in a big crowd; they
+    // are asked for some members ahead, the slot before what it points at.
+    constexpr size_t kAheadSlot = 32, kAheadPlace = 16;
+    for (size_t k = 0; k < n; ++k) {
+        if (k + kAheadSlot < n) __builtin_prefetch(list[k + kAheadSlot].Slot());
+        if (k + kAheadPlace < n)
+            if (const SceneObject* ahead = list[k + kAheadPlace].Get()) {
+                const char* placement = reinterpret_cast<const char*>(&ahead->transform);
+                __builtin_prefetch(placement);
+                __builtin_prefetch(placement + 64);
+            }
         SceneObject* member = list[k].Get();
         members_[k] = member;
-        positions_[k] = member ? member->transform.Position() : Vec3(NAN);
+        const Vec3 at = member ? member->transform.Position() : Vec3(NAN);
+        xs_[k] = at.x;
+        ys_[k] = at.y;
+        zs_[k] = at.z;
     }
+}
+
+// Four members at a time, each measured as glm::dot measures the gap with
+// itself: most of a crowd is out of reach.
+size_t CrowdPlaces::NextWithin(Vec3 from, float squared, size_t k) const {
+    const size_t n = members_.size();
+    const FloatLanes x = Splat(from.x), y = Splat(from.y), z = Splat(from.z), bound = Splat(squared);
+    for (; k < n; k += kLanes) {
+        const FloatLanes gapX = LoadLanes(&xs_[k]) - x, gapY = LoadLanes(&ys_[k]) - y, gapZ = LoadLanes(&zs_[k]) - z;
+        const FloatLanes distance2 = gapX * gapX + gapY * gapY + gapZ * gapZ;
+        // The lowest lane set (a builtin: the web build's library has no countr_zero).
+        if (const unsigned lanes = LaneBits(distance2 <= bound)) return k + static_cast<size_t>(__builtin_ctz(lanes));
+    }
+    return n;
 }
 
 }  // namespace game

@@ -24,7 +24,11 @@ public:
     // Per member: its object (nullptr where it is gone) and its position
     // (not a number where it is gone, so it is never within reach).
     const std::vector<SceneObject*>& Members() const { return members_; }
-    const std::vector<Vec3>& Positions() const { return positions_; }
+    size_t Count() const { return members_.size(); }
+    Vec3 Position(size_t k) const { return {xs_[k], ys_[k], zs_[k]}; }
+    // The first member from `k` on whose squared distance from `from` is at
+    // most `squared`, or Count().
+    size_t NextWithin(Vec3 from, float squared, size_t k) const;
 
 private:
     bool Current(const PlayerDisplay& player) const;
@@ -37,7 +41,8 @@ private:
     const void* listData_ = nullptr;
     size_t listSize_ = 0;
     std::vector<SceneObject*> members_;
-    std::vector<Vec3> positions_;
+    // The positions by axis, so that a search measures several side by side.
+    std::vector<float> xs_, ys_, zs_;
 };
 
 }  // namespace game

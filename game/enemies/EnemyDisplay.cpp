@@ -155,13 +155,12 @@ void EnemyDisplay::ChooseTarget() {
     // Measured over the crowd's places as read for this pass; only a member
     // within reach is looked up, from the crowd list itself.
     const CrowdPlaces& places = CrowdPlaces::Of(*_player);
-    const std::vector<Vec3>& positions = places.Positions();
     // A square of the distance past this (the reach's square with room for
     // rounding) is surely out of reach; nearer ones are measured exactly.
     const float surelyOut = attackDistance * attackDistance * kReachSquareSlack;
-    for (size_t k = 0; k < positions.size(); ++k) {
-        const Vec3 gap = positions[k] - mine;
-        if (glm::dot(gap, gap) > surelyOut) continue;
+    for (size_t k = places.NextWithin(mine, surelyOut, 0); k < places.Count();
+         k = places.NextWithin(mine, surelyOut, k + 1)) {
+        const Vec3 gap = places.Position(k) - mine;
         if (!(glm::length(gap) < attackDistance)) continue;  // as Distance() measures
         SceneObject* member = _player->myPersonList[k].Get();
         if (!member || member != places.Members()[k]) continue;

@@ -91,9 +91,8 @@ void LevelManager::AddToLevel(SceneObject& object) {
 }
 
 void LevelManager::RemoveEnemy(SceneObject& enemy) {
-    Ref<SceneObject> ref(&enemy);
-    enemyList.erase(std::remove(enemyList.begin(), enemyList.end(), ref), enemyList.end());
-    sceneEnemyList.erase(std::remove(sceneEnemyList.begin(), sceneEnemyList.end(), ref), sceneEnemyList.end());
+    EraseReferencesTo(enemyList, enemy);
+    EraseReferencesTo(sceneEnemyList, enemy);
 }
 
 void LevelManager::SpawnWeaponPool() {

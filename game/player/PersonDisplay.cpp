@@ -169,8 +169,7 @@ void PersonDisplay::Dead() {
     Audio::Play("death");
     FindPlayer();
     if (_player) {
-        auto& crowd = _player->myPersonList;
-        crowd.erase(std::remove(crowd.begin(), crowd.end(), Ref<SceneObject>(&Owner())), crowd.end());
+        EraseReferencesTo(_player->myPersonList, Owner());
     }
     if (_collider) _collider->SetEnabled(false);
     isDead = true;
@@ -195,8 +194,7 @@ Routine PersonDisplay::Finish(Ref<SceneObject> gate) {
 Routine PersonDisplay::GoWeapon(Ref<SceneObject> target) {
     FindPlayer();
     if (_player) {
-        auto& crowd = _player->myPersonList;
-        crowd.erase(std::remove(crowd.begin(), crowd.end(), Ref<SceneObject>(&Owner())), crowd.end());
+        EraseReferencesTo(_player->myPersonList, Owner());
     }
     if (isDead || !target) co_return;
     weapon = true;

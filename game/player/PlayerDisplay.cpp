@@ -401,8 +401,7 @@ Routine PlayerDisplay::GoWeapon(Ref<SceneObject> targetWeapon) {
 }
 
 void PlayerDisplay::RemovePerson(SceneObject& member) {
-    myPersonList.erase(std::remove(myPersonList.begin(), myPersonList.end(), Ref<SceneObject>(&member)),
-                       myPersonList.end());
+    EraseReferencesTo(myPersonList, member);
 }
 
 // Swings the camera to the weapon-call view for a few seconds and back.

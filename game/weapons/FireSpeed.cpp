@@ -53,19 +53,15 @@ Routine FireSpeed::Disable() {
 // fetches, in stages, what the bullets after it will read: by the time their
 // turn comes the loads hit. Only prefetches: a stage reads nothing it could
 // not read itself (the list holds live bullets only; a bullet's reference
-// keeps its slot alive).
-void FireSpeed::FetchAhead() const {
+// keeps its slot alive). They stay in the step's body: a function holding
+// only prefetches has no effect the compiler must keep, and a call to it goes.
+void FireSpeed::OnFixedStep() {
     const std::vector<FireSpeed*>& flights = Flights();
     const size_t at = flightSlot_, n = flights.size();
     if (at + kAheadRef < n) __builtin_prefetch(&flights[at + kAheadRef]->target);
     if (at + kAheadSlot < n) __builtin_prefetch(flights[at + kAheadSlot]->target.Slot());
     if (at + kAheadPlace < n)
-        if (SceneObject* goal = flights[at + kAheadPlace]->target.Get())
-            __builtin_prefetch(&goal->transform);
-}
-
-void FireSpeed::OnFixedStep() {
-    FetchAhead();
+        if (SceneObject* goal = flights[at + kAheadPlace]->target.Get()) __builtin_prefetch(&goal->transform);
     if (!target) {
         Owner().SetActive(false);
         return;

@@ -35,7 +35,6 @@ private:
     // fixed step calls them in; each bullet's step asks for what the
     // bullets a few places on will read (see OnFixedStep).
     static std::vector<FireSpeed*>& Flights();
-    void FetchAhead() const;
 
     uint32_t flightSlot_ = 0;
 };

@@ -44,15 +44,31 @@ void WeaponManager::OnFrame() {
     int count = 0;
     size_t cursor = 0;
     knownNext_.clear();
+    const std::vector<Ref<SceneObject>>& crowd = _player->myPersonList;
     // Room for the crowd to double before either list has to grow again.
-    const size_t members = _player->myPersonList.size();
+    const size_t members = crowd.size();
     if (knownNext_.capacity() < members) knownNext_.reserve(2 * members);
     if (known_.capacity() < members) known_.reserve(2 * members);
-    for (auto& member : _player->myPersonList) {
-        SceneObject* object = member.Get();
+    // Each member's test is two loads that miss in a big crowd: its
+    // reference's slot and its person. Nothing overlaps them within one
+    // member, so the loop asks for them some members ahead, in stages (a slot
+    // before what it points at); the remembered list runs about level with
+    // the crowd list. Only prefetches: every pointer followed is held alive
+    // by a reference. They stay in the loop's body: a function holding only
+    // prefetches has no effect the compiler must keep, and a call to it goes.
+    constexpr size_t kAheadSlot = 32, kAheadTarget = 16;
+    for (size_t k = 0; k < members; ++k) {
+        if (k + kAheadSlot < members) __builtin_prefetch(crowd[k + kAheadSlot].Slot());
+        if (cursor + kAheadSlot < known_.size()) __builtin_prefetch(known_[cursor + kAheadSlot].person.Slot());
+        if (cursor + kAheadTarget < known_.size())
+            if (PersonDisplay* ahead = known_[cursor + kAheadTarget].person.Get()) __builtin_prefetch(&ahead->isDead);
+        SceneObject* object = crowd[k].Get();
         if (!object) continue;
         PersonDisplay* person = PersonOf(*object, cursor);
-        if (object->ActiveInHierarchy() && person && !person->isDead && !person->weapon) ++count;
+        if (!person || person->isDead || person->weapon) continue;
+        // An enabled person's hooks know whether its object is active; the
+        // object itself (another miss) is read only for a disabled one.
+        if (person->IsEnabled() ? person->IsEnableDelivered() : object->ActiveInHierarchy()) ++count;
     }
     known_.swap(knownNext_);
     activePersonCount = count;

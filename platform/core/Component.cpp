@@ -16,7 +16,7 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled || (enabled && removePending_)) return;
     enabled_ = enabled;
-    if (owner_) owner_->SyncComponents();
+    if (owner_) owner_->SyncChanged(*this);
 }
 
 }  // namespace platform

@@ -1,10 +1,12 @@
 #pragma once
 // Base of everything a weak reference can point at, and the weak reference.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 namespace platform {
 
@@ -130,5 +132,16 @@ public:
     bool operator==(const Ref& other) const { return GetObject() == other.GetObject(); }
     bool operator==(const T* other) const { return Get() == other; }
 };
+
+// Takes every reference to `target`, a live object, out of `list`, keeping the
+// order of the rest. Every reference to a live object holds its one slot, so
+// entries are told by their slot without following them (a long list of
+// references to scattered objects is a cache miss per entry otherwise).
+template <class T, class Alloc>
+void EraseReferencesTo(std::vector<Ref<T>, Alloc>& list, const T& target) {
+    const void* slot = target.Handle().get();
+    list.erase(std::remove_if(list.begin(), list.end(), [slot](const Ref<T>& r) { return r.Slot() == slot; }),
+               list.end());
+}
 
 }  // namespace platform

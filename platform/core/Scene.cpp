@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/core/FieldCopy.h"
 #include "platform/core/Log.h"
@@ -224,6 +225,17 @@ void Scene::RegisterComponent(Component& c) {
         std::vector<Component*>& items = hookLists_[h].items;
         c.hookSlots_[h] = static_cast<uint32_t>(items.size());
         items.push_back(&c);
+        hookLists_[h].live.push_back(c.enableSent_ || c.started_);
+    }
+}
+
+void Scene::MarkHooksLive(Component& c, bool live) {
+    if (c.stepHooks_ == 0) return;  // in no list
+    for (int h = 0; h < kHookListCount; ++h) {
+        if (!(c.stepHooks_ & kHookOfList[h])) continue;
+        HookList& list = hookLists_[h];
+        const uint32_t slot = c.hookSlots_[h];
+        if (slot < list.items.size() && list.items[slot] == &c) list.live[slot] = live;
     }
 }
 
@@ -233,6 +245,8 @@ void Scene::UnregisterComponent(Component& c) {
         const uint32_t slot = c.hookSlots_[h];
         if (slot < list.items.size() && list.items[slot] == &c) {
             list.items[slot] = nullptr;
+            list.live[slot] = 0;
+            list.firstHole = list.dirty ? std::min<size_t>(list.firstHole, slot) : slot;
             list.dirty = true;
         }
         c.hookSlots_[h] = Component::kNoHookSlot;
@@ -251,25 +265,35 @@ void Scene::CompactComponents() {
     for (int h = 0; h < kHookListCount; ++h) {
         HookList& list = hookLists_[h];
         if (!list.dirty) continue;
-        size_t out = 0;
-        for (Component* c : list.items) {
+        // Those before the first hole stay where they are.
+        size_t out = list.firstHole;
+        for (size_t i = list.firstHole; i < list.items.size(); ++i) {
+            Component* c = list.items[i];
             if (!c) continue;
             c->hookSlots_[h] = static_cast<uint32_t>(out);
+            list.live[out] = list.live[i];
             list.items[out++] = c;
         }
         list.items.resize(out);
+        list.live.resize(out);
         list.dirty = false;
     }
 }
 
 // Calls `call` on each started, enabled component of an active object in the
-// hook's list. Components added meanwhile wait for the next phase.
+// hook's list. Components added meanwhile wait for the next phase. The live
+// flags only pass over the ones surely not called; the rest are asked. No
+// sync of any object is under way between two calls, so a component's hooks
+// know whether it is enabled on an active object: its object is not read.
 template <class Call>
 void Scene::RunHook(int hook, Call call) {
-    std::vector<Component*>& items = hookLists_[hook].items;
-    for (size_t i = 0, n = items.size(); i < n; ++i) {
-        Component* c = items[i];
-        if (c && c->started_ && c->enabled_ && c->owner_->ActiveInHierarchy()) call(*c);
+    HookList& list = hookLists_[hook];
+    for (size_t i = 0, n = list.items.size(); i < n; ++i) {
+        if (!list.live[i]) continue;
+        Component* c = list.items[i];
+        if (!c || !c->started_) continue;
+        assert(c->enableSent_ == (c->enabled_ && c->owner_->ActiveInHierarchy()));
+        if (c->enableSent_) call(*c);
     }
 }
 
@@ -283,6 +307,7 @@ void Scene::RunPendingStarts() {
         c->startPending_ = false;
         if (c->started_ || !c->IsActiveAndEnabled()) continue;
         c->started_ = true;
+        MarkHooksLive(*c, true);
         c->OnStart();
     }
     pendingStarts_.clear();

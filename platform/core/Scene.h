@@ -127,6 +127,9 @@ public:
     void RegisterComponent(Component& c);
     void UnregisterComponent(Component& c);
     void QueueStart(Component& c);
+    // Notes in the component's hook lists whether it may now be called (it
+    // was enabled or started) or surely not (it was disabled).
+    void MarkHooksLive(Component& c, bool live);
 
 private:
     static SceneObject* FindByName(SceneObject& object, const std::string& name);
@@ -172,10 +175,15 @@ private:
     uint64_t freedCount_ = 0;
     // The components with each step hook (frame, fixed step, late frame), in
     // creation order, so a phase visits only the components it calls; slots
-    // of removed ones are nulled and compacted at frame end.
+    // of removed ones are nulled and compacted at frame end. Beside each a
+    // flag, cleared while the component is surely not to be called (disabled,
+    // inactive): a phase reads the flags in a row and fetches only the
+    // components that may run (pooled and resting ones are most of a list).
     struct HookList {
         std::vector<Component*> items;
+        std::vector<uint8_t> live;
         bool dirty = false;
+        size_t firstHole = 0;  // while dirty: the lowest nulled slot
     };
     static constexpr int kHookListCount = 3;
     std::array<HookList, kHookListCount> hookLists_;

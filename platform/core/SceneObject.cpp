@@ -48,9 +48,28 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->owner_ = this;
     components_.push_back(std::move(component));
+    NoteHearer(components_.size() - 1);
     scene_->RegisterComponent(*raw);
-    if (!building_) SyncComponents();
+    if (!building_) SyncChanged(*raw);
     return raw;
+}
+
+void SceneObject::NoteHearer(size_t index) {
+    if (index >= kHearerBits) return;
+    const unsigned hooks = components_[index]->TriggerHooks();
+    const uint64_t bit = uint64_t{1} << index;
+    for (unsigned hook : {kHookTriggerEnter, kHookTriggerStay, kHookTriggerExit}) {
+        uint64_t& mask = hearers_[HearerList(hook)];
+        mask = (hooks & hook) ? (mask | bit) : (mask & ~bit);
+    }
+}
+
+// The bits above `index` move down one place with their components.
+void SceneObject::ForgetHearer(size_t index) {
+    if (index >= kHearerBits) return;
+    const uint64_t below = (uint64_t{1} << index) - 1;
+    for (uint64_t& mask : hearers_) mask = (mask & below) | ((mask >> 1) & ~below);
+    if (components_.size() >= kHearerBits) NoteHearer(kHearerBits - 1);
 }
 
 // Queued before the hooks run, so a hook that removes or destroys more finds
@@ -73,7 +92,9 @@ void SceneObject::FreeComponent(Component& component) {
     scene_->UnregisterComponent(component);
     auto it = std::find_if(components_.begin(), components_.end(),
                            [&](const std::unique_ptr<Component>& c) { return c.get() == &component; });
+    const size_t index = static_cast<size_t>(it - components_.begin());
     components_.erase(it);
+    ForgetHearer(index);
     // A list left at half its room or less gives the room back: a bone keeps
     // its few own components for the level, and the next bone to take a
     // ragdoll's three then grows into the block this one gave up.
@@ -102,23 +123,41 @@ void SceneObject::SyncComponents() {
     bool active = activeInHierarchy_;
     bool leaving = syncedActive_ && !active;
     syncedActive_ = active;
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i].get();
-        if (activeInHierarchy_ && !c->created_) {
-            c->created_ = true;
-            c->OnCreate();
-        }
-        bool should = activeInHierarchy_ && c->enabled_;
-        if (should && !c->enableSent_) {
-            c->enableSent_ = true;
-            c->OnEnable();
-            if (!c->started_) scene_->QueueStart(*c);
-        } else if (!should && c->enableSent_) {
-            c->enableSent_ = false;
-            c->OnDisable();
-        }
-        if (leaving && c->routineCount_ > 0) scene_->StopAllRoutines(*c);
+    ++fullSyncs_;
+    for (size_t i = 0; i < components_.size(); ++i) SyncOne(*components_[i], leaving);
+    --fullSyncs_;
+}
+
+// Every change of a component's state or of the object's activity syncs at
+// once, so the other components are all in line unless the hooks have not
+// seen the object's activity yet, a walk over them is under way, or one is
+// in its OnCreate (its OnEnable comes after). A component whose flags are
+// set is in line while its OnEnable or OnDisable runs.
+void SceneObject::SyncChanged(Component& changed) {
+    if (building_ || IsTemplate()) return;
+    if (fullSyncs_ > 0 || creating_ > 0 || syncedActive_ != activeInHierarchy_) SyncComponents();
+    else SyncOne(changed, false);
+}
+
+void SceneObject::SyncOne(Component& c, bool leaving) {
+    if (activeInHierarchy_ && !c.created_) {
+        c.created_ = true;
+        ++creating_;
+        c.OnCreate();
+        --creating_;
     }
+    bool should = activeInHierarchy_ && c.enabled_;
+    if (should && !c.enableSent_) {
+        c.enableSent_ = true;
+        scene_->MarkHooksLive(c, true);
+        c.OnEnable();
+        if (!c.started_) scene_->QueueStart(c);
+    } else if (!should && c.enableSent_) {
+        c.enableSent_ = false;
+        scene_->MarkHooksLive(c, false);
+        c.OnDisable();
+    }
+    if (leaving && c.routineCount_ > 0) scene_->StopAllRoutines(c);
 }
 
 void SceneObject::SyncSubtree() {

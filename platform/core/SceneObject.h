@@ -42,6 +42,9 @@ public:
 
     bool ActiveSelf() const { return activeSelf_; }
     bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    // Asks the cache for the active flags, for a loop over many objects that
+    // reads them a few objects later.
+    void FetchActiveFlags() const { __builtin_prefetch(&activeInHierarchy_); }
     void SetActive(bool active);
 
     // Re-parents; nullptr makes it a top object. With worldPositionStays the
@@ -74,18 +77,28 @@ public:
     void RemoveComponent(Component& component);
     // Every component, including ones removed this frame (IsRemovePending).
     const ComponentList& Components() const { return components_; }
+    // The index of the first component at or after `from` whose class
+    // overrides the contact hook `hook` (a TriggerHook), or one past the last
+    // component: contacts skip the others without reading them. Only the
+    // first 64 are told apart; from there on every component is a candidate.
+    size_t NextTriggerHearer(unsigned hook, size_t from) const {
+        if (from >= kHearerBits) return from;
+        const uint64_t later = hearers_[HearerList(hook)] & (~uint64_t{0} << from);
+        if (later) return static_cast<size_t>(__builtin_ctzll(later));
+        return components_.size() > kHearerBits ? kHearerBits : components_.size();
+    }
 
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsRemovePending()) return t;
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->IsRemovePending()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsRemovePending()) out.push_back(t);
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->IsRemovePending()) out.push_back(t);
         return out;
     }
     // This object first, then descendants depth first.
@@ -107,7 +120,7 @@ public:
     void ForEachComponentInChildren(Fn&& fn, bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_ && !IsTemplate()) return;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsRemovePending()) fn(*t);
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->IsRemovePending()) fn(*t);
         for (SceneObject* child : transform.Children()) child->ForEachComponentInChildren<T>(fn, includeInactive);
     }
     template <class T>
@@ -129,6 +142,14 @@ private:
     friend class Component;
     void RefreshHierarchyFlags(bool parentActive);
     void SyncComponents();
+    // Brings one component in line after its own change (enabled, attached):
+    // when the object and all its other components are in line, only this
+    // one is visited.
+    void SyncChanged(Component& changed);
+    void SyncOne(Component& c, bool leaving);
+    void NoteHearer(size_t index);
+    void ForgetHearer(size_t index);
+    static int HearerList(unsigned hook) { return hook == kHookTriggerEnter ? 0 : hook == kHookTriggerStay ? 1 : 2; }
     void SyncSubtree();
     void LinkChild(SceneObject& child, size_t index);
     void UnlinkFromParent();
@@ -145,7 +166,14 @@ private:
     bool building_ = false;
     uint64_t subtreeDepartures_ = 0;
     bool syncedActive_ = false;  // the active state the hooks last saw
+    // Under way on this object (hooks may nest them): walks over all its
+    // components, and OnCreate hooks (whose component waits for its OnEnable).
+    int fullSyncs_ = 0;
+    int creating_ = 0;
     ComponentList components_;
+    // Per contact hook (enter, stay, exit), bit i: component i overrides it.
+    static constexpr size_t kHearerBits = 64;
+    uint64_t hearers_[3] = {0, 0, 0};
 };
 
 template <class T>

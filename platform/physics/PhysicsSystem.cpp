@@ -824,14 +824,20 @@ void PhysicsSystem::Deliver() {
 
 // Every active and enabled component of each side hears of the other side.
 // A hook may deactivate, disable or destroy either side, so the pair is
-// checked again before every call.
+// checked again before every call. Components whose class has no such hook
+// are passed over unread (their hook would do nothing).
 void PhysicsSystem::DeliverOne(const Event& e) {
+    const unsigned hook = e.kind == EventKind::Enter  ? kHookTriggerEnter
+                          : e.kind == EventKind::Stay ? kHookTriggerStay
+                                                      : kHookTriggerExit;
     for (int side = 0; side < 2; ++side) {
         for (size_t k = 0;; ++k) {
             if (!StillValid(e.pair)) return;
             Collider& self = side == 0 ? *e.pair.a.Get() : *e.pair.b.Get();
             Collider& other = side == 0 ? *e.pair.b.Get() : *e.pair.a.Get();
-            const auto& components = self.Owner().Components();
+            const SceneObject& owner = self.Owner();
+            k = owner.NextTriggerHearer(hook, k);
+            const auto& components = owner.Components();
             if (k >= components.size()) break;
             Component* c = components[k].get();
             if (!c->IsActiveAndEnabled()) continue;

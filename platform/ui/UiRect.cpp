@@ -22,7 +22,9 @@ void UiRect::Layout(const UiBox& parentLocal, Vec2 parentPivot, Vec2 parentScale
 
     canvasPivot_ = parentPivot + parentScale * offset;
     canvasScale_ = parentScale * Vec2(t.LocalScale());
-    t.SetLocalPosition(Vec3(offset, current.z));
+    // Only a move is written: a write marks the widget's subtree for its
+    // world placement to be worked out again, which comes out the same.
+    if (Vec2(current) != offset) t.SetLocalPosition(Vec3(offset, current.z));
     lastLocalPosition_ = offset;
     laidOut_ = true;
 }

@@ -55,18 +55,40 @@ void Keep(T*& slot, Component* c) {
     if (!slot) slot = static_cast<T*>(c);
 }
 
+enum class UiKind : uint8_t { Other, Rect, Image, Text, Group, Slider, Dropdown };
+
+UiKind KindOf(const std::type_info& type) {
+    if (type == typeid(UiRect)) return UiKind::Rect;
+    if (type == typeid(UiImage)) return UiKind::Image;
+    if (type == typeid(UiText)) return UiKind::Text;
+    if (type == typeid(UiGroup)) return UiKind::Group;
+    if (type == typeid(UiSlider)) return UiKind::Slider;
+    if (type == typeid(UiDropdown)) return UiKind::Dropdown;
+    return UiKind::Other;
+}
+
 UiParts PartsOf(const SceneObject& object) {
+    // The kind of each type, once: comparing type_info objects that differ
+    // compares their names.
+    static thread_local TypeVerdicts kinds;
     UiParts parts;
     for (const auto& owned : object.Components()) {
         Component* c = owned.get();
-        // The commonest kinds first; a component stops at its own kind.
-        const std::type_info& type = typeid(*c);
-        if (type == typeid(UiRect)) Keep(parts.rect, c);
-        else if (type == typeid(UiImage)) Keep(parts.image, c);
-        else if (type == typeid(UiText)) Keep(parts.text, c);
-        else if (type == typeid(UiGroup)) Keep(parts.group, c);
-        else if (type == typeid(UiSlider)) Keep(parts.slider, c);
-        else if (type == typeid(UiDropdown)) Keep(parts.dropdown, c);
+        const std::type_info* type = &typeid(*c);
+        int kind = kinds.Find(type);
+        if (kind < 0) {
+            kind = static_cast<int>(KindOf(*type));
+            kinds.Note(type, static_cast<uint8_t>(kind));
+        }
+        switch (static_cast<UiKind>(kind)) {
+            case UiKind::Rect: Keep(parts.rect, c); break;
+            case UiKind::Image: Keep(parts.image, c); break;
+            case UiKind::Text: Keep(parts.text, c); break;
+            case UiKind::Group: Keep(parts.group, c); break;
+            case UiKind::Slider: Keep(parts.slider, c); break;
+            case UiKind::Dropdown: Keep(parts.dropdown, c); break;
+            case UiKind::Other: break;
+        }
     }
     return parts;
 }

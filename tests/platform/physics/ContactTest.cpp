@@ -354,4 +354,88 @@ TEST(Contacts, MovingCrowdEndsWithNoPairs) {
     EXPECT_EQ(physics.TouchingPairCount(), 0u);
 }
 
+// Hears only that it stays in contact; has no contact hooks at all.
+class StayListener : public Component {
+    THRONG_COMPONENT(StayListener)
+public:
+    void OnTriggerStay(Collider& other) override { heard.push_back(Owner().Name() + "~" + other.Owner().Name()); }
+};
+class Deaf : public Component {
+    THRONG_COMPONENT(Deaf)
+};
+
+struct HearerCase {
+    const char* name;
+    // Gives A (a trigger sphere first) more components; B is a box with a Recorder.
+    void (*build)(SceneObject& a);
+    const char* expected;  // two frames in contact, then one apart
+};
+
+class ContactHearers : public ::testing::TestWithParam<HearerCase> {};
+
+// Contacts reach each component whose class has the hook, wherever it sits
+// among components that have none, also after components before it went.
+TEST_P(ContactHearers, ReachEveryComponentWithTheHook) {
+    PhysicsScene p;
+    SceneObject* a = p.scene.CreateObject("A");
+    a->AddComponent<SphereCollider>()->isTrigger = true;
+    GetParam().build(*a);
+    SceneObject* b = p.scene.CreateObject("B");
+    b->AddComponent<BoxCollider>();
+    b->AddComponent<Recorder>();
+    b->transform.SetPosition(Vec3(0.5f, 0, 0));
+    heard.clear();
+    std::string out;
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame == 2) b->transform.SetPosition(Vec3(5, 0, 0));
+        p.scene.Step();
+        const std::string h = Heard();
+        out += (frame ? " / " : "") + (h.empty() ? std::string("|") : h);
+    }
+    EXPECT_EQ(out, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, ContactHearers,
+    ::testing::Values(
+        HearerCase{"stay_only_hears_stays",
+                   [](SceneObject& a) {
+                       a.AddComponent<Deaf>();
+                       a.AddComponent<StayListener>();
+                   },
+                   "B+A / A~B B=A / B-A"},
+        HearerCase{"hearer_past_sixty_four_others",
+                   [](SceneObject& a) {
+                       for (int i = 0; i < 70; ++i) a.AddComponent<Deaf>();
+                       a.AddComponent<Recorder>();
+                       a.AddComponent<StayListener>();
+                   },
+                   "A+B B+A / A=B A~B B=A / A-B B-A"},
+        HearerCase{"hearers_each_side_of_sixty_four",
+                   [](SceneObject& a) {
+                       for (int i = 0; i < 62; ++i) a.AddComponent<Deaf>();
+                       a.AddComponent<StayListener>();
+                       a.AddComponent<Deaf>();
+                       a.AddComponent<Recorder>();
+                   },
+                   "A+B B+A / A~B A=B B=A / A-B B-A"},
+        HearerCase{"hearer_moves_down_as_others_go",
+                   [](SceneObject& a) {
+                       std::vector<Deaf*> gone;
+                       for (int i = 0; i < 66; ++i) gone.push_back(a.AddComponent<Deaf>());
+                       a.AddComponent<Recorder>();
+                       a.AddComponent<Deaf>();
+                       for (Deaf* d : gone) a.RemoveComponent(*d);
+                   },
+                   "A+B B+A / A=B B=A / A-B B-A"},
+        HearerCase{"others_take_a_gone_hearers_place",
+                   [](SceneObject& a) {
+                       Recorder* r = a.AddComponent<Recorder>();
+                       a.AddComponent<Deaf>();
+                       a.AddComponent<StayListener>();
+                       a.RemoveComponent(*r);
+                   },
+                   "B+A / A~B B=A / B-A"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
