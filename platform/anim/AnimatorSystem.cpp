@@ -10,7 +10,7 @@ namespace {
 
 // An animator far from the last one in memory: ask for the lines a step
 // reads while the ones before it are stepped.
-void PrefetchAnimator(const Animator* a) {
+[[gnu::always_inline]] inline void PrefetchAnimator(const Animator* a) {
     const char* begin = reinterpret_cast<const char*>(a);
     for (const char* line = begin; line < begin + sizeof(Animator); line += 64) __builtin_prefetch(line);
 }

@@ -56,7 +56,7 @@ public:
     Vec3 NearestWalkable(Vec3 position);
 
 private:
-    void FetchAhead(size_t i) const;
+    [[gnu::always_inline]] inline void FetchAhead(size_t i) const;
     void ReadAgents();
     void UpdateArrivals(float dt);
     void Seek(float dt);

@@ -643,7 +643,7 @@ constexpr size_t kAheadProxy = 6;
 constexpr size_t kAheadRound = 3;
 constexpr size_t kAheadRoundVolume = 1;
 
-void PrefetchLines(const void* at, size_t bytes) {
+[[gnu::always_inline]] inline void PrefetchLines(const void* at, size_t bytes) {
     const char* p = static_cast<const char*>(at);
     for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
 }
@@ -657,7 +657,7 @@ constexpr size_t kTransformBytes = 104;
 // all six lines of it crowded out what was needed.
 // (A trigger sphere or capsule's volume is reached through its entry in the
 // broad phase: that line is not needed for it.)
-void PrefetchObject(const btCollisionObject& object, bool volumeLine) {
+[[gnu::always_inline]] inline void PrefetchObject(const btCollisionObject& object, bool volumeLine) {
     const char* p = reinterpret_cast<const char*>(&object);
     __builtin_prefetch(p, 1);
     __builtin_prefetch(p + 64, 1);

@@ -121,10 +121,12 @@ private:
     // Fixed volumes: shapes built or rescaled, placement from the object.
     void SyncCollider(Collider& c);
     // Fetches what the fixed volumes a few places after colliders_[index]
-    // will need, which lie all over memory.
-    void PrefetchCollider(size_t index) const;
-    void PrefetchBody(size_t index) const;
-    void PrefetchJoint(size_t index) const;
+    // will need, which lie all over memory. Always inlined: a function that
+    // only prefetches has no effect the compiler must keep, and a call to it
+    // is dropped.
+    [[gnu::always_inline]] inline void PrefetchCollider(size_t index) const;
+    [[gnu::always_inline]] inline void PrefetchBody(size_t index) const;
+    [[gnu::always_inline]] inline void PrefetchJoint(size_t index) const;
     bool PlaceCollider(Collider& c, Vec3 scale);
     // Keeps the reach of a fixed volume's shape beside it (see Collider).
     static void KeepReach(Collider& c);

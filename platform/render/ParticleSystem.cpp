@@ -19,7 +19,7 @@ void Erase(std::vector<T>& list, const T& value) {
 
 // Asks for every cache line of a transform: a recompute reads its local
 // fields, its cached placement and its matrix, spread over several lines.
-void PrefetchWhole(const Transform* transform) {
+[[gnu::always_inline]] inline void PrefetchWhole(const Transform* transform) {
     const char* begin = reinterpret_cast<const char*>(transform);
     for (size_t at = 0; at < sizeof(Transform); at += 64) __builtin_prefetch(begin + at);
     __builtin_prefetch(begin + sizeof(Transform) - 1);
