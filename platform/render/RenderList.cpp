@@ -116,7 +116,7 @@ struct Placed {
 
 // Asks for the lines of a scene object (its placement, flags and component
 // list) ahead of reading them.
-void PrefetchObject(const SceneObject* object) {
+[[gnu::always_inline]] inline void PrefetchObject(const SceneObject* object) {
     if (!object) return;
     const char* at = reinterpret_cast<const char*>(object);
     for (size_t offset = 0; offset < sizeof(SceneObject); offset += 64) __builtin_prefetch(at + offset);
