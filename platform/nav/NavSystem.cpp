@@ -169,8 +169,7 @@ void NavSystem::Step(float dt) {
     RefreshRegion();
     if (agents_.empty()) return;
     ReadAgents();
-    UpdateArrivals(dt);
-    Seek(dt);
+    ArriveAndSeek(dt);
     Separate();
     WriteAgents(dt);
 }
@@ -182,7 +181,10 @@ void NavSystem::Step(float dt) {
 void NavSystem::FetchAhead(size_t i) const {
     constexpr size_t kAhead = 8;
     if (i + kAhead >= agents_.size()) return;
-    __builtin_prefetch(agents_[i + kAhead]);
+    // Every line of the agent: the step reads fields from its first to its last.
+    const char* agent = reinterpret_cast<const char*>(agents_[i + kAhead]);
+    for (size_t at = 0; at < sizeof(NavAgent); at += 64) __builtin_prefetch(agent + at);
+    __builtin_prefetch(agent + sizeof(NavAgent) - 1);
     const char* transform = reinterpret_cast<const char*>(transforms_[i + kAhead]);
     __builtin_prefetch(transform);
     __builtin_prefetch(transform + sizeof(Transform) - 1);
@@ -194,8 +196,14 @@ void NavSystem::ReadAgents() {
     heights_.resize(n);
     reach_.resize(n);
     sized_.resize(n);
+    // What arrivals ask of a neighbour, in flat arrays rather than from the
+    // scattered agents: only packed_ changes in that pass (as agents arrive).
+    goals_.resize(n);
+    radii_.resize(n);
+    packed_.resize(n);
     float maxRadius = 0;
     allSized_ = true;
+    anyArrived_ = false;
     for (size_t i = 0; i < n; ++i) {
         FetchAhead(i);
         NavAgent& a = *agents_[i];
@@ -216,6 +224,10 @@ void NavSystem::ReadAgents() {
             a.target_ = target;
             a.targetPending_ = false;
         }
+        goals_[i] = a.target_;
+        radii_[i] = a.radius;
+        packed_[i] = a.arrived_ && a.hasDestination;
+        anyArrived_ = anyArrived_ || a.arrived_;
     }
     // A cell spans the widest touching pair, so touching agents are always
     // in neighbouring cells.
@@ -231,108 +243,100 @@ bool NavSystem::SameGoal(uint32_t i, uint32_t j) const {
     return glm::length(goals_[i] - goals_[j]) <= std::max(radii_[i], radii_[j]);
 }
 
+// Each agent in one pass: first whether it arrives, then its seek. The
+// places it moves to go to a second array, so that the agents after it in
+// the pass are measured against where their neighbours stood at the start.
+void NavSystem::ArriveAndSeek(float dt) {
+    // Most steps of a chase have nobody arrived: then there is no pack to look for.
+    if (anyArrived_) BuildGrids();
+    const size_t n = agents_.size();
+    moved_.resize(n);
+    velocities_.resize(n);
+    resting_.resize(n);
+    priorities_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        NavAgent& a = *agents_[i];
+        UpdateArrival(a, i, dt);
+        Seek(a, i, dt);
+    }
+    positions_.swap(moved_);
+}
+
 // An agent arrives when it is within its stopping distance, or when it has
 // come to rest against the crowd already there: two arrived neighbours ahead
 // of it (or one and the road's edge), one straight in its way, or it has
 // pressed against them a while without getting nearer. A crowd sent
 // to one point packs around it instead of crushing towards it, and an agent
 // that only grazes the pack slides on along it into the gaps.
-void NavSystem::UpdateArrivals(float dt) {
-    // Most steps of a chase have nobody arrived: then there is no pack to look for.
-    bool anyArrived = false;
-    for (const NavAgent* a : agents_) anyArrived = anyArrived || a->arrived_;
-    if (anyArrived) {
-        BuildGrids();
-        // What a neighbour is asked, in flat arrays rather than from the
-        // scattered agents: only packed_ changes in the pass (as agents arrive).
-        const size_t n = agents_.size();
-        goals_.resize(n);
-        radii_.resize(n);
-        packed_.resize(n);
-        for (size_t j = 0; j < n; ++j) {
-            const NavAgent& b = *agents_[j];
-            goals_[j] = b.target_;
-            radii_[j] = b.radius;
-            packed_[j] = b.arrived_ && b.hasDestination;
-        }
+void NavSystem::UpdateArrival(NavAgent& a, size_t i, float dt) {
+    if (!a.hasDestination) {
+        a.arrived_ = false;
+        return;
     }
-    for (size_t i = 0; i < agents_.size(); ++i) {
-        NavAgent& a = *agents_[i];
-        if (!a.hasDestination) {
-            a.arrived_ = false;
-            continue;
-        }
-        if (a.arrived_) continue;
-        Vec2 ahead = a.target_ - positions_[i];
-        float remaining = glm::length(ahead);
-        bool arrives = remaining <= std::max(a.stoppingDistance, 0.0f) + kArrivalSlack;
-        int supports = 0;  // arrived neighbours ahead that it touches
-        if (!arrives && anyArrived) {
-            // Without a radius it reaches no neighbour that has none either.
-            const NeighbourGrid& near = a.radius == 0 ? SizedGrid() : grid_;
-            near.ForEachNear(positions_[i], [&](uint32_t j) {
-                if (arrives || j == i) return;
-                if (!packed_[j] || !SameGoal(i, j)) return;
-                float reach = (radii_[i] + radii_[j]) * (1 + kContactSlack);
-                Vec2 toNeighbour = positions_[j] - positions_[i];
-                float distance2 = glm::dot(toNeighbour, toNeighbour);
-                if (distance2 > reach * reach || distance2 == 0) return;
-                if (glm::length(goals_[j] - positions_[j]) >= remaining) return;
-                float cosine = glm::dot(toNeighbour, ahead) / (std::sqrt(distance2) * remaining);
-                if (cosine <= 0) return;
-                ++supports;
-                arrives = supports + (a.atEdge_ ? 1 : 0) >= 2 || cosine >= kStraightAhead;
-            });
-        }
-        // Pressed against the pack and getting no nearer for as long as it
-        // takes to brake from top speed: as near as it gets.
-        float topSpeed = std::max(a.speed, 0.0f);
-        bool stalled = supports > 0 && a.lastRemaining_ - remaining < kStalledShare * topSpeed * dt;
-        a.stalledFor_ = stalled ? a.stalledFor_ + dt : 0;
-        if (stalled && a.stalledFor_ * std::max(a.acceleration, 0.0f) >= topSpeed) arrives = true;
-        a.lastRemaining_ = remaining;
-        if (arrives) {
-            a.arrived_ = true;
-            a.arrivedFor_ = a.destination;
-            if (anyArrived) packed_[i] = true;
-        }
+    if (a.arrived_) return;
+    Vec2 ahead = a.target_ - positions_[i];
+    float remaining = glm::length(ahead);
+    bool arrives = remaining <= std::max(a.stoppingDistance, 0.0f) + kArrivalSlack;
+    int supports = 0;  // arrived neighbours ahead that it touches
+    if (!arrives && anyArrived_) {
+        // Without a radius it reaches no neighbour that has none either.
+        const NeighbourGrid& near = a.radius == 0 ? SizedGrid() : grid_;
+        near.ForEachNear(positions_[i], [&](uint32_t j) {
+            if (arrives || j == i) return;
+            if (!packed_[j] || !SameGoal(i, j)) return;
+            float reach = (radii_[i] + radii_[j]) * (1 + kContactSlack);
+            Vec2 toNeighbour = positions_[j] - positions_[i];
+            float distance2 = glm::dot(toNeighbour, toNeighbour);
+            if (distance2 > reach * reach || distance2 == 0) return;
+            if (glm::length(goals_[j] - positions_[j]) >= remaining) return;
+            float cosine = glm::dot(toNeighbour, ahead) / (std::sqrt(distance2) * remaining);
+            if (cosine <= 0) return;
+            ++supports;
+            arrives = supports + (a.atEdge_ ? 1 : 0) >= 2 || cosine >= kStraightAhead;
+        });
+    }
+    // Pressed against the pack and getting no nearer for as long as it
+    // takes to brake from top speed: as near as it gets.
+    float topSpeed = std::max(a.speed, 0.0f);
+    bool stalled = supports > 0 && a.lastRemaining_ - remaining < kStalledShare * topSpeed * dt;
+    a.stalledFor_ = stalled ? a.stalledFor_ + dt : 0;
+    if (stalled && a.stalledFor_ * std::max(a.acceleration, 0.0f) >= topSpeed) arrives = true;
+    a.lastRemaining_ = remaining;
+    if (arrives) {
+        a.arrived_ = true;
+        a.arrivedFor_ = a.destination;
+        packed_[i] = true;
     }
 }
 
-void NavSystem::Seek(float dt) {
-    velocities_.resize(agents_.size());
-    resting_.resize(agents_.size());
-    priorities_.resize(agents_.size());
-    for (size_t i = 0; i < agents_.size(); ++i) {
-        NavAgent& a = *agents_[i];
-        float topSpeed = std::max(a.speed, 0.0f);
-        float acceleration = std::max(a.acceleration, 0.0f);
-        Vec2 velocity = Ground(a.velocity_);
-        Vec2 desired(0, 0);
-        float ahead = 0;  // how far it may still go before its stopping distance
-        if (a.hasDestination && !a.arrived_ && !a.isStopped) {
-            Vec2 to = a.target_ - positions_[i];
-            float distance = glm::length(to);
-            ahead = distance - std::max(a.stoppingDistance, 0.0f);
-            if (ahead > 0 && distance > 0) {
-                // No faster than it can brake from by the stopping distance.
-                float wanted = std::min(topSpeed, std::sqrt(2 * acceleration * ahead));
-                desired = to / distance * wanted;
-            }
+void NavSystem::Seek(NavAgent& a, size_t i, float dt) {
+    float topSpeed = std::max(a.speed, 0.0f);
+    float acceleration = std::max(a.acceleration, 0.0f);
+    Vec2 velocity = Ground(a.velocity_);
+    Vec2 desired(0, 0);
+    float ahead = 0;  // how far it may still go before its stopping distance
+    if (a.hasDestination && !a.arrived_ && !a.isStopped) {
+        Vec2 to = a.target_ - positions_[i];
+        float distance = glm::length(to);
+        ahead = distance - std::max(a.stoppingDistance, 0.0f);
+        if (ahead > 0 && distance > 0) {
+            // No faster than it can brake from by the stopping distance.
+            float wanted = std::min(topSpeed, std::sqrt(2 * acceleration * ahead));
+            desired = to / distance * wanted;
         }
-        Vec2 change = desired - velocity;
-        float changeLength = glm::length(change);
-        float maxChange = acceleration * dt;
-        if (changeLength > maxChange) change *= maxChange / changeLength;
-        velocity += change;
-        // The last step lands on the stopping point instead of passing it.
-        float stepLength = glm::length(velocity) * dt;
-        if (ahead > 0 && stepLength > ahead) velocity *= ahead / stepLength;
-        velocities_[i] = velocity;
-        positions_[i] += velocity * dt;
-        resting_[i] = AtRest(a);
-        priorities_[i] = a.avoidancePriority;
     }
+    Vec2 change = desired - velocity;
+    float changeLength = glm::length(change);
+    float maxChange = acceleration * dt;
+    if (changeLength > maxChange) change *= maxChange / changeLength;
+    velocity += change;
+    // The last step lands on the stopping point instead of passing it.
+    float stepLength = glm::length(velocity) * dt;
+    if (ahead > 0 && stepLength > ahead) velocity *= ahead / stepLength;
+    velocities_[i] = velocity;
+    moved_[i] = positions_[i] + velocity * dt;
+    resting_[i] = AtRest(a);
+    priorities_[i] = a.avoidancePriority;
 }
 
 namespace {

@@ -58,8 +58,9 @@ public:
 private:
     [[gnu::always_inline]] inline void FetchAhead(size_t i) const;
     void ReadAgents();
-    void UpdateArrivals(float dt);
-    void Seek(float dt);
+    void ArriveAndSeek(float dt);
+    void UpdateArrival(NavAgent& a, size_t i, float dt);
+    void Seek(NavAgent& a, size_t i, float dt);
     void Separate();
     void SortBodies();
     void SeparateFrom(uint32_t k);
@@ -83,6 +84,7 @@ private:
     NeighbourGrid sizedGrid_;
     // Per agent, in the order of agents_, for the current step.
     std::vector<Vec2> positions_;
+    std::vector<Vec2> moved_;       // where seek takes each agent, before it becomes positions_
     std::vector<float> heights_;
     std::vector<float> reach_;      // radius, or 0 if it is less
     std::vector<uint8_t> sized_;    // radius not 0
@@ -92,12 +94,13 @@ private:
     std::vector<uint8_t> resting_;
     std::vector<int> priorities_;
 
-    // Arrivals, in steps with some agent arrived: each agent's goal (its
-    // target on the region), its radius as given, and whether it has arrived
-    // at that goal.
+    // Arrivals: each agent's goal (its target on the region), its radius as
+    // given, and whether it has arrived at that goal; whether any agent had
+    // arrived when the step began.
     std::vector<Vec2> goals_;
     std::vector<float> radii_;
     std::vector<uint8_t> packed_;
+    bool anyArrived_ = false;
 
     // Separation reads the agents laid out cell by cell, in the order of
     // grid_'s list: an agent's neighbours are a few runs of flat arrays,

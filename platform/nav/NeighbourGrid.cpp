@@ -17,17 +17,19 @@ constexpr int64_t kDenseCellsPerPoint = 8;
 constexpr int64_t kDenseSpareCells = 64;
 }  // namespace
 
-uint32_t NeighbourGrid::SlotOf(Vec2 p) const {
-    if (!dense_) return Bucket(CellOf(p.x), CellOf(p.y));
-    return static_cast<uint32_t>((CellOf(p.y) - originZ_) * width_ + (CellOf(p.x) - originX_));
-}
-
 void NeighbourGrid::Build(const std::vector<Vec2>& points, float cellSize) {
     inverseCell_ = 1.0f / cellSize;
     size_t n = points.size();
+    // Each point's cell, worked out once for the bounds and the slots.
+    ReserveAtLeast(cellX_, n);
+    ReserveAtLeast(cellZ_, n);
+    cellX_.resize(n);
+    cellZ_.resize(n);
     int64_t minX = 0, minZ = 0, maxX = -1, maxZ = -1;
     for (size_t i = 0; i < n; ++i) {
-        int64_t cx = CellOf(points[i].x), cz = CellOf(points[i].y);
+        const int cx = CellOf(points[i].x), cz = CellOf(points[i].y);
+        cellX_[i] = cx;
+        cellZ_[i] = cz;
         if (i == 0 || cx < minX) minX = cx;
         if (i == 0 || cx > maxX) maxX = cx;
         if (i == 0 || cz < minZ) minZ = cz;
@@ -61,7 +63,8 @@ void NeighbourGrid::Build(const std::vector<Vec2>& points, float cellSize) {
     slotOf_.resize(n);
     items_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        uint32_t slot = SlotOf(points[i]);
+        const uint32_t slot = dense_ ? static_cast<uint32_t>((cellZ_[i] - originZ_) * width_ + (cellX_[i] - originX_))
+                                     : Bucket(cellX_[i], cellZ_[i]);
         slotOf_[i] = slot;
         ++slotStart_[slot];
     }

@@ -113,8 +113,6 @@ private:
         uint32_t h = static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u;
         return h & mask_;
     }
-    // The slot of a cell: its place in the dense block, or its hash bucket.
-    uint32_t SlotOf(Vec2 p) const;
 
     float inverseCell_ = 1;
     bool dense_ = false;
@@ -125,6 +123,7 @@ private:
     std::vector<uint32_t> slotStart_;  // start of each cell or bucket, then the end
     std::vector<uint32_t> slotOf_;     // per point
     std::vector<uint32_t> items_;      // point indices, slot by slot
+    std::vector<int> cellX_, cellZ_;   // per point, while building
     uint32_t lastItem_ = 0;            // the highest index among them
 };
 
