@@ -387,7 +387,7 @@ void BM_GameStep(benchmark::State& state) {
     std::vector<double> collectMs;
     collectMs.reserve(kMeasuredFrames);
     long long collectAllocations = 0, collectQuietAllocations = 0;
-    size_t instances = 0;
+    size_t instances = 0, culled = 0;
     {
         const bool tracing = std::getenv("THRONG_ALLOC_TRACE") != nullptr;
         for (auto _ : state) {
@@ -441,6 +441,7 @@ void BM_GameStep(benchmark::State& state) {
             collectAllocations += collected;
             if (quiet) collectQuietAllocations += collected;
             instances += drawList.InstanceCount();
+            culled += drawList.culled;
         }
     }
     const int died = game::RunStats::personsKilled + game::RunStats::enemiesKilled - killedBefore;
@@ -471,9 +472,9 @@ void BM_GameStep(benchmark::State& state) {
                   quietAllocations, quietFrames, allocationsNoPersonDied, framesNoPersonDied);
     bench::Census(label, line);
     std::snprintf(line, sizeof line,
-                  "%.0f instances in %zu batches on average; %.3f ms per frame median to gather; %lld allocations in "
+                  "%.0f instances in %zu batches on average (%.0f instances and shadows left out of view); %.3f ms per frame median to gather; %lld allocations in "
                   "%d frames, %lld of them in the %lld quiet frames",
-                  static_cast<double>(instances) / frames, drawList.NonEmptyBatches(), Median(collectMs),
+                  static_cast<double>(instances) / frames, drawList.NonEmptyBatches(), static_cast<double>(culled) / frames, Median(collectMs),
                   collectAllocations, static_cast<int>(frames), collectQuietAllocations, quietFrames);
     bench::Census(label + ", draw list", line);
 }

@@ -1,5 +1,6 @@
 #include "platform/render/MeshData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -179,6 +180,15 @@ bool ReadVec3(const json& j, Vec3& out) {
 }
 
 }  // namespace
+
+float MeshData::Reach() const {
+    if (reach_ < 0) {
+        float farthest = 0;
+        for (const Vec3& v : vertices) farthest = std::max(farthest, glm::dot(v, v));
+        reach_ = std::sqrt(farthest);
+    }
+    return reach_;
+}
 
 const MeshData* MeshLibrary::Get(const std::string& name) {
     Library& lib = Lib();

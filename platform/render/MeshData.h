@@ -19,6 +19,14 @@ struct MeshData {
     // For a character body: the part (bone) each vertex belongs to; empty
     // for ordinary meshes.
     std::vector<float> parts;
+
+    // The distance from the mesh's origin to its farthest vertex: a sphere
+    // this wide round the origin holds the whole mesh (what culling tests).
+    // Worked out on first use; a mesh does not change once built.
+    float Reach() const;
+
+private:
+    mutable float reach_ = -1;
 };
 
 // One part of a character body: a capsule placed in its bone's space.

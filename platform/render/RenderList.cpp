@@ -1,11 +1,14 @@
 #include "platform/render/RenderList.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <typeinfo>
 
 #include "platform/core/Scene.h"
+#include "platform/core/ViewVolume.h"
 #include "platform/render/BlobShadow.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DirectionalLight.h"
@@ -37,6 +40,12 @@ constexpr float kShadowLift = 0.02f;
 // Characters' own shadows: about as wide as their shoulders.
 constexpr float kCharacterShadowRadius = 0.4f;
 constexpr float kCharacterShadowOpacity = 0.35f;
+
+// The longest of a matrix's three axes: how much it stretches a sphere.
+float LargestScale(const Mat4& m) {
+    return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
+                               glm::dot(Vec3(m[2]), Vec3(m[2]))}));
+}
 
 // What the draw list takes from a component.
 enum class Drawn { Nothing, Mesh, Shadow, Line, Text, Character, Rig, Light };
@@ -107,7 +116,7 @@ struct Placed {
 
 // Asks for the lines of a scene object (its placement, flags and component
 // list) ahead of reading them.
-void PrefetchObject(const SceneObject* object) {
+[[gnu::always_inline]] inline void PrefetchObject(const SceneObject* object) {
     if (!object) return;
     const char* at = reinterpret_cast<const char*>(object);
     for (size_t offset = 0; offset < sizeof(SceneObject); offset += 64) __builtin_prefetch(at + offset);
@@ -127,9 +136,20 @@ struct Collector {
     MeshBatch* lastMeshBatch = nullptr;
     const EffectAsset* lastParticleAsset = nullptr;
     MeshBatch* lastParticleBatch = nullptr;
+    const MeshData* lastParticleMesh = nullptr;
 #ifdef THRONG_RENDER_HAS_ANIM
     const ViewVolume* view = nullptr;  // this frame's, when there is a camera
 #endif
+    // What the camera sees: anything whose bounding sphere lies wholly
+    // outside it is left out. Without a camera nothing is.
+    ViewVolume seen;
+    bool culling = false;
+
+    bool Seen(Vec3 center, float radius) {
+        if (!culling || seen.Reaches(center, radius)) return true;
+        ++list.culled;
+        return false;
+    }
 
     MeshBatch& BatchFor(const MeshData* mesh) {
         if (mesh != lastMesh) {
@@ -141,7 +161,9 @@ struct Collector {
 
     // A shadow under world position `p`.
     void AddShadow(Vec3 p, float radius, float opacity) {
-        Mat4 m = glm::translate(Mat4(1), Vec3(p.x, p.y + kShadowLift, p.z)) * glm::scale(Mat4(1), Vec3(radius * 2));
+        p.y += kShadowLift;
+        if (!Seen(p, std::abs(radius))) return;
+        Mat4 m = glm::translate(Mat4(1), p) * glm::scale(Mat4(1), Vec3(radius * 2));
         list.shadows.push_back({m, Color(0, 0, 0, opacity)});
     }
 
@@ -155,6 +177,18 @@ struct Collector {
             const Mat4& world = owner.World();
             const float scale = std::max({glm::length(Vec3(world[0])), glm::length(Vec3(world[1])), glm::length(Vec3(world[2]))});
             if (!view || view->Reaches(Vec3(world[3]), ViewVolume::kCharacterReach * scale)) poser->SettlePose();
+        }
+        // Its shadow lies under the root, tested on its own: a ragdoll may
+        // have fallen away from where its root stands.
+        float scale = body.Owner().transform.LossyScale().x;
+        AddShadow(owner.Position(), kCharacterShadowRadius * scale, kCharacterShadowOpacity);
+        // The body is tested once, round its hips (which a ragdoll's limbs
+        // stay jointed to), before any other bone is read.
+        SceneObject* hips = rig->Bone(HumanBone::Hips);
+        if (culling && hips && hips->ActiveInHierarchy()) {
+            const Mat4 placed = hips->Parent() == &owner.object ? owner.World() * hips->transform.LocalMatrix()
+                                                                : hips->transform.WorldMatrix();
+            if (!Seen(Vec3(placed[3]), ViewVolume::kCharacterReach * LargestScale(placed))) return;
         }
         if (!lastBodyRig || rig->rig != *lastBodyRig) {
             const MeshData* mesh = MeshLibrary::FindBody(rig->rig);
@@ -195,8 +229,6 @@ struct Collector {
             world[b] = &out[b];
         }
         lastBodyBatch->instances.push_back({body.color, first});
-        float scale = body.Owner().transform.LossyScale().x;
-        AddShadow(owner.Position(), kCharacterShadowRadius * scale, kCharacterShadowOpacity);
     }
 
     static std::vector<BodyPart> BodyParts(const HumanoidRig& rig) {
@@ -280,8 +312,11 @@ struct Collector {
             switch (drawn) {
                 case Drawn::Mesh: {
                     auto& renderer = static_cast<MeshRenderer&>(component);
-                    if (const MeshData* mesh = renderer.Mesh())
-                        BatchFor(mesh).instances.push_back({placed.World(), renderer.color});
+                    if (const MeshData* mesh = renderer.Mesh()) {
+                        const Mat4& world = placed.World();
+                        if (Seen(Vec3(world[3]), mesh->Reach() * LargestScale(world)))
+                            BatchFor(mesh).instances.push_back({world, renderer.color});
+                    }
                     break;
                 }
                 case Drawn::Shadow: {
@@ -306,12 +341,16 @@ struct Collector {
     void AddParticle(const EffectAsset& asset, const ParticleStore& p, uint32_t i) {
         // Particles of one effect kind come in runs: look the batch up once a run.
         if (&asset != lastParticleAsset) {
-            lastParticleBatch = &BatchFor(MeshLibrary::Get(asset.shape == "sphere" ? "sphere" : "box"));
+            lastParticleMesh = MeshLibrary::Get(asset.shape == "sphere" ? "sphere" : "box");
+            lastParticleBatch = &BatchFor(lastParticleMesh);
             lastParticleAsset = &asset;
         }
-        MeshBatch& batch = *lastParticleBatch;
         float t = p.age[i] / p.lifetime[i];
         float size = p.size[i] * Lerp(1, asset.endSize, t);
+        // Tested before its turn is worked out, which one out of view never needs.
+        if (!Seen(p.position[i], lastParticleMesh->Reach() * std::abs(size) * std::max(1.0f, std::abs(asset.flatness))))
+            return;
+        MeshBatch& batch = *lastParticleBatch;
         // Translation * rotation * scale, written straight into the columns:
         // the same values without two matrix products.
         Mat4 m = glm::rotate(Mat4(1), glm::radians(p.angle[i]), p.axis[i]);
@@ -361,6 +400,7 @@ void RenderList::Clear() {
     textOutlineTriangles.clear();
     overlay.Clear();
     hasCamera = false;
+    culled = 0;
 }
 
 size_t RenderList::InstanceCount() const { return CountInstances(batches) + CountInstances(bodies); }
@@ -378,6 +418,10 @@ void CollectRenderList(Scene& scene, Vec2 screenSize, RenderList& list) {
         list.skyBottom = camera->skyBottom;
     }
     Collector collector{list, camera, list.scratchPoints, list.scratchGlyphs};
+    if (camera) {
+        collector.seen = ViewVolume::FromClip(list.projection * list.view);
+        collector.culling = true;
+    }
     // Brief particles far outside this view are not made until the next.
     if (auto* particles = scene.FindSystem<ParticleSystem>()) {
         if (camera) particles->SetDrawnView(ViewVolume::FromClip(list.projection * list.view));

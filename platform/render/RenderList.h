@@ -67,6 +67,8 @@ struct RenderList {
     std::vector<TextVertex> textTriangles;
     std::vector<TextVertex> textOutlineTriangles;  // drawn under all the text
     OverlayList overlay;
+    // Instances and shadows left out this frame: wholly outside the view.
+    size_t culled = 0;
 
     // Reused between frames so collecting does not allocate once warm.
     std::vector<Vec3> scratchPoints;

@@ -543,6 +543,11 @@ protected:
         RegisterRenderComponents();
         Assets::SetRoot(std::string(THRONG_SOURCE_DIR) + "/content");
     }
+    // A camera standing back from the origin, looking along +z: all that
+    // the tests place round the origin lies in its view.
+    static void AddCamera(Scene& scene, Vec3 at = {0, 2, -30}) {
+        scene.CreateObject("Camera")->AddComponent<Camera>()->Owner().transform.SetPosition(at);
+    }
     // A character made of hand-placed capsules and a shadow, like a rig's body.
     static void AddCharacter(Scene& scene, Vec3 at) {
         SceneObject* root = scene.CreateObject("Person");
@@ -562,7 +567,7 @@ TEST_F(RenderListTest, BatchCountDoesNotGrowWithCharacters) {
     int counts[2] = {10, 500};
     for (int k = 0; k < 2; ++k) {
         Scene scene;
-        scene.CreateObject("Camera")->AddComponent<Camera>();
+        AddCamera(scene, {10, 3, -60});
         scene.CreateObject("Road")->AddComponent<MeshRenderer>()->mesh = "plane";
         for (int i = 0; i < counts[k]; ++i) AddCharacter(scene, {float(i % 20), 0, float(i / 20)});
         RenderList list;
@@ -663,10 +668,11 @@ TEST_F(RenderListTest, CharactersComingIntoViewAreDrawnPosed) {
     eye->transform.SetLocalEuler({0, 180, 0});  // turned round: now the one behind is in view
     CollectRenderList(scene, {540, 960}, list);
     EXPECT_FALSE(unseen.PoseOwed());
-    ASSERT_EQ(list.boneMatrices.size(), static_cast<size_t>(2 * kHumanBoneCount));
+    // Only it is drawn: the one ahead is now behind the camera.
+    ASSERT_EQ(list.boneMatrices.size(), static_cast<size_t>(kHumanBoneCount));
     HumanoidRig* rig = behind->GetComponent<HumanoidRig>();
     for (int b = 0; b < kHumanBoneCount; ++b)
-        EXPECT_EQ(list.boneMatrices[kHumanBoneCount + b], rig->Bone(static_cast<HumanBone>(b))->transform.WorldMatrix())
+        EXPECT_EQ(list.boneMatrices[b], rig->Bone(static_cast<HumanBone>(b))->transform.WorldMatrix())
             << HumanBoneName(static_cast<HumanBone>(b));
     // The pose drawn is the running one, not the rest pose it had before.
     EXPECT_NE(rig->Bone(HumanBone::LeftUpperLeg)->transform.LocalRotation(), Quat(1, 0, 0, 0));
@@ -677,7 +683,7 @@ TEST_F(RenderListTest, CharactersComingIntoViewAreDrawnPosed) {
 // however deep it hangs and whatever hangs between.
 TEST_F(RenderListTest, InstancesAndShadowsSitWhereTheirTransformsSay) {
     Scene scene;
-    scene.CreateObject("Camera")->AddComponent<Camera>();
+    AddCamera(scene);
     SceneObject* top = scene.CreateObject("Top");
     top->transform.SetPosition({2, 0, 5});
     top->transform.SetEuler({0, 40, 0});
@@ -788,7 +794,7 @@ TEST_F(RenderListTest, SkipsInactiveAndDisabledAndFollowsTints) {
 
 TEST_F(RenderListTest, ParticlesJoinTheMeshBatches) {
     Scene scene;
-    scene.CreateObject("Camera")->AddComponent<Camera>();
+    AddCamera(scene);
     auto* effect = scene.CreateObject("Confetti")->AddComponent<ParticleEffect>();
     effect->effect = "confetti_burst";
     effect->Play();
@@ -797,6 +803,103 @@ TEST_F(RenderListTest, ParticlesJoinTheMeshBatches) {
     CollectRenderList(scene, {540, 960}, list);
     EXPECT_EQ(list.InstanceCount(), effect->AliveCount());
     EXPECT_EQ(list.NonEmptyBatches(), 1u);
+}
+
+// What lies wholly outside the camera's view is left out of the list; what
+// reaches into it, however little, is drawn as before. The camera stands at
+// the origin looking along +z on a 540 x 960 screen; places are given by how
+// far their centre lies outside the right edge of the view at depth 10
+// (negative: inside).
+struct CullCase {
+    const char* name;
+    bool character;  // a person rig's body, else a sphere mesh
+    float outside;   // beyond the right edge, units square to it
+    float depth;
+    float scale;
+    bool drawn;
+};
+
+class RenderCulling : public RenderListTest, public ::testing::WithParamInterface<CullCase> {
+protected:
+    static Vec3 OutsideRightEdge(float by, float depth) {
+        const float half = std::atan(std::tan(glm::radians(30.0f)) * 540.0f / 960.0f);
+        return Vec3(depth * std::tan(half), 0, depth) + Vec3(std::cos(half), 0, -std::sin(half)) * by;
+    }
+};
+
+TEST_P(RenderCulling, LeavesOutOnlyWhatLiesWhollyOutsideTheView) {
+    RegisterAnimComponents();
+    const CullCase& c = GetParam();
+    Scene scene;
+    scene.CreateObject("Camera")->AddComponent<Camera>();
+    SceneObject* o = scene.CreateObject("Drawn");
+    o->transform.SetLocalScale(Vec3(c.scale));
+    const Vec3 at = OutsideRightEdge(c.outside, c.depth);
+    RenderList list;
+    if (!c.character) {
+        o->transform.SetPosition(at);
+        o->AddComponent<MeshRenderer>()->mesh = "sphere";  // 0.5 units round its centre
+        CollectRenderList(scene, {540, 960}, list);
+        EXPECT_EQ(list.InstanceCount(), c.drawn ? 1u : 0u);
+        EXPECT_EQ(list.culled, c.drawn ? 0u : 1u);
+        return;
+    }
+    o->AddComponent<HumanoidRig>()->rig = "rigs/person.json";
+    o->AddComponent<CharacterMesh>();
+    HumanoidRig* rig = o->GetComponent<HumanoidRig>();
+    ASSERT_TRUE(rig->HasAllBones());
+    // The body is judged round its hips, where a ragdoll's limbs stay: the
+    // root stays far behind, out of view, as a thrown ragdoll's does.
+    o->transform.SetPosition({0, 0, -20});
+    rig->Bone(HumanBone::Hips)->transform.SetPosition(at);
+    CollectRenderList(scene, {540, 960}, list);
+    ASSERT_EQ(list.InstanceCount(), c.drawn ? 1u : 0u);
+    ASSERT_EQ(list.boneMatrices.size(), c.drawn ? static_cast<size_t>(kHumanBoneCount) : 0u);
+    for (int b = 0; b < static_cast<int>(list.boneMatrices.size()); ++b)
+        EXPECT_EQ(list.boneMatrices[b], rig->Bone(static_cast<HumanBone>(b))->transform.WorldMatrix());
+    EXPECT_TRUE(list.shadows.empty());  // under the root, behind the camera
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, RenderCulling,
+    ::testing::Values(CullCase{"InView", false, -3, 10, 1, true},
+                      CullCase{"JustInsideTheEdge", false, 0.45f, 10, 1, true},
+                      CullCase{"JustOutside", false, 0.55f, 10, 1, false},
+                      CullCase{"BehindTheCamera", false, -3, -2, 1, false},
+                      CullCase{"ScaledUpReachesIn", false, 1.5f, 10, 4, true},
+                      CullCase{"ScaledDownStaysOut", false, 0.3f, 10, 0.5f, false},
+                      CullCase{"CharacterHalfInView", true, 0, 10, 1, true},
+                      CullCase{"CharacterLimbsMayReachIn", true, 2.5f, 10, 1, true},
+                      CullCase{"CharacterOutOfReach", true, 3.2f, 10, 1, false},
+                      CullCase{"CharacterBehindTheCamera", true, -3, -4, 1, false}),
+    [](const ::testing::TestParamInfo<CullCase>& info) { return std::string(info.param.name); });
+
+// A shadow and a particle are judged each by its own extent.
+TEST_F(RenderListTest, ShadowsAndParticlesOutOfViewAreLeftOut) {
+    Scene scene;
+    scene.CreateObject("Camera")->AddComponent<Camera>();
+    for (float z : {10.0f, -10.0f}) {
+        SceneObject* o = scene.CreateObject("Blob");
+        o->transform.SetPosition({0, 0, z});
+        o->AddComponent<BlobShadow>();
+    }
+    SceneObject* burst = scene.CreateObject("Confetti");
+    burst->transform.SetPosition({0, 0, 12});
+    auto* effect = burst->AddComponent<ParticleEffect>();
+    effect->effect = "confetti_burst";
+    effect->Play();
+    ASSERT_GT(effect->AliveCount(), 0u);
+    RenderList list;
+    CollectRenderList(scene, {540, 960}, list);
+    ASSERT_EQ(list.shadows.size(), 1u);
+    EXPECT_EQ(list.shadows[0].model[3].z, 10.0f);
+    EXPECT_EQ(list.InstanceCount(), effect->AliveCount());
+    burst->transform.SetPosition({0, 0, -12});  // the camera turns its back on what flies
+    effect->Clear();
+    effect->Play();
+    CollectRenderList(scene, {540, 960}, list);
+    EXPECT_EQ(list.InstanceCount(), 0u);
+    EXPECT_EQ(list.culled, 1 + effect->AliveCount());
 }
 
 }  // namespace
