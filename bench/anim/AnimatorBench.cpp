@@ -3,7 +3,8 @@
 // controller the engine layer loads by itself). The time column is the cost
 // of one frame. The census counts the characters whose controller loaded and
 // the bones that moved in the last frame; the case fails when a controller
-// did not load or a character stands still.
+// did not load or a character stands still. A third case leaves the crowd
+// between frames as a game frame does (bones read, caches swept), untimed.
 #include <cstdio>
 #include <vector>
 
@@ -46,25 +47,66 @@ void ReadBones(const std::vector<Character>& crowd, std::vector<Quat>& out) {
 
 // Warms the animators up (states entered, fades finished, rigs bound), then
 // times one system frame per benchmark iteration; returns the frames timed
-// and the allocations made in them.
-long long TimeFrames(benchmark::State& state, AnimatorSystem& system, bench::AllocationCounts& made) {
+// and the allocations made in them. `between` runs after each frame, untimed.
+template <class Between>
+long long TimeFrames(benchmark::State& state, AnimatorSystem& system, bench::AllocationCounts& made, Between between) {
     for (int f = 0; f < 60; ++f) system.Frame(1.0f / 60);
     long long frames = 0;
     bench::AllocationWindow window;
     for (auto _ : state) {
         system.Frame(1.0f / 60);
         ++frames;
+        between();
     }
     made = window.Made();
     return frames;
 }
+long long TimeFrames(benchmark::State& state, AnimatorSystem& system, bench::AllocationCounts& made) {
+    return TimeFrames(state, system, made, [] {});
+}
 
-void BM_AnimateCrowd(benchmark::State& state) {
-    RegisterAnimComponents();
-    Assets::SetRoot(THRONG_SOURCE_DIR "/content");
-    const int count = static_cast<int>(state.range(0));
-    Scene scene;
-    std::vector<Character> crowd;
+// What a game frame does to the bones between two animation steps: the
+// renderer works out every bone's world matrix, as the draw list does (from
+// the parent's matrix and the bone's local one, leaving the bones' cached
+// world placement as it was), and the rest of the frame (physics,
+// navigation, particles, the draw list) runs through far more memory than
+// the caches hold, so the next step finds its animators and bones cold.
+class GameFrameBetween {
+public:
+    explicit GameFrameBetween(const std::vector<Character>& crowd) : crowd_(crowd), sweep_(kSweepBytes / sizeof(long), 1) {}
+    void operator()() {
+        for (const Character& c : crowd_) DrawBones(c);
+        for (size_t i = 0; i < sweep_.size(); i += 64 / sizeof(long)) sweep_[i] += 1;
+    }
+    float Read() const { return read_; }
+    static constexpr size_t kSweepBytes = size_t{64} << 20;  // twice the largest cache seen on our machines
+
+private:
+    void DrawBones(const Character& c) {
+        const SceneObject& root = c.rig->Owner();
+        const Mat4 rootWorld = root.transform.LocalMatrix();  // the characters stand at the top
+        const SceneObject* placed[kHumanBoneCount] = {};
+        Mat4 world[kHumanBoneCount];
+        for (int b = 0; b < kHumanBoneCount; ++b) {
+            const SceneObject* bone = c.rig->Bone(static_cast<HumanBone>(b));
+            if (!bone) continue;
+            const Mat4* above = bone->Parent() == &root ? &rootWorld : nullptr;
+            for (int a = b - 1; !above && a >= 0; --a)
+                if (placed[a] == bone->Parent()) above = &world[a];
+            world[b] = above ? *above * bone->transform.LocalMatrix() : bone->transform.WorldMatrix();
+            placed[b] = bone;
+            read_ += world[b][3][0];
+        }
+    }
+
+    const std::vector<Character>& crowd_;
+    std::vector<long> sweep_;
+    float read_ = 0;
+};
+
+// A crowd of `count` characters on the enemy controller, every seventh
+// attacking, the others running; fails the case when any did not load.
+bool MakeCrowd(benchmark::State& state, Scene& scene, int count, std::vector<Character>& crowd) {
     for (int i = 0; i < count; ++i) {
         // Configured while inactive, so that the hooks see the fields.
         SceneObject* o = scene.CreateObject("Person");
@@ -80,15 +122,15 @@ void BM_AnimateCrowd(benchmark::State& state) {
     int loaded = 0;
     for (const Character& c : crowd)
         if (c.animator->HasController() && c.rig->HasAllBones()) ++loaded;
-    if (loaded != count) {
-        bench::Fail(state, std::to_string(count - loaded) + " of " + std::to_string(count) +
-                               " characters have no controller or rig that loaded");
-        return;
-    }
-    AnimatorSystem& system = scene.GetSystem<AnimatorSystem>();
-    bench::AllocationCounts made;
-    const long long frames = TimeFrames(state, system, made);
-    // One more frame, watched: every character must have moved some bones.
+    if (loaded == count) return true;
+    bench::Fail(state, std::to_string(count - loaded) + " of " + std::to_string(count) +
+                           " characters have no controller or rig that loaded");
+    return false;
+}
+
+// One more frame, watched: every character must have moved some bones.
+// Returns the bones moved, or -1 after failing the case.
+int WatchOneFrame(benchmark::State& state, AnimatorSystem& system, const std::vector<Character>& crowd) {
     std::vector<Quat> before;
     ReadBones(crowd, before);
     system.Frame(1.0f / 60);
@@ -102,17 +144,66 @@ void BM_AnimateCrowd(benchmark::State& state) {
                 any = any || bone->transform.LocalRotation() != before[k];
         if (!any) ++still;
     }
-    state.counters["allocs_per_frame"] = frames ? static_cast<double>(made.Total()) / static_cast<double>(frames) : 0;
-    if (still > 0) {
-        bench::Fail(state, std::to_string(still) + " of " + std::to_string(count) + " characters did not animate");
-        return;
-    }
+    if (still == 0) return moved;
+    bench::Fail(state, std::to_string(still) + " of " + std::to_string(crowd.size()) + " characters did not animate");
+    return -1;
+}
+
+double PerFrame(long long made, long long frames) {
+    return frames ? static_cast<double>(made) / static_cast<double>(frames) : 0;
+}
+
+void BM_AnimateCrowd(benchmark::State& state) {
+    RegisterAnimComponents();
+    Assets::SetRoot(THRONG_SOURCE_DIR "/content");
+    const int count = static_cast<int>(state.range(0));
+    Scene scene;
+    std::vector<Character> crowd;
+    if (!MakeCrowd(state, scene, count, crowd)) return;
+    AnimatorSystem& system = scene.GetSystem<AnimatorSystem>();
+    bench::AllocationCounts made;
+    const long long frames = TimeFrames(state, system, made);
+    state.counters["allocs_per_frame"] = PerFrame(made.Total(), frames);
+    const int moved = WatchOneFrame(state, system, crowd);
+    if (moved < 0) return;
     char line[200];
     std::snprintf(line, sizeof line, "%d characters animated, %d of %d bones moved in a frame, %lld allocations in %lld frames",
-                  loaded, moved, count * kHumanBoneCount, made.Total(), frames);
+                  count, moved, count * kHumanBoneCount, made.Total(), frames);
     bench::Census(std::to_string(count) + " characters", line);
 }
 BENCHMARK(BM_AnimateCrowd)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// The same crowd as a game frame leaves it: after each step, untimed, every
+// bone's world matrix is worked out as the renderer does, and the caches are
+// swept, as the rest of the frame sweeps them. The step then pays for cold
+// bones and animators, which the case above, all in cache, never does.
+void BM_AnimateCrowdColdBones(benchmark::State& state) {
+    RegisterAnimComponents();
+    Assets::SetRoot(THRONG_SOURCE_DIR "/content");
+    const int count = static_cast<int>(state.range(0));
+    Scene scene;
+    std::vector<Character> crowd;
+    if (!MakeCrowd(state, scene, count, crowd)) return;
+    AnimatorSystem& system = scene.GetSystem<AnimatorSystem>();
+    GameFrameBetween between(crowd);
+    bench::AllocationCounts made;
+    const long long frames = TimeFrames(state, system, made, [&] {
+        state.PauseTiming();
+        between();
+        state.ResumeTiming();
+    });
+    state.counters["allocs_per_frame"] = PerFrame(made.Total(), frames);
+    const int moved = WatchOneFrame(state, system, crowd);
+    if (moved < 0) return;
+    char line[260];
+    std::snprintf(line, sizeof line,
+                  "%d characters animated, %d of %d bones moved in a frame; after each frame, untimed, every bone's world "
+                  "matrix worked out as the renderer does and %zu MiB swept; %lld allocations in %lld frames",
+                  count, moved, count * kHumanBoneCount, GameFrameBetween::kSweepBytes >> 20, made.Total(), frames);
+    bench::Census(std::to_string(count) + " characters, cold between frames", line);
+    benchmark::DoNotOptimize(between.Read());
+}
+BENCHMARK(BM_AnimateCrowdColdBones)->Arg(500)->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 // The same crowd as the game's camera sees it: one character in eight in
 // view, the rest far behind it, running (the ones out of view keep their
@@ -169,7 +260,7 @@ void BM_AnimateCrowdMostlyUnseen(benchmark::State& state) {
     std::vector<Quat> seenTwin, unseenTwin;
     ReadBones({twins[0]}, seenTwin);
     ReadBones({twins[1]}, unseenTwin);
-    state.counters["allocs_per_frame"] = frames ? static_cast<double>(made.Total()) / static_cast<double>(frames) : 0;
+    state.counters["allocs_per_frame"] = PerFrame(made.Total(), frames);
     if (moved == 0) {
         bench::Fail(state, "no bone moved in view");
         return;

@@ -394,6 +394,7 @@ void Animator::SettlePose() {
     poseOwed_ = false;
     HumanoidRig* rig = rig_;
     if (!rig || !GetScene()) return;
+    FetchBones();
     if (bonesStamp_ != BonesStamp()) LookUpBones(*rig);
     for (int b = 0; b < kHumanBoneCount; ++b) WriteBone(b);
     if (Transform* hips = boneTransforms_[static_cast<int>(HumanBone::Hips)]) hips->SetLocalPosition(hipsRest_ + hipsOffset_);

@@ -93,6 +93,17 @@ private:
             transform->SetLocalRotation(restTurns_[bone] ? rest_[bone] * pose_[bone] : pose_[bone]);
     }
     void LookUpBones(const HumanoidRig& rig);
+    // Asks for the bones' lines and the rig's departure count before a pose
+    // is written (the AnimatorSystem asks one animator ahead): between two
+    // frames the rest of the game evicts them, and a character's dozen bones
+    // lie scattered, so their misses are most of what posing costs unless
+    // they overlap. A bone gone since the last look-up is looked up again
+    // before it is written; fetching where it was is harmless.
+    void FetchBones() const {
+        if (bonesUnderRig_) Owner().FetchSubtreeDepartures();
+        for (const Transform* transform : boneTransforms_)
+            if (transform) transform->FetchForWrite();
+    }
     int TriggerIndex(const std::string& name);
     int FloatIndex(const std::string& name);
     void WarnUnknown(const char* kind, const std::string& name);

@@ -34,6 +34,12 @@ void AnimatorSystem::Frame(float dt) {
             } else if (next.animator) {
                 PrefetchAnimator(next.animator);
             }
+        // The next animator's lines were asked for a step ago; its bones,
+        // if it wrote them last step (so it likely writes them again), are
+        // asked for now, while this one steps.
+        if (i + 1 < n)
+            if (const Slot& next = slots_[i + 1]; !next.coasting && next.animator && !next.animator->poseOwed_)
+                next.animator->FetchBones();
         Slot& slot = slots_[i];
         if (slot.coasting) {
             // The same sum Animator::Advance forms, so the clock reads the

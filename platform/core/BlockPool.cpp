@@ -29,10 +29,11 @@ static_assert((kSmallLimit << kLargeClasses) == BlockPool::kLargestPooled);
 
 // A class whose list runs dry takes a run of blocks from the heap at once,
 // 4 KiB of them the first time and twice as many each time after, up to
-// 64 KiB: a class in steady use reaches its most blocks alive in a few heap
-// allocations, and one that is barely used holds little.
+// 1 MiB: a class in steady use reaches its most blocks alive in a few heap
+// allocations (a level whose dead stay lying grows by a ragdoll's blocks
+// with every death), and one that is barely used holds little.
 constexpr std::size_t kFirstRunBytes = 4096;
-constexpr std::size_t kLargestRunBytes = 65536;
+constexpr std::size_t kLargestRunBytes = std::size_t(1) << 20;
 
 struct FreeBlock {
     FreeBlock* next;

@@ -136,6 +136,7 @@ public:
     // a cache of objects below it (an animator's bones) looks them up again
     // only when this changes.
     uint64_t SubtreeDepartures() const { return subtreeDepartures_; }
+    void FetchSubtreeDepartures() const { __builtin_prefetch(&subtreeDepartures_); }
 
 private:
     friend class Scene;

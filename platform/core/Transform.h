@@ -9,6 +9,7 @@
 // at a transform already stale: a stale transform's descendants are always
 // all stale, so a run of writes down a bone chain marks each bone once. The
 // results are those of the walk to the last bit.
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -62,6 +63,16 @@ public:
     Vec3 TransformPoint(Vec3 local) const { return Vec3(Matrix() * Vec4(local, 1)); }
     Vec3 InverseTransformPoint(Vec3 world) const;
     void LookAt(Vec3 worldTarget, Vec3 up = Vec3(0, 1, 0));
+
+    // Asks for the lines a local write touches (the local fields and the
+    // stale flags), so that a caller writing a dozen scattered transforms
+    // waits for their misses together rather than one after another.
+    void FetchForWrite() const {
+        const char* first = reinterpret_cast<const char*>(&localPosition_);
+        const char* last = reinterpret_cast<const char*>(&freshChild_);
+        __builtin_prefetch(first, 1);
+        if ((reinterpret_cast<uintptr_t>(first) ^ reinterpret_cast<uintptr_t>(last)) >= 64) __builtin_prefetch(last, 1);
+    }
 
     SceneObject* Parent() const { return parent_; }
     // The children in order; the owner keeps them alive.

@@ -2,6 +2,7 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -60,20 +61,47 @@ void* HeapBlock(int sizeClass, size_t size) {
     return header + 1;
 }
 
+// A class whose pool runs dry takes a run of blocks from the heap at once,
+// 4 KiB of them the first time and twice as many each time after, up to
+// 256 KiB: a scene reaching its busiest step takes a few heap allocations
+// rather than one a block. Called with the lock held; the run stays for the
+// program's life, as every pooled block does.
+size_t gNextRunBytes[kClassCount] = {};
+constexpr size_t kFirstRunBytes = 4096;
+constexpr size_t kLargestRunBytes = 256 * 1024;
+
+void TakeRun(int sizeClass) {
+    const size_t blockBytes = kHeaderSize + CapacityOf(sizeClass);
+    size_t& runBytes = gNextRunBytes[sizeClass];
+    if (runBytes == 0) runBytes = kFirstRunBytes;
+    const size_t count = std::max<size_t>(1, runBytes / blockBytes);
+    runBytes = std::min(runBytes * 2, kLargestRunBytes);
+    ++gHeapBlocks;
+    auto* run = static_cast<char*>(std::calloc(count, blockBytes));
+    if (!run) return;
+    for (size_t i = count; i-- > 0;) {
+        auto* header = reinterpret_cast<Header*>(run + i * blockBytes);
+        header->sizeClass = static_cast<uint32_t>(sizeClass);
+        auto* block = reinterpret_cast<FreeBlock*>(header + 1);
+        block->next = gFree[sizeClass];
+        gFree[sizeClass] = block;
+        ++gFreeCount[sizeClass];
+    }
+}
+
 // Blocks come zeroed, as the library's own allocator hands them out.
 void* Allocate(size_t size) {
     ++gRequests;
     const int sizeClass = BlockPool::kPooled ? ClassOf(size) : -1;
-    if (sizeClass >= 0) {
-        std::lock_guard<std::mutex> hold(gLock);
-        if (FreeBlock* block = gFree[sizeClass]) {
-            gFree[sizeClass] = block->next;
-            --gFreeCount[sizeClass];
-            std::memset(block, 0, size);
-            return block;
-        }
-    }
-    return HeapBlock(sizeClass, size);
+    if (sizeClass < 0) return HeapBlock(sizeClass, size);
+    std::lock_guard<std::mutex> hold(gLock);
+    if (!gFree[sizeClass]) TakeRun(sizeClass);
+    FreeBlock* block = gFree[sizeClass];
+    if (!block) return nullptr;
+    gFree[sizeClass] = block->next;
+    --gFreeCount[sizeClass];
+    std::memset(block, 0, size);
+    return block;
 }
 
 void Free(void* memory) {
@@ -151,5 +179,12 @@ bool LibraryMemory::Pooled() { return BlockPool::kPooled; }
 
 size_t LibraryMemory::Requests() { return gRequests.load(); }
 size_t LibraryMemory::HeapBlocks() { return gHeapBlocks.load(); }
+
+size_t LibraryMemory::FreeBlocks(size_t size) {
+    const int sizeClass = ClassOf(size);
+    if (sizeClass < 0 || !BlockPool::kPooled) return 0;
+    std::lock_guard<std::mutex> hold(gLock);
+    return static_cast<size_t>(gFreeCount[sizeClass]);
+}
 
 }  // namespace platform

@@ -4,7 +4,8 @@
 // (bounds-tree nodes, per-pair collision algorithms and their arrays, island
 // and solver scratch). Every block it frees is kept on a free list by size
 // class and handed out again, so once a scene has seen its busiest step, the
-// steps after it take nothing from the heap. Blocks over 256 KiB go straight
+// steps after it take nothing from the heap. A pool that runs dry takes a run
+// of blocks at once. Blocks over 256 KiB go straight
 // to the heap.
 #include <cstddef>
 
@@ -37,10 +38,13 @@ public:
     // goes to the heap and back.
     static bool Pooled();
 
-    // Blocks the library asked for, and of those the ones that had to come
-    // from the heap (a pool was empty, or the block was large).
+    // Blocks the library asked for, and the allocations taken from the heap
+    // for them (a run of blocks when a pool was empty, a large block, a
+    // spare kept aside).
     static size_t Requests();
     static size_t HeapBlocks();
+    // Blocks waiting in the pool of the class `size` falls in.
+    static size_t FreeBlocks(size_t size);
 };
 
 }  // namespace platform
