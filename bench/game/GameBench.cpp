@@ -58,6 +58,7 @@ constexpr int kLastLevel = 4;             // the longest track
 constexpr double kPoolWaitLimit = 40;     // seconds on the start screen at most
 constexpr double kFallInSeconds = 4;
 constexpr int kMeasuredFrames = 600;
+constexpr size_t kRefillRoom = 4096;        // persons the bench may copy into the level while it runs
 // Frames played under the load before timing (5 s): enemies killed are
 // removed 2 s later, and by then deaths, ragdolls coming to rest and
 // removals go on at their steady rate; the pools of the engine and of the
@@ -361,6 +362,13 @@ void BM_GameStep(benchmark::State& state) {
     }
     platform::Scene& scene = session.GetScene();
     platform::PhysicsSystem& physics = platform::PhysicsSystem::Of(scene);
+    // The bench keeps the crowd at its size by copying a person for each one
+    // killed, and the dead stay for the level, so the level's list of its
+    // objects grows with the bench's refill, which a level played as it was
+    // made never does. Room for that is made before timing, so that what is
+    // counted is the step's own.
+    std::vector<platform::Ref<SceneObject>>& levelObjects = levels->currentLevelObjectsList;
+    levelObjects.reserve(levelObjects.size() + kRefillRoom);
     if (load.enemies > 0 || load.bullets > 0)
         for (int frame = 0; frame < kSteadyFrames; ++frame) {
             keeper.TopUp(ReadCrowd(player).tail - kEnemiesBehindCrowd);
