@@ -6,6 +6,7 @@
 // did not load or a character stands still. A third case leaves the crowd
 // between frames as a game frame does (bones read, caches swept), untimed.
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "bench/common/AllocationCounter.h"
@@ -153,56 +154,56 @@ double PerFrame(long long made, long long frames) {
     return frames ? static_cast<double>(made) / static_cast<double>(frames) : 0;
 }
 
-void BM_AnimateCrowd(benchmark::State& state) {
+// The components and content every case loads its characters from.
+void LoadAnimContent() {
     RegisterAnimComponents();
     Assets::SetRoot(THRONG_SOURCE_DIR "/content");
-    const int count = static_cast<int>(state.range(0));
-    Scene scene;
-    std::vector<Character> crowd;
-    if (!MakeCrowd(state, scene, count, crowd)) return;
-    AnimatorSystem& system = scene.GetSystem<AnimatorSystem>();
-    bench::AllocationCounts made;
-    const long long frames = TimeFrames(state, system, made);
-    state.counters["allocs_per_frame"] = PerFrame(made.Total(), frames);
-    const int moved = WatchOneFrame(state, system, crowd);
-    if (moved < 0) return;
-    char line[200];
-    std::snprintf(line, sizeof line, "%d characters animated, %d of %d bones moved in a frame, %lld allocations in %lld frames",
-                  count, moved, count * kHumanBoneCount, made.Total(), frames);
-    bench::Census(std::to_string(count) + " characters", line);
 }
-BENCHMARK(BM_AnimateCrowd)->Arg(500)->Unit(benchmark::kMicrosecond);
 
-// The same crowd as a game frame leaves it: after each step, untimed, every
-// bone's world matrix is worked out as the renderer does, and the caches are
-// swept, as the rest of the frame sweeps them. The step then pays for cold
-// bones and animators, which the case above, all in cache, never does.
-void BM_AnimateCrowdColdBones(benchmark::State& state) {
-    RegisterAnimComponents();
-    Assets::SetRoot(THRONG_SOURCE_DIR "/content");
+// The crowd stepped frame by frame; `cold` leaves each frame as a game frame
+// leaves it (GameFrameBetween), untimed, before the next step.
+void AnimateCrowd(benchmark::State& state, bool cold) {
+    LoadAnimContent();
     const int count = static_cast<int>(state.range(0));
     Scene scene;
     std::vector<Character> crowd;
     if (!MakeCrowd(state, scene, count, crowd)) return;
     AnimatorSystem& system = scene.GetSystem<AnimatorSystem>();
-    GameFrameBetween between(crowd);
+    std::optional<GameFrameBetween> between;
+    if (cold) between.emplace(crowd);
     bench::AllocationCounts made;
     const long long frames = TimeFrames(state, system, made, [&] {
+        if (!between) return;
         state.PauseTiming();
-        between();
+        (*between)();
         state.ResumeTiming();
     });
     state.counters["allocs_per_frame"] = PerFrame(made.Total(), frames);
     const int moved = WatchOneFrame(state, system, crowd);
     if (moved < 0) return;
     char line[260];
+    if (!cold) {
+        std::snprintf(line, sizeof line, "%d characters animated, %d of %d bones moved in a frame, %lld allocations in %lld frames",
+                      count, moved, count * kHumanBoneCount, made.Total(), frames);
+        bench::Census(std::to_string(count) + " characters", line);
+        return;
+    }
     std::snprintf(line, sizeof line,
                   "%d characters animated, %d of %d bones moved in a frame; after each frame, untimed, every bone's world "
                   "matrix worked out as the renderer does and %zu MiB swept; %lld allocations in %lld frames",
                   count, moved, count * kHumanBoneCount, GameFrameBetween::kSweepBytes >> 20, made.Total(), frames);
     bench::Census(std::to_string(count) + " characters, cold between frames", line);
-    benchmark::DoNotOptimize(between.Read());
+    benchmark::DoNotOptimize(between->Read());
 }
+
+void BM_AnimateCrowd(benchmark::State& state) { AnimateCrowd(state, false); }
+BENCHMARK(BM_AnimateCrowd)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// The same crowd as a game frame leaves it: after each step, untimed, every
+// bone's world matrix is worked out as the renderer does, and the caches are
+// swept, as the rest of the frame sweeps them. The step then pays for cold
+// bones and animators, which the case above, all in cache, never does.
+void BM_AnimateCrowdColdBones(benchmark::State& state) { AnimateCrowd(state, true); }
 BENCHMARK(BM_AnimateCrowdColdBones)->Arg(500)->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 // The same crowd as the game's camera sees it: one character in eight in
@@ -211,8 +212,7 @@ BENCHMARK(BM_AnimateCrowdColdBones)->Arg(500)->Iterations(400)->Unit(benchmark::
 // last frame, and fails when a character in view stood still or one out
 // of view, posed at last, differs from a twin that was in view all along.
 void BM_AnimateCrowdMostlyUnseen(benchmark::State& state) {
-    RegisterAnimComponents();
-    Assets::SetRoot(THRONG_SOURCE_DIR "/content");
+    LoadAnimContent();
     const int count = static_cast<int>(state.range(0));
     Scene scene;
     AnimatorSystem& system = scene.GetSystem<AnimatorSystem>();

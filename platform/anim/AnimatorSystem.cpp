@@ -3,19 +3,9 @@
 #include <algorithm>
 
 #include "platform/anim/Animator.h"
+#include "platform/core/Prefetch.h"
 
 namespace platform {
-
-namespace {
-
-// An animator far from the last one in memory: ask for the lines a step
-// reads while the ones before it are stepped.
-[[gnu::always_inline]] inline void PrefetchAnimator(const Animator* a) {
-    const char* begin = reinterpret_cast<const char*>(a);
-    for (const char* line = begin; line < begin + sizeof(Animator); line += 64) __builtin_prefetch(line);
-}
-
-}  // namespace
 
 void AnimatorSystem::Frame(float dt) {
     CloseManyHoles();
@@ -32,7 +22,8 @@ void AnimatorSystem::Frame(float dt) {
             if (const Slot& next = slots_[ahead]; next.coasting) {
                 if (next.phase == turn) __builtin_prefetch(next.root);
             } else if (next.animator) {
-                PrefetchAnimator(next.animator);
+                // Animators lie far apart in memory: the lines a step reads.
+                PrefetchLines(next.animator, sizeof(Animator));
             }
         // The next animator's lines were asked for a step ago; its bones,
         // if it wrote them last step (so it likely writes them again), are

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/Prefetch.h"
 #include "platform/core/SceneObject.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/nav/NavSurface.h"
@@ -182,9 +183,7 @@ void NavSystem::FetchAhead(size_t i) const {
     constexpr size_t kAhead = 8;
     if (i + kAhead >= agents_.size()) return;
     // Every line of the agent: the step reads fields from its first to its last.
-    const char* agent = reinterpret_cast<const char*>(agents_[i + kAhead]);
-    for (size_t at = 0; at < sizeof(NavAgent); at += 64) __builtin_prefetch(agent + at);
-    __builtin_prefetch(agent + sizeof(NavAgent) - 1);
+    PrefetchLines(agents_[i + kAhead], sizeof(NavAgent));
     const char* transform = reinterpret_cast<const char*>(transforms_[i + kAhead]);
     __builtin_prefetch(transform);
     __builtin_prefetch(transform + sizeof(Transform) - 1);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Prefetch.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/CapsuleBoxContact.h"
@@ -642,11 +643,6 @@ constexpr size_t kAheadObjects = 11;
 constexpr size_t kAheadProxy = 6;
 constexpr size_t kAheadRound = 3;
 constexpr size_t kAheadRoundVolume = 1;
-
-[[gnu::always_inline]] inline void PrefetchLines(const void* at, size_t bytes) {
-    const char* p = static_cast<const char*>(at);
-    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
-}
 
 // A transform's placement, the cached world one and the parent (what a
 // placement is read and worked out again from), not its children and matrix.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Prefetch.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/render/EffectAsset.h"
@@ -17,13 +18,6 @@ void Erase(std::vector<T>& list, const T& value) {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
 
-// Asks for every cache line of a transform: a recompute reads its local
-// fields, its cached placement and its matrix, spread over several lines.
-[[gnu::always_inline]] inline void PrefetchWhole(const Transform* transform) {
-    const char* begin = reinterpret_cast<const char*>(transform);
-    for (size_t at = 0; at < sizeof(Transform); at += 64) __builtin_prefetch(begin + at);
-    __builtin_prefetch(begin + sizeof(Transform) - 1);
-}
 
 }  // namespace
 
@@ -35,9 +29,9 @@ void ParticleSystem::Frame(float dt) {
         // two (the effect's object's transform, that one's parent, from
         // whose cached placement and matrix a moved transform recomputes):
         // ask for them early, a link at a time.
-        if (k + 8 < emitters_.size()) PrefetchWhole(tracks_[emitters_[k + 8]].place);
+        if (k + 8 < emitters_.size()) PrefetchLines(tracks_[emitters_[k + 8]].place, sizeof(Transform));
         if (k + 4 < emitters_.size())
-            if (const SceneObject* parent = tracks_[emitters_[k + 4]].place->Parent()) PrefetchWhole(&parent->transform);
+            if (const SceneObject* parent = tracks_[emitters_[k + 4]].place->Parent()) PrefetchLines(&parent->transform, sizeof(Transform));
         const uint32_t index = emitters_[k];
         if (StepEmission(index, dt)) {
             emitters_[kept++] = index;

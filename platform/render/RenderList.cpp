@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "platform/core/Prefetch.h"
 #include "platform/core/Scene.h"
 #include "platform/core/ViewVolume.h"
 #include "platform/render/BlobShadow.h"
@@ -114,14 +115,6 @@ struct Placed {
     }
 };
 
-// Asks for the lines of a scene object (its placement, flags and component
-// list) ahead of reading them.
-[[gnu::always_inline]] inline void PrefetchObject(const SceneObject* object) {
-    if (!object) return;
-    const char* at = reinterpret_cast<const char*>(object);
-    for (size_t offset = 0; offset < sizeof(SceneObject); offset += 64) __builtin_prefetch(at + offset);
-}
-
 struct Collector {
     RenderList& list;
     const Camera* camera;
@@ -211,7 +204,8 @@ struct Collector {
         SceneObject* bones[kHumanBoneCount];
         for (int b = 0; b < kHumanBoneCount; ++b) {
             bones[b] = rig->Bone(static_cast<HumanBone>(b));
-            PrefetchObject(bones[b]);
+            // The bone's placement, flags and component list, read below.
+            if (bones[b]) PrefetchLines(bones[b], sizeof(SceneObject));
         }
         for (int b = 0; b < kHumanBoneCount; ++b) {
             SceneObject* bone = bones[b];
