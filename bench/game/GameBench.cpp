@@ -444,7 +444,6 @@ void BM_GameStep(benchmark::State& state) {
             if (load.enemies > 0 || load.bullets > 0) keeper.TopUp(ReadCrowd(player).tail - kEnemiesBehindCrowd);
             enemiesSeen += ChasingEnemies();
             bulletsSeen += BulletsInFlight();
-            overlapsSeen += packing.OverlapsPerMember(player);
             const int deaths = game::RunStats::personsKilled + game::RunStats::enemiesKilled;
             const int personDeaths = game::RunStats::personsKilled;
             const size_t objects = scene.ObjectCount();
@@ -480,6 +479,9 @@ void BM_GameStep(benchmark::State& state) {
                 ++quietFrames;
                 quietAllocations += atEnd.Total() - atStart.Total();
             }
+            // Measured before the draw list is gathered, so that what the next
+            // step finds in the caches is as it was without this.
+            overlapsSeen += packing.OverlapsPerMember(player);
             const auto collectStart = std::chrono::steady_clock::now();
             {
                 bench::AllocationWindow window;
