@@ -204,14 +204,15 @@ void NavSystem::ReadAgents() {
     heights_.resize(n);
     reach_.resize(n);
     sized_.resize(n);
-    // What arrivals ask of a neighbour, in flat arrays rather than from the
-    // scattered agents: only packed_ changes in that pass (as agents arrive).
+    // What arrivals ask of a neighbour, in small arrays of their own (the
+    // neighbours are looked up out of order): only packed_ changes in that
+    // pass (as agents arrive).
     goals_.resize(n);
     radii_.resize(n);
     packed_.resize(n);
     float maxRadius = 0;
-    allSized_ = true;
-    anyArrived_ = false;
+    // Kept in locals: stores to members in the loop would be made every turn.
+    bool allSized = true, anyArrived = false;
     for (size_t i = 0; i < n; ++i) {
         FetchAhead(i);
         const NavAgentSettings& c = settings_[i];
@@ -221,7 +222,7 @@ void NavSystem::ReadAgents() {
         heights_[i] = p.y;
         reach_[i] = std::max(c.radius, 0.0f);
         sized_[i] = c.radius != 0;
-        allSized_ = allSized_ && sized_[i];
+        allSized = allSized && sized_[i];
         maxRadius = std::max(maxRadius, c.radius);
         if (s.targetPending) {
             Vec2 target = region_.Nearest(Ground(c.destination), c.destination.y, s.targetHint).xz;
@@ -236,8 +237,10 @@ void NavSystem::ReadAgents() {
         goals_[i] = s.target;
         radii_[i] = c.radius;
         packed_[i] = s.arrived && c.hasDestination;
-        anyArrived_ = anyArrived_ || s.arrived;
+        anyArrived = anyArrived || s.arrived;
     }
+    allSized_ = allSized;
+    anyArrived_ = anyArrived;
     // A cell spans the widest touching pair, so touching agents are always
     // in neighbouring cells.
     cellSize_ = std::max(2 * maxRadius * (1 + kContactSlack), kMinCellSize);
