@@ -133,8 +133,8 @@ public:
             const platform::NavAgent* agent = p ? p->GetComponent<platform::NavAgent>() : nullptr;
             if (!agent || !agent->IsEnabled() || !p->ActiveInHierarchy()) continue;
             const Vec3 at = p->transform.Position();
-            bodies_.push_back({at.z, at.x, agent->radius});
-            widest = std::max(widest, agent->radius);
+            bodies_.push_back({at.z, at.x, agent->Radius()});
+            widest = std::max(widest, agent->Radius());
         }
         if (bodies_.empty()) return 0;
         std::sort(bodies_.begin(), bodies_.end(), [](const Body& a, const Body& b) { return a.z < b.z; });
