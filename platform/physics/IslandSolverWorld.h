@@ -13,7 +13,10 @@
 // The world refreshes the bounds of its awake rigid bodies only. Every other
 // object in it is a fixed volume, whose owner refreshes its bounds as it
 // places or resizes it (PhysicsSystem::SyncCollider), while the object is at
-// hand, rather than the step coming back to each one that moved.
+// hand, rather than the step coming back to each one that moved. The world
+// keeps its bodies in a list of their own, so that the refresh visits the
+// couple of hundred bodies rather than every one of the world's objects (a
+// thousand trigger volumes of a crowd and its enemies, all over memory).
 #include <btBulletDynamicsCommon.h>
 
 #include <vector>
@@ -27,8 +30,22 @@ public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void solveConstraints(btContactSolverInfo& info) override;
     void updateAabbs() override;
+    void addRigidBody(btRigidBody* body) override;
+    void addRigidBody(btRigidBody* body, int group, int mask) override;
+    void removeRigidBody(btRigidBody* body) override;
+
+    // The rigid bodies in the world (for checks).
+    int BodyCount() const { return bodies_.size(); }
 
 private:
+    void ListBody(btRigidBody* body);
+    // Puts the bodies in the order of the world's objects, the order the
+    // library refreshes them in (which decides the trees' shape). Objects
+    // move in the world's list whenever one leaves it.
+    void SortBodies();
+
+    btAlignedObjectArray<btRigidBody*> bodies_;  // every rigid body in the world
+
     class Batch;
     struct Span {
         int first = 0;
