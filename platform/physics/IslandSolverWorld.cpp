@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/physics/LayeredBroadphase.h"
+
 namespace platform {
 namespace {
 
@@ -186,6 +188,7 @@ void IslandSolverWorld::updateAabbs() {
         btDiscreteDynamicsWorld::updateAabbs();
         return;
     }
+    if (warmed_) warmed_->WarmTrees();
     SortBodies();
     for (int i = 0; i < bodies_.size(); ++i)
         if (bodies_[i]->isActive()) updateSingleAabb(bodies_[i]);

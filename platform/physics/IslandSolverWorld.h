@@ -23,6 +23,8 @@
 
 namespace platform {
 
+class LayeredBroadphase;
+
 ATTRIBUTE_ALIGNED16(class) IslandSolverWorld : public btDiscreteDynamicsWorld {
 public:
     BT_DECLARE_ALIGNED_ALLOCATOR();
@@ -33,6 +35,9 @@ public:
     void addRigidBody(btRigidBody* body) override;
     void addRigidBody(btRigidBody* body, int group, int mask) override;
     void removeRigidBody(btRigidBody* body) override;
+
+    // The broad phase whose trees are fetched before the bounds refresh.
+    void WarmTreesOf(LayeredBroadphase* broadphase) { warmed_ = broadphase; }
 
     // The rigid bodies in the world (for checks).
     int BodyCount() const { return bodies_.size(); }
@@ -45,6 +50,7 @@ private:
     void SortBodies();
 
     btAlignedObjectArray<btRigidBody*> bodies_;  // every rigid body in the world
+    LayeredBroadphase* warmed_ = nullptr;
 
     class Batch;
     struct Span {

@@ -194,6 +194,7 @@ PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(),
     // every world asks for the same.)
     gDeactivationTime = kSleepAfterSeconds;
     world_ = &library_->world;
+    library_->world.WarmTreesOf(&library_->broadphase);
     // Ragdoll limbs on the road and on gate pieces: exact capsule-box contacts
     // in place of the library's general search.
     RegisterCapsuleBoxContacts(library_->dispatcher);
