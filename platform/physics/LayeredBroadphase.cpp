@@ -85,11 +85,7 @@ bool GroupsMeet(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
 }
 
 // Hands each pair of overlapping leaves whose bounds overlap, and whose groups
-// meet, to the pair table, which keeps the new ones. The filter is asked
-// first, as the library's table asks it: most pairs it turns down are a
-// ragdoll's own parts, found again every step, which the table would look
-// for in vain each time (a pair already in the table stays there whatever
-// the filter says, until its bounds part).
+// meet, to the pair table, which filters them and keeps the new ones.
 struct PairFinder final : btDbvt::ICollide {
     explicit PairFinder(btOverlappingPairCache& pairs) : pairs(pairs) {}
     void Process(const btDbvtNode* a, const btDbvtNode* b) override {
@@ -97,7 +93,6 @@ struct PairFinder final : btDbvt::ICollide {
         auto* first = static_cast<btDbvtProxy*>(a->data);
         auto* second = static_cast<btDbvtProxy*>(b->data);
         if (!BoundsOverlap(*first, *second) || !GroupsMeet(*first, *second)) return;
-        if (!pairs.needsBroadphaseCollision(first, second)) return;
         pairs.addOverlappingPair(first, second);
     }
     btOverlappingPairCache& pairs;
