@@ -86,6 +86,32 @@ void SceneObject::RemoveComponent(Component& component) {
     if (component.routineCount_ > 0) scene_->StopAllRoutines(component);
 }
 
+bool SceneObject::CanMoveComponent(const Component& component, const SceneObject& to) const {
+    if (component.owner_ != this || component.removePending_ || component.routineCount_ > 0 || &to == this ||
+        to.scene_ != scene_ || IsTemplate() || activeInHierarchy_ != to.activeInHierarchy_)
+        return false;
+    for (const SceneObject* o : {this, &to})
+        if (o->building_ || o->fullSyncs_ > 0 || o->creating_ > 0 ||
+            o->syncedActive_ != o->activeInHierarchy_)
+            return false;
+    return true;
+}
+
+bool SceneObject::MoveComponent(Component& component, SceneObject& to) {
+    if (!CanMoveComponent(component, to)) return false;
+    auto it = std::find_if(components_.begin(), components_.end(),
+                           [&](const std::unique_ptr<Component>& c) { return c.get() == &component; });
+    std::unique_ptr<Component> moving = std::move(*it);
+    const size_t index = static_cast<size_t>(it - components_.begin());
+    components_.erase(it);
+    ForgetHearer(index);
+    if (components_.size() * 2 <= components_.capacity()) components_.shrink_to_fit();
+    component.owner_ = &to;
+    to.components_.push_back(std::move(moving));
+    to.NoteHearer(to.components_.size() - 1);
+    return true;
+}
+
 void SceneObject::FreeComponent(Component& component) {
     if (component.routineCount_ > 0) scene_->StopAllRoutines(component);
     if (component.created_) component.OnDestroy();
