@@ -98,17 +98,27 @@ bool SceneObject::CanMoveComponent(const Component& component, const SceneObject
 }
 
 bool SceneObject::MoveComponent(Component& component, SceneObject& to) {
-    if (!CanMoveComponent(component, to)) return false;
-    auto it = std::find_if(components_.begin(), components_.end(),
-                           [&](const std::unique_ptr<Component>& c) { return c.get() == &component; });
-    std::unique_ptr<Component> moving = std::move(*it);
-    const size_t index = static_cast<size_t>(it - components_.begin());
-    components_.erase(it);
-    ForgetHearer(index);
+    Component* one[] = {&component};
+    return MoveComponents(one, to);
+}
+
+bool SceneObject::MoveComponents(std::span<Component* const> components, SceneObject& to) {
+    for (const Component* c : components)
+        if (!c || !CanMoveComponent(*c, to)) return false;
+    to.components_.reserve(to.components_.size() + components.size());
+    for (Component* c : components) {
+        auto it = std::find_if(components_.begin(), components_.end(),
+                               [&](const std::unique_ptr<Component>& own) { return own.get() == c; });
+        if (it == components_.end()) continue;  // named twice
+        std::unique_ptr<Component> moving = std::move(*it);
+        const size_t index = static_cast<size_t>(it - components_.begin());
+        components_.erase(it);
+        ForgetHearer(index);
+        c->owner_ = &to;
+        to.components_.push_back(std::move(moving));
+        to.NoteHearer(to.components_.size() - 1);
+    }
     if (components_.size() * 2 <= components_.capacity()) components_.shrink_to_fit();
-    component.owner_ = &to;
-    to.components_.push_back(std::move(moving));
-    to.NoteHearer(to.components_.size() - 1);
     return true;
 }
 

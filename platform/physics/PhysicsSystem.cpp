@@ -221,6 +221,7 @@ struct PhysicsSystem::Spare {
     std::vector<Ref<Rigidbody>> bodies;
     std::vector<Ref<Collider>> colliders;  // each body's one collider
     std::vector<Ref<Joint>> joints;        // the joint on body i's object, or empty
+    std::vector<uint64_t> serials;         // the colliders', as they are taken
 };
 
 // The scene frees its objects (and so every collider, body and joint, which
@@ -365,6 +366,7 @@ bool PhysicsSystem::KeepSpare(std::span<Rigidbody* const> bodies, std::span<Join
     spare.bodies.resize(bodies.size());
     spare.colliders.resize(bodies.size());
     spare.joints.resize(bodies.size());
+    spare.serials.resize(bodies.size());
     for (size_t i = 0; i < bodies.size(); ++i) {
         spare.bodies[i] = bodies[i];
         spare.colliders[i] = bodies[i]->parts_.front();
@@ -401,16 +403,22 @@ bool PhysicsSystem::TakeSpareParts(std::span<SceneObject* const> bones, std::spa
         Rigidbody& body = *spare.bodies[i].Get();
         Collider& collider = *spare.colliders[i].Get();
         Joint* joint = spare.joints[i].Get();
-        SceneObject& from = body.Owner();
-        from.MoveComponent(collider, *bones[i]);
-        from.MoveComponent(body, *bones[i]);
-        if (joint) from.MoveComponent(*joint, *bones[i]);
-        // Contacts it had where it was are over, with no exit.
-        ForgetPairsOf(collider);
+        spare.serials[i] = collider.serial_;
+        Component* parts[] = {&collider, &body, joint};
+        body.Owner().MoveComponents(std::span<Component* const>(parts, joint ? 3 : 2), *bones[i]);
         ++collider.generation_;
         body.Reseat();
         if (joint) joint->refit_ = true;
     }
+    // Contacts the colliders had where they were are over, with no exit.
+    const std::vector<uint64_t>& serials = spare.serials;
+    touching_.erase(std::remove_if(touching_.begin(), touching_.end(),
+                                   [&serials](const Pair& p) {
+                                       for (uint64_t s : serials)
+                                           if (p.first == s || p.second == s) return true;
+                                       return false;
+                                   }),
+                    touching_.end());
     for (size_t i = 0; i < bones.size(); ++i) {
         spare.bodies[i].Reset();
         spare.colliders[i].Reset();
