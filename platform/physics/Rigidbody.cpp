@@ -140,7 +140,7 @@ void Rigidbody::BuildBody() {
 void Rigidbody::SolidColliders(const SceneObject& owner, ColliderList& out) {
     out.clear();
     for (auto& c : owner.Components())
-        if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->registered_ && !collider->isTrigger)
+        if (auto* collider = ComponentCast<Collider>(c.get()); collider && collider->registered_ && !collider->isTrigger)
             out.push_back(collider);
 }
 
