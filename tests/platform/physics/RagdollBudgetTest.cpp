@@ -128,6 +128,27 @@ TEST(RagdollBudget, RoomMadeDeathAfterDeathLeavesOnlyTheFallingInTheWorld) {
     }
 }
 
+// A ragdoll on parts handed on comes to rest by itself about when one on
+// fresh parts does: nothing of the parts' last fall keeps it awake.
+TEST(RagdollHandOnRest, ComesToRestAsAFreshOneDoes) {
+    auto stepsToRest = [](bool handedOn) {
+        Graveyard g;
+        g.Kill(5, 1, true);
+        for (int i = 0; i < 10; ++i) g.scene.Step();
+        RagdollRest& second = g.Kill(handedOn ? 5 : 4, 1, true, false, 90, 20);
+        second.freezeAfterSeconds = 60;
+        int steps = 0;
+        while (!second.Frozen() && steps < 2000) {
+            g.scene.Step();
+            ++steps;
+        }
+        return steps;
+    };
+    const int fresh = stepsToRest(false), handed = stepsToRest(true);
+    EXPECT_LT(fresh, 2000);
+    EXPECT_LT(handed, fresh * 3 / 2 + 10);
+}
+
 TEST(RagdollBudget, RestingAndRemovedRagdollsLeaveRoom) {
     Graveyard g;
     g.Kill(5, 2);
