@@ -3,7 +3,11 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <LinearMath/btPoolAllocator.h>
+
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 
 #include "platform/core/Prefetch.h"
 #include "platform/core/Scene.h"
@@ -75,6 +79,10 @@ void SortByDepth(std::vector<T*>& list, std::vector<int>& depths) {
 // deep or where. Spheres and capsules are measured exactly, core to core;
 // other convex shapes take one distance query, without the penetration
 // search a solid contact needs. Overlapping pairs get one contact point.
+//
+// Two boxes (a gate's trigger and the gate's pieces standing in it) are
+// measured again only when either has moved or turned or its box differs:
+// otherwise the answer is last step's, which the query would give again.
 class TriggerOverlap : public OwnManifoldAlgorithm {
 public:
     using OwnManifoldAlgorithm::OwnManifoldAlgorithm;
@@ -83,7 +91,7 @@ public:
                           btManifoldResult* result) override {
         const btTransform& placeA = a->getWorldTransform();
         const btTransform& placeB = b->getWorldTransform();
-        const bool overlap = Overlap(*a->getCollisionShape(), placeA, *b->getCollisionShape(), placeB);
+        const bool overlap = Measured(*a->getCollisionShape(), placeA, *b->getCollisionShape(), placeB);
         // Only whether the pair has its point is read (a trigger has no
         // response), so a pair that stays keeps the point it has.
         if (!overlap) manifold_->clearManifold();
@@ -96,6 +104,45 @@ public:
     }
 
 private:
+    // What a box's answer depends on: its shape, its box and margin, and its
+    // placement, bit for bit.
+    struct BoxAt {
+        const btCollisionShape* shape = nullptr;
+        btScalar half[3] = {}, margin = 0;
+        btScalar basis[9] = {}, origin[3] = {};
+
+        static BoxAt Of(const btBoxShape& box, const btTransform& place) {
+            BoxAt at;
+            at.shape = &box;
+            const btVector3& half = box.getHalfExtentsWithoutMargin();
+            for (int i = 0; i < 3; ++i) {
+                at.half[i] = half[i];
+                at.origin[i] = place.getOrigin()[i];
+                for (int j = 0; j < 3; ++j) at.basis[3 * i + j] = place.getBasis()[i][j];
+            }
+            at.margin = box.getMargin();
+            return at;
+        }
+        bool operator==(const BoxAt& o) const {
+            return shape == o.shape && std::memcmp(half, o.half, sizeof(half)) == 0 && margin == o.margin &&
+                   std::memcmp(basis, o.basis, sizeof(basis)) == 0 && std::memcmp(origin, o.origin, sizeof(origin)) == 0;
+        }
+    };
+
+    bool Measured(const btCollisionShape& a, const btTransform& placeA, const btCollisionShape& b,
+                  const btTransform& placeB) {
+        if (a.getShapeType() != BOX_SHAPE_PROXYTYPE || b.getShapeType() != BOX_SHAPE_PROXYTYPE)
+            return Overlap(a, placeA, b, placeB);
+        const BoxAt boxA = BoxAt::Of(static_cast<const btBoxShape&>(a), placeA);
+        const BoxAt boxB = BoxAt::Of(static_cast<const btBoxShape&>(b), placeB);
+        if (known_ && boxA == lastA_ && boxB == lastB_) return lastOverlap_;
+        lastOverlap_ = Overlap(a, placeA, b, placeB);
+        lastA_ = boxA;
+        lastB_ = boxB;
+        known_ = true;
+        return lastOverlap_;
+    }
+
     static bool Overlap(const btCollisionShape& a, const btTransform& placeA, const btCollisionShape& b,
                         const btTransform& placeB) {
         RoundCore coreA, coreB;
@@ -117,14 +164,22 @@ private:
     }
 
     static constexpr btScalar kOverlapDepth = 0.01f;
+
+    BoxAt lastA_, lastB_;
+    bool known_ = false;
+    bool lastOverlap_ = false;
 };
 
 // Hands pairs of convex shapes with a trigger among them to TriggerOverlap.
 class TriggerDispatcher : public btCollisionDispatcher {
 public:
     // The list of contact manifolds holds as many as the manifold pool.
+    // The algorithms' pool hands out blocks of one size, which must hold
+    // a TriggerOverlap.
     TriggerDispatcher(btCollisionConfiguration* configuration, int manifolds) : btCollisionDispatcher(configuration) {
         m_manifoldsPtr.reserve(manifolds);
+        if (configuration->getCollisionAlgorithmPool()->getElementSize() < static_cast<int>(sizeof(TriggerOverlap)))
+            throw std::logic_error("the physics library's algorithm blocks are too small for trigger pairs");
     }
     btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                                         btPersistentManifold* shared, ebtDispatcherQueryType query) override {
@@ -194,6 +249,7 @@ PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(),
     // every world asks for the same.)
     gDeactivationTime = kSleepAfterSeconds;
     world_ = &library_->world;
+    library_->world.WarmTreesOf(&library_->broadphase);
     // Ragdoll limbs on the road and on gate pieces: exact capsule-box contacts
     // in place of the library's general search.
     RegisterCapsuleBoxContacts(library_->dispatcher);
