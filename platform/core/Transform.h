@@ -74,6 +74,18 @@ public:
         if ((reinterpret_cast<uintptr_t>(first) ^ reinterpret_cast<uintptr_t>(last)) >= 64) __builtin_prefetch(last, 1);
     }
 
+    // Asks for the lines a read of the world placement touches while it is
+    // fresh (the stale flag and the cached placement), for a caller reading
+    // many scattered transforms; a stale one reads its local fields and its
+    // parent as well (WorldStale tells, once this line is at hand).
+    void FetchForRead() const {
+        const char* first = reinterpret_cast<const char*>(&stale_);
+        const char* last = reinterpret_cast<const char*>(&world_ + 1) - 1;
+        __builtin_prefetch(first);
+        if ((reinterpret_cast<uintptr_t>(first) ^ reinterpret_cast<uintptr_t>(last)) >= 64) __builtin_prefetch(last);
+    }
+    bool WorldStale() const { return stale_; }
+
     SceneObject* Parent() const { return parent_; }
     // The children in order; the owner keeps them alive.
     const std::vector<SceneObject*>& Children() const { return children_; }

@@ -105,6 +105,7 @@ private:
     Vec3 reach_{0, 0, 0};
     bool inWorld_ = false;
     bool awake_ = false;          // the library tests its pairs
+    bool resized_ = false;        // its shape took a new size at the last step (it grows in)
     uint64_t lastMoveStep_ = 0;   // the step it last moved before or in
     Vec3 lastPosition_{NAN, NAN, NAN};
     Quat lastRotation_{0, 0, 0, 0};

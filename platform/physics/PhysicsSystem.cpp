@@ -502,7 +502,8 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         if (c.inWorld_) library_->broadphase.Refile(c.object_->getBroadphaseHandle());
     }
     // Awake for this step, so that its pairs are looked at again.
-    if (change == Collider::ShapeChange::Resized) {
+    c.resized_ = change == Collider::ShapeChange::Resized;
+    if (c.resized_) {
         Wake(c);
         if (c.round_ >= 0) library_->broadphase.Reshaped(c.round_);
     }
@@ -595,8 +596,9 @@ bool PhysicsSystem::PlaceCollider(Collider& c, Vec3 scale) {
     c.lastPosition_ = position;
     c.lastRotation_ = rotation;
     Vec3 at = position + rotation * (c.center * scale);
-    btTransform placement(ToBt(rotation), ToBt(at));
-    c.object_->setWorldTransform(placement);
+    // Written in place: setWorldTransform also counts a revision that
+    // nothing reads, on a line of the object nothing else here touches.
+    c.object_->getWorldTransform() = btTransform(ToBt(rotation), ToBt(at));
     return true;
 }
 
@@ -669,12 +671,20 @@ void PhysicsSystem::PrefetchCollider(size_t index) const {
     if (index + kAheadCollider < n) PrefetchLines(colliders_[index + kAheadCollider], sizeof(Collider) + 32);
     if (index + kAheadObjects < n) {
         const Collider& c = *colliders_[index + kAheadObjects];
-        PrefetchLines(&c.Owner().transform, kTransformBytes);
-        if (c.object_) PrefetchObject(*c.object_, c.round_ < 0);
+        c.Owner().transform.FetchForRead();
+        // A volume growing in takes a new size again: its shape and the
+        // line of its object that names the shape are read.
+        if (c.object_) PrefetchObject(*c.object_, c.round_ < 0 || c.resized_);
+        if (c.resized_) PrefetchLines(c.shape_.get(), sizeof(btCapsuleShape));
     }
     if (index + kAheadProxy < n) {
         const Collider& c = *colliders_[index + kAheadProxy];
-        if (const SceneObject* parent = c.Owner().Parent()) PrefetchLines(&parent->transform, sizeof(Transform));
+        // Only a stale placement is worked out again, from the local fields
+        // and the parent's placement: most are fresh.
+        if (const Transform& t = c.Owner().transform; t.WorldStale()) {
+            PrefetchLines(&t, kTransformBytes);
+            if (const SceneObject* parent = t.Parent()) PrefetchLines(&parent->transform, sizeof(Transform));
+        }
         if (c.object_ && c.round_ < 0 && c.object_->getBroadphaseHandle())
             PrefetchLines(c.object_->getBroadphaseHandle(), LayeredBroadphase::kProxyBytes);
     }
