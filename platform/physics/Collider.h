@@ -11,6 +11,7 @@
 
 class btCollisionShape;
 class btCollisionObject;
+struct btBroadphaseProxy;
 
 namespace platform {
 
@@ -91,6 +92,10 @@ private:
     // Runtime only: the library's shape and, for a fixed volume, its object.
     std::unique_ptr<btCollisionShape> shape_;
     std::unique_ptr<btCollisionObject> object_;
+    // A fixed volume's broad-phase volume while it is in the world, kept
+    // here so that fetching it ahead needs no look at the object or the
+    // broad phase's entry.
+    btBroadphaseProxy* proxy_ = nullptr;
     int objectFlags_ = 0;  // the flags and layer the object was last given
     int objectLayer_ = 0;
     ColliderShape builtShape_;

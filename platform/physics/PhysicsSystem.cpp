@@ -518,6 +518,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         // Entering, it is given the shape's bounds, without the reach of
         // contact points the library adds to them at each step.
         world_->addCollisionObject(c.object_.get(), group, mask);
+        c.proxy_ = c.object_->getBroadphaseHandle();
         c.inWorld_ = true;
         RefreshBounds(c);
     } else if (moved || change == Collider::ShapeChange::Resized) {
@@ -574,7 +575,7 @@ void PhysicsSystem::RefreshBounds(Collider& c) {
     low -= contact;
     high += contact;
     if (c.round_ >= 0) library_->broadphase.SetRoundBounds(c.round_, low, high);
-    else library_->broadphase.setAabb(c.object_->getBroadphaseHandle(), low, high, world_->getDispatcher());
+    else library_->broadphase.setAabb(c.proxy_, low, high, world_->getDispatcher());
 }
 
 // A fixed volume is awake for the step after it moves and asleep otherwise:
@@ -613,6 +614,7 @@ void PhysicsSystem::Wake(Collider& c) {
 void PhysicsSystem::RemoveColliderObject(Collider& c) {
     if (!c.inWorld_) return;
     world_->removeCollisionObject(c.object_.get());
+    c.proxy_ = nullptr;
     c.inWorld_ = false;
     c.lastPosition_ = Vec3(NAN);
 }
@@ -638,13 +640,13 @@ namespace {
 // load that waits for the one before. The loop over them fetches those of
 // the volumes a few places ahead, so that they are at hand when their turn
 // comes. (The library shape and the tree's leaf are looked at only when the
-// shape or the leaf changes.) A trigger sphere or capsule's entry in the
-// broad phase, which its collider knows, is fetched last.
+// shape or the leaf changes.) The collider knows its broad-phase volume and,
+// for a trigger sphere or capsule, its entry in the broad phase, so neither
+// waits for another load; the entry is fetched last.
 constexpr size_t kAheadCollider = 16;
 constexpr size_t kAheadObjects = 11;
 constexpr size_t kAheadProxy = 6;
 constexpr size_t kAheadRound = 3;
-constexpr size_t kAheadRoundVolume = 1;
 
 // A transform's placement, the cached world one and the parent (what a
 // placement is read and worked out again from), not its children and matrix.
@@ -671,7 +673,7 @@ void PhysicsSystem::PrefetchCollider(size_t index) const {
     if (index + kAheadCollider < n) PrefetchLines(colliders_[index + kAheadCollider], sizeof(Collider) + 32);
     if (index + kAheadObjects < n) {
         const Collider& c = *colliders_[index + kAheadObjects];
-        c.Owner().transform.FetchForRead();
+        PrefetchLines(&c.Owner().transform, kTransformBytes);
         // A volume growing in takes a new size again: its shape and the
         // line of its object that names the shape are read.
         if (c.object_) PrefetchObject(*c.object_, c.round_ < 0 || c.resized_);
@@ -679,21 +681,15 @@ void PhysicsSystem::PrefetchCollider(size_t index) const {
     }
     if (index + kAheadProxy < n) {
         const Collider& c = *colliders_[index + kAheadProxy];
-        // Only a stale placement is worked out again, from the local fields
-        // and the parent's placement: most are fresh.
-        if (const Transform& t = c.Owner().transform; t.WorldStale()) {
-            PrefetchLines(&t, kTransformBytes);
+        // Only a stale placement is worked out again from the parent's.
+        if (const Transform& t = c.Owner().transform; t.WorldStale())
             if (const SceneObject* parent = t.Parent()) PrefetchLines(&parent->transform, sizeof(Transform));
-        }
-        if (c.object_ && c.round_ < 0 && c.object_->getBroadphaseHandle())
-            PrefetchLines(c.object_->getBroadphaseHandle(), LayeredBroadphase::kProxyBytes);
+        // A trigger sphere or capsule's volume only has its bounds written.
+        if (c.proxy_) PrefetchLines(c.proxy_, c.round_ < 0 ? LayeredBroadphase::kProxyBytes : sizeof(btBroadphaseProxy));
     }
-    // A trigger sphere or capsule's entry in the broad phase, then the
-    // volume it names, whose bounds are only written.
+    // A trigger sphere or capsule's entry in the broad phase.
     if (index + kAheadRound < n && colliders_[index + kAheadRound]->round_ >= 0)
         library_->broadphase.PrefetchRound(colliders_[index + kAheadRound]->round_);
-    if (index + kAheadRoundVolume < n && colliders_[index + kAheadRoundVolume]->round_ >= 0)
-        library_->broadphase.PrefetchRoundVolume(colliders_[index + kAheadRoundVolume]->round_);
 }
 
 // Bodies and joints, like fixed volumes, lie all over memory, and each
@@ -706,6 +702,11 @@ void PhysicsSystem::PrefetchBody(size_t index) const {
         const Rigidbody& b = *bodies_[index + kAheadObjects];
         PrefetchLines(&b.Owner().transform, sizeof(Transform));
         if (b.body_) PrefetchLines(b.body_.get(), sizeof(btRigidBody));
+        // The list of its colliders now, the first of them once it is here.
+        if (!b.parts_.empty()) __builtin_prefetch(b.parts_.data());
+    }
+    if (index + kAheadProxy < n) {
+        const Rigidbody& b = *bodies_[index + kAheadProxy];
         if (!b.parts_.empty()) PrefetchLines(b.parts_.front(), sizeof(Collider));
     }
 }
