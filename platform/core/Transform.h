@@ -74,19 +74,14 @@ public:
         if ((reinterpret_cast<uintptr_t>(first) ^ reinterpret_cast<uintptr_t>(last)) >= 64) __builtin_prefetch(last, 1);
     }
 
-    // Asks for the lines a read of the world placement touches while it is
-    // fresh (the stale flag and the cached placement), for a caller reading
-    // many scattered transforms; a stale one reads its local fields and its
-    // parent as well (WorldStale tells, once this line is at hand).
-    void FetchForRead() const {
-        const char* first = reinterpret_cast<const char*>(&stale_);
-        const char* last = reinterpret_cast<const char*>(&world_ + 1) - 1;
-        __builtin_prefetch(first);
-        if ((reinterpret_cast<uintptr_t>(first) ^ reinterpret_cast<uintptr_t>(last)) >= 64) __builtin_prefetch(last);
-    }
+    // Whether a read of the world placement works it out again, from the
+    // local fields and the parent's placement.
     bool WorldStale() const { return stale_; }
 
     SceneObject* Parent() const { return parent_; }
+    // Asks for the line that names the parent, for a caller walking up from
+    // many scattered objects.
+    void FetchParent() const { __builtin_prefetch(&parent_); }
     // The children in order; the owner keeps them alive.
     const std::vector<SceneObject*>& Children() const { return children_; }
     SceneObject* Child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }

@@ -85,6 +85,9 @@ private:
     uint64_t serial_;
     PhysicsSystem* system_ = nullptr;  // the scene's, once registered
     bool registered_ = false;
+    bool inWorld_ = false;
+    bool awake_ = false;    // the library tests its pairs
+    bool resized_ = false;  // its shape took a new size at the last step (it grows in)
     uint32_t generation_ = 0;  // counts registrations; stale contacts see a new one
     uint32_t slot_ = 0;        // index in the system's collider list
     int32_t round_ = -1;       // a trigger sphere or capsule's entry in the broad phase, or -1
@@ -108,9 +111,6 @@ private:
     enum class Reach : uint8_t { Library, Round, Turned };
     Reach reachKind_ = Reach::Library;
     Vec3 reach_{0, 0, 0};
-    bool inWorld_ = false;
-    bool awake_ = false;          // the library tests its pairs
-    bool resized_ = false;        // its shape took a new size at the last step (it grows in)
     uint64_t lastMoveStep_ = 0;   // the step it last moved before or in
     Vec3 lastPosition_{NAN, NAN, NAN};
     Quat lastRotation_{0, 0, 0, 0};

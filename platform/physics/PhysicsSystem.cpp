@@ -8,7 +8,9 @@
 #include "platform/core/Prefetch.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleBoxContact.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/IslandSolverWorld.h"
 #include "platform/physics/Joint.h"
@@ -18,6 +20,7 @@
 #include "platform/physics/OwnManifoldAlgorithm.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SegmentBox.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/physics/RoundCore.h"
 #include "platform/physics/TrackedPairCache.h"
 
@@ -52,10 +55,20 @@ int Depth(const SceneObject& o) {
 // from the last step but for a few newcomers, and sorting it in place
 // allocates nothing; each object's depth is worked out once, into `depths`
 // (kept by the caller, so that it grows only with the list).
+//
+// Each walk up begins with two loads that miss, one waiting for the other:
+// the item (for its object) and its object's parent. They are fetched for
+// the items a few places ahead.
 template <class T>
 void SortByDepth(std::vector<T*>& list, std::vector<int>& depths) {
-    depths.resize(list.size());
-    for (size_t i = 0; i < list.size(); ++i) depths[i] = Depth(list[i]->Owner());
+    constexpr size_t kAheadItem = 8, kAheadParent = 4;
+    const size_t n = list.size();
+    depths.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAheadItem < n) PrefetchLines(list[i + kAheadItem], sizeof(Component));
+        if (i + kAheadParent < n) list[i + kAheadParent]->Owner().transform.FetchParent();
+        depths[i] = Depth(list[i]->Owner());
+    }
     for (size_t i = 1; i < list.size(); ++i) {
         T* item = list[i];
         const int depth = depths[i];
@@ -648,6 +661,9 @@ constexpr size_t kAheadObjects = 11;
 constexpr size_t kAheadProxy = 6;
 constexpr size_t kAheadRound = 3;
 
+// A collider of the largest kind, its fields of that kind included.
+constexpr size_t kColliderBytes = std::max({sizeof(BoxCollider), sizeof(SphereCollider), sizeof(CapsuleCollider)});
+
 // A transform's placement, the cached world one and the parent (what a
 // placement is read and worked out again from), not its children and matrix.
 constexpr size_t kTransformBytes = 104;
@@ -670,7 +686,7 @@ void PhysicsSystem::PrefetchCollider(size_t index) const {
     const size_t n = colliders_.size();
     // The whole collider: its library objects and last placement lie past
     // the first line, the fields of its kind after them.
-    if (index + kAheadCollider < n) PrefetchLines(colliders_[index + kAheadCollider], sizeof(Collider) + 32);
+    if (index + kAheadCollider < n) PrefetchLines(colliders_[index + kAheadCollider], kColliderBytes);
     if (index + kAheadObjects < n) {
         const Collider& c = *colliders_[index + kAheadObjects];
         PrefetchLines(&c.Owner().transform, kTransformBytes);
