@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/core/Log.h"
+#include "platform/core/Prefetch.h"
 #include "platform/core/RoutineRecord.h"
 #include "platform/core/Scene.h"
 
@@ -238,25 +239,51 @@ size_t Scene::RoutineCount() const {
 
 void Scene::ResumeDue(int phase) {
     using R = RoutineRecord;
-    if (phase == R::kFixedStep ? waitCounts_[R::kFixedStep] == 0 : waitCounts_[R::kFrame] + waitCounts_[R::kTime] == 0)
-        return;
-    for (size_t i = 0, n = routines_.size(); i < n; ++i) {
-        // The flat copy first: most routines are not due.
+    const bool fixed = phase == R::kFixedStep;
+    if (fixed ? waitCounts_[R::kFixedStep] == 0 : waitCounts_[R::kFrame] + waitCounts_[R::kTime] == 0) return;
+    // The flat copy first: most routines are not due.
+    auto maybeDue = [&](size_t i) {
         const RoutineWake& w = wakes_[i];
-        const bool maybe = phase == RoutineRecord::kFixedStep
-                               ? w.wait == RoutineRecord::kFixedStep && static_cast<double>(fixedStepCount_) > w.at
-                               : (w.wait == RoutineRecord::kFrame && static_cast<double>(frameCount_) > w.at) ||
-                                     (w.wait == RoutineRecord::kTime && time_ + 1e-9 >= w.at);
-        if (!maybe) continue;
+        return fixed ? w.wait == R::kFixedStep && static_cast<double>(fixedStepCount_) > w.at
+                     : (w.wait == R::kFrame && static_cast<double>(frameCount_) > w.at) ||
+                           (w.wait == R::kTime && time_ + 1e-9 >= w.at);
+    };
+    // A resume reads the routine's record, then its frame and its owner, each
+    // far from the last routine's in memory. So a scan of the flat copies
+    // keeps the next kAhead routines that look due queued, asking for each
+    // record as it is found, and the frame and owner of the first of them
+    // while the one before it runs. Only hints: whether a routine is due is
+    // decided when its turn comes, as a resume may change what others wait for.
+    constexpr size_t kAhead = 2;
+    size_t queued[kAhead] = {};
+    size_t queueLength = 0;
+    size_t scan = 0;
+    const size_t n = routines_.size();
+    size_t opened = n;  // the routine whose frame and owner were asked for last
+    for (size_t i = 0; i < n; ++i) {
+        if (queueLength > 0 && queued[0] <= i) {
+            queued[0] = queued[1];
+            --queueLength;
+        }
+        for (scan = std::max(scan, i + 1); queueLength < kAhead && scan < n; ++scan)
+            if (maybeDue(scan)) {
+                __builtin_prefetch(routines_[scan].get());
+                queued[queueLength++] = scan;
+            }
+        if (queueLength > 0 && queued[0] != opened) {
+            // Records stay put until the end of the frame, so this one is
+            // there to read; a dead one has neither frame nor owner.
+            opened = queued[0];
+            const RoutineRecord& next = *routines_[opened];
+            if (next.handle) PrefetchLines(next.handle.address(), 2 * 64);
+            if (next.owner) PrefetchLines(next.owner, 2 * 64);
+        }
+        if (!maybeDue(i)) continue;
         RoutineRecord& r = *routines_[i];
         if (r.dead || r.running) continue;
-        bool due = false;
-        if (phase == RoutineRecord::kFixedStep) {
-            due = r.wait == RoutineRecord::kFixedStep && fixedStepCount_ > r.requestedAt;
-        } else {
-            due = (r.wait == RoutineRecord::kFrame && frameCount_ > r.requestedAt) ||
-                  (r.wait == RoutineRecord::kTime && time_ + 1e-9 >= r.until);
-        }
+        const bool due = fixed ? r.wait == R::kFixedStep && fixedStepCount_ > r.requestedAt
+                               : (r.wait == R::kFrame && frameCount_ > r.requestedAt) ||
+                                     (r.wait == R::kTime && time_ + 1e-9 >= r.until);
         if (due) ResumeRecord(r);
     }
 }
