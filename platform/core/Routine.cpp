@@ -154,6 +154,7 @@ RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
 void Scene::ResumeRecord(RoutineRecord& r) {
     if (r.dead || r.running) return;
     r.SetWait(RoutineRecord::kNone);
+    ++resumeCount_;
     RoutineRecord* previous = running_;
     running_ = &r;
     r.running = true;
@@ -248,43 +249,51 @@ void Scene::ResumeDue(int phase) {
                      : (w.wait == R::kFrame && static_cast<double>(frameCount_) > w.at) ||
                            (w.wait == R::kTime && time_ + 1e-9 >= w.at);
     };
-    // A resume reads the routine's record, then its frame and its owner, each
-    // far from the last routine's in memory. So a scan of the flat copies
-    // keeps the next kAhead routines that look due queued, asking for each
-    // record as it is found, and the frame and owner of the first of them
-    // while the one before it runs. Only hints: whether a routine is due is
-    // decided when its turn comes, as a resume may change what others wait for.
+    // A scan of the flat copies keeps the next kAhead routines that look due
+    // queued, and the pass goes from one to the next. A resume reads the
+    // routine's record, then its frame and its owner, each far from the last
+    // routine's in memory: each record is asked for as the scan finds it,
+    // the frame and owner of the first in the queue while the one before it
+    // runs. A routine the scan passed by stays not due unless some routine
+    // other than the one resumed ran meanwhile (a parent going on after its
+    // child, a routine started): then the scan looks again from there.
+    // Records stay put until the end of the frame; a dead one is skipped.
     constexpr size_t kAhead = 2;
+    const size_t n = routines_.size();
     size_t queued[kAhead] = {};
     size_t queueLength = 0;
     size_t scan = 0;
-    const size_t n = routines_.size();
-    size_t opened = n;  // the routine whose frame and owner were asked for last
-    for (size_t i = 0; i < n; ++i) {
-        if (queueLength > 0 && queued[0] <= i) {
-            queued[0] = queued[1];
-            --queueLength;
-        }
-        for (scan = std::max(scan, i + 1); queueLength < kAhead && scan < n; ++scan)
+    auto fill = [&] {
+        for (; queueLength < kAhead && scan < n; ++scan)
             if (maybeDue(scan)) {
                 __builtin_prefetch(routines_[scan].get());
                 queued[queueLength++] = scan;
             }
-        if (queueLength > 0 && queued[0] != opened) {
-            // Records stay put until the end of the frame, so this one is
-            // there to read; a dead one has neither frame nor owner.
-            opened = queued[0];
-            const RoutineRecord& next = *routines_[opened];
+    };
+    fill();
+    while (queueLength > 0) {
+        const size_t i = queued[0];
+        for (size_t k = 1; k < queueLength; ++k) queued[k - 1] = queued[k];
+        --queueLength;
+        fill();
+        if (queueLength > 0) {
+            const RoutineRecord& next = *routines_[queued[0]];
             if (next.handle) PrefetchLines(next.handle.address(), 2 * 64);
             if (next.owner) PrefetchLines(next.owner, 2 * 64);
         }
-        if (!maybeDue(i)) continue;
         RoutineRecord& r = *routines_[i];
         if (r.dead || r.running) continue;
         const bool due = fixed ? r.wait == R::kFixedStep && fixedStepCount_ > r.requestedAt
                                : (r.wait == R::kFrame && frameCount_ > r.requestedAt) ||
                                      (r.wait == R::kTime && time_ + 1e-9 >= r.until);
-        if (due) ResumeRecord(r);
+        if (!due) continue;
+        const uint64_t resumed = resumeCount_;
+        ResumeRecord(r);
+        if (resumeCount_ != resumed + 1) {
+            queueLength = 0;
+            scan = i + 1;
+            fill();
+        }
     }
 }
 
