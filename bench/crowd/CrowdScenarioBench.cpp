@@ -211,10 +211,10 @@ private:
 
     NavAgent* AddAgent(SceneObject& o, float speed, float radius) {
         auto* a = o.AddComponent<NavAgent>();
-        a->speed = speed;
-        a->radius = radius;
-        a->acceleration = 20;
-        a->stoppingDistance = 0.5f;
+        a->SetSpeed(speed);
+        a->SetRadius(radius);
+        a->SetAcceleration(20);
+        a->SetStoppingDistance(0.5f);
         return a;
     }
 

@@ -42,6 +42,7 @@
 #include "game/player/PlayerDisplay.h"
 #include "game/weapons/FireSpeed.h"
 #include "platform/content/ContentLibrary.h"
+#include "platform/nav/NavAgent.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/render/RenderList.h"
 
@@ -117,6 +118,42 @@ CrowdState ReadCrowd(const game::PlayerDisplay& player) {
     if (s.size) s.centre /= static_cast<float>(s.size);
     return s;
 }
+
+// How tightly the crowd is packed: the crowd members each member overlaps
+// (closer than their two agents' radii), on average. Separation pushes every
+// overlapping pair apart each frame, so a crowd packed tighter costs more
+// per member. Counted by a sweep along the track, outside the timing.
+class CrowdPacking {
+public:
+    double OverlapsPerMember(const game::PlayerDisplay& player) {
+        bodies_.clear();
+        float widest = 0;
+        for (const auto& ref : player.myPersonList) {
+            const SceneObject* p = ref.Get();
+            const platform::NavAgent* agent = p ? p->GetComponent<platform::NavAgent>() : nullptr;
+            if (!agent || !agent->IsEnabled() || !p->ActiveInHierarchy()) continue;
+            const Vec3 at = p->transform.Position();
+            bodies_.push_back({at.z, at.x, agent->Radius()});
+            widest = std::max(widest, agent->Radius());
+        }
+        if (bodies_.empty()) return 0;
+        std::sort(bodies_.begin(), bodies_.end(), [](const Body& a, const Body& b) { return a.z < b.z; });
+        size_t pairs = 0;
+        for (size_t i = 0; i < bodies_.size(); ++i)
+            for (size_t j = i + 1; j < bodies_.size() && bodies_[j].z - bodies_[i].z < bodies_[i].radius + widest; ++j) {
+                const float reach = bodies_[i].radius + bodies_[j].radius;
+                const float dx = bodies_[j].x - bodies_[i].x, dz = bodies_[j].z - bodies_[i].z;
+                if (dx * dx + dz * dz < reach * reach) ++pairs;
+            }
+        return 2.0 * static_cast<double>(pairs) / static_cast<double>(bodies_.size());
+    }
+
+private:
+    struct Body {
+        float z, x, radius;
+    };
+    std::vector<Body> bodies_;
+};
 
 size_t PoolSize() {
     const game::LevelManager& levels = *game::LevelManager::instance;
@@ -385,7 +422,10 @@ void BM_GameStep(benchmark::State& state) {
     // level, and with them what their ragdolls hold).
     long long framesNoPersonDied = 0, allocationsNoPersonDied = 0;
     size_t enemiesSeen = 0, bulletsSeen = 0;
+    CrowdPacking packing;
+    double overlapsSeen = 0;
     const int killedBefore = game::RunStats::personsKilled + game::RunStats::enemiesKilled;
+    const int personsKilledBefore = game::RunStats::personsKilled;
     bench::AllocationCounts made;
     // The draw list of each frame is gathered too, outside the step's time
     // and count, with what the frame has on screen: the crowd, the enemies,
@@ -439,6 +479,9 @@ void BM_GameStep(benchmark::State& state) {
                 ++quietFrames;
                 quietAllocations += atEnd.Total() - atStart.Total();
             }
+            // Measured before the draw list is gathered, so that what the next
+            // step finds in the caches is as it was without this.
+            overlapsSeen += packing.OverlapsPerMember(player);
             const auto collectStart = std::chrono::steady_clock::now();
             {
                 bench::AllocationWindow window;
@@ -453,6 +496,7 @@ void BM_GameStep(benchmark::State& state) {
         }
     }
     const int died = game::RunStats::personsKilled + game::RunStats::enemiesKilled - killedBefore;
+    const int personsDied = game::RunStats::personsKilled - personsKilledBefore;
     CrowdState after = ReadCrowd(player);
     const float ran = levels->player->transform.Position().z - leaderBefore.z;
     const double frames = static_cast<double>(state.iterations());
@@ -462,15 +506,15 @@ void BM_GameStep(benchmark::State& state) {
         bench::Fail(state, label + ": the run did not go on (the leader ran " + std::to_string(ran) + " units)");
         return;
     }
-    char line[1000];
+    char line[1200];
     std::snprintf(line, sizeof line,
                   "%zu persons in the crowd (%zu when timing began, %zu at the end), %zu enemies chasing (%.0f on average), %.0f bullets in "
-                  "flight on average, %d deaths, %zu objects, %zu bodies (%zu awake at the end), %.0f trigger pairs and %.0f candidate pairs per frame; the leader ran %.1f units; "
+                  "flight on average, %d deaths (%d of them crowd members), each crowd member overlapping %.2f others on average, %zu objects, %zu bodies (%zu awake at the end), %.0f trigger pairs and %.0f candidate pairs per frame; the leader ran %.1f units; "
                   "%.3f ms per frame median, %.3f min, %.3f mean; %lld allocations in %d frames (new %lld, malloc "
                   "%lld, calloc %lld, realloc %lld, aligned %lld), %lld of them in the %lld quiet frames, %lld in the %lld frames "
                   "in which no crowd member died",
                   before.size, crowdAtStart, after.size, enemiesBefore, static_cast<double>(enemiesSeen) / frames,
-                  static_cast<double>(bulletsSeen) / frames, died, scene.ObjectCount(), physics.BodyCount(),
+                  static_cast<double>(bulletsSeen) / frames, died, personsDied, overlapsSeen / frames, scene.ObjectCount(), physics.BodyCount(),
                   physics.AwakeBodyCount(),
                   static_cast<double>(pairs) / frames, static_cast<double>(candidates) / frames,
                   static_cast<double>(ran), Median(frameMs),

@@ -38,10 +38,10 @@ struct Chase {
             SceneObject* o = scene.CreateObject("Person");
             o->transform.SetPosition({spread(rng), 0, spread(rng)});
             auto* a = o->AddComponent<NavAgent>();
-            a->speed = 6;
-            a->radius = 0.4f;
-            a->acceleration = 12;
-            a->stoppingDistance = 1;
+            a->SetSpeed(6);
+            a->SetRadius(0.4f);
+            a->SetAcceleration(12);
+            a->SetStoppingDistance(1);
             crowd.push_back(a);
         }
         system = &scene.GetSystem<NavSystem>();

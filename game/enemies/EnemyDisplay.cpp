@@ -85,7 +85,7 @@ void EnemyDisplay::OnStart() {
     }
     Owner().transform.SetLocalScale({0, 0, 0});
     movementSpeed = levels.enemyMovementSpeed * (extraScale ? kBigSpeed : 1.0f);
-    if (_navmesh) _navmesh->speed = movementSpeed;
+    if (_navmesh) _navmesh->SetSpeed(movementSpeed);
     FindPlayer();
     if (_collider) _collider->SetEnabled(false);
     StartRoutine(*this, OpenMovement());
@@ -125,14 +125,14 @@ Routine EnemyDisplay::OpenMovement() {
         if (dead || !GameManager::instance->isGameRunning) co_return;
         if (target) {
             FaceOnGround(Owner(), target->transform.Position());
-            if (_navmesh) _navmesh->speed *= kLungeSpeedFactor;
+            if (_navmesh) _navmesh->SetSpeed(_navmesh->Speed() * kLungeSpeedFactor);
             if (_animator) _animator->SetTrigger("Attack");
             co_await Wait(kLungeSeconds);
             // Twice the chase speed divided by the chase speed: exactly 2
             // for the rest of the lunge.
-            if (_navmesh) _navmesh->speed /= movementSpeed;
+            if (_navmesh) _navmesh->SetSpeed(_navmesh->Speed() / movementSpeed);
             co_await Wait(kLungeRecoverSeconds);
-            if (_navmesh) _navmesh->speed = movementSpeed;
+            if (_navmesh) _navmesh->SetSpeed(movementSpeed);
             target = nullptr;
             co_await Wait(kDecideSeconds);
         } else {

@@ -68,7 +68,7 @@ void LizzardDisplay::OnStart() {
     startScale = Owner().transform.LocalScale();
     Owner().transform.SetLocalScale({0, 0, 0});
     movementSpeed = levels.enemyMovementSpeed;
-    if (_navmesh) _navmesh->speed = movementSpeed;
+    if (_navmesh) _navmesh->SetSpeed(movementSpeed);
     FindPlayer();
     if (_navmesh) _navmesh->SetEnabled(false);
     if (_collider) _collider->SetEnabled(false);
@@ -122,10 +122,10 @@ Routine LizzardDisplay::Movement() {
             if (prey) {
                 if (_navmesh) _navmesh->SetEnabled(true);
                 EnemyDisplay::FaceOnGround(Owner(), prey->transform.Position());
-                if (_navmesh) _navmesh->speed *= kSnapSpeedFactor;
+                if (_navmesh) _navmesh->SetSpeed(_navmesh->Speed() * kSnapSpeedFactor);
                 if (_animator) _animator->SetTrigger("Attack");
                 co_await Wait(kSnapSeconds);
-                if (_navmesh) _navmesh->speed = movementSpeed;
+                if (_navmesh) _navmesh->SetSpeed(movementSpeed);
             } else {
                 if (_navmesh && !_navmesh->IsEnabled()) _navmesh->SetEnabled(true);
                 if (_navmesh && _player) _navmesh->SetDestination(_player->Owner().transform.Position());

@@ -83,7 +83,7 @@ void PersonDisplay::MakeRoomToJoin() {
 
 void PersonDisplay::OnStart() {
     LevelManager::instance->AddToLevel(Owner());
-    if (_navmesh) _navmesh->speed = movementSpeed;
+    if (_navmesh) _navmesh->SetSpeed(movementSpeed);
     FindPlayer();
     _animator = Owner().GetComponent<Animator>();
     animatorOn_ = false;

@@ -9,45 +9,106 @@ namespace {
 float GroundDistance(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 }  // namespace
 
+NavAgentState& NavAgent::State() { return system_ ? system_->StateAt(slot_) : state_; }
+const NavAgentState& NavAgent::State() const { return system_ ? system_->StateAt(slot_) : state_; }
+
+void NavAgent::PublishSettings() {
+    if (system_) system_->SettingsAt(slot_) = settings_;
+}
+
 void NavAgent::OnEnable() {
     // Whatever moved the object while the agent was off, it starts from rest.
-    velocity_ = Vec3(0);
-    targetPending_ = hasDestination;
+    NavAgentState& s = State();
+    s.velocity = Vec2(0);
+    s.targetPending = settings_.hasDestination;
     GetScene()->GetSystem<NavSystem>().AddAgent(*this);
 }
 
 void NavAgent::OnDisable() {
-    if (auto* system = GetScene()->FindSystem<NavSystem>()) system->RemoveAgent(*this);
-    velocity_ = Vec3(0);
+    if (system_) system_->RemoveAgent(*this);
+    state_.velocity = Vec2(0);
+}
+
+void NavAgent::SetSpeed(float speed) {
+    settings_.speed = speed;
+    PublishSettings();
+}
+
+void NavAgent::SetRadius(float radius) {
+    settings_.radius = radius;
+    PublishSettings();
+}
+
+void NavAgent::SetStoppingDistance(float distance) {
+    settings_.stoppingDistance = distance;
+    PublishSettings();
+}
+
+void NavAgent::SetAcceleration(float acceleration) {
+    settings_.acceleration = acceleration;
+    PublishSettings();
+}
+
+void NavAgent::SetAngularSpeed(float degreesPerSecond) {
+    settings_.angularSpeed = degreesPerSecond;
+    PublishSettings();
+}
+
+void NavAgent::SetAvoidancePriority(int priority) {
+    settings_.avoidancePriority = priority;
+    PublishSettings();
+}
+
+void NavAgent::Stop() {
+    settings_.isStopped = true;
+    PublishSettings();
+}
+
+void NavAgent::Resume() {
+    settings_.isStopped = false;
+    PublishSettings();
 }
 
 void NavAgent::SetDestination(Vec3 target) {
-    if (arrived_ && GroundDistance(target, arrivedFor_) > radius) arrived_ = false;
-    if (!hasDestination) arrived_ = false;
-    destination = target;
-    hasDestination = true;
-    targetPending_ = true;
+    NavAgentState& s = State();
+    if (s.arrived && GroundDistance(target, s.arrivedFor) > settings_.radius) s.arrived = false;
+    if (!settings_.hasDestination) s.arrived = false;
+    settings_.destination = target;
+    settings_.hasDestination = true;
+    s.targetPending = true;
+    PublishSettings();
 }
 
 void NavAgent::ClearDestination() {
-    hasDestination = false;
-    arrived_ = false;
-    targetPending_ = false;
+    NavAgentState& s = State();
+    settings_.hasDestination = false;
+    s.arrived = false;
+    s.targetPending = false;
+    PublishSettings();
 }
 
 void NavAgent::Warp(Vec3 position) {
     Vec3 placed = position;
     if (auto* system = GetScene()->FindSystem<NavSystem>()) placed = system->NearestWalkable(position);
     Owner().transform.SetPosition(placed);
-    velocity_ = Vec3(0);
-    arrived_ = false;
+    NavAgentState& s = State();
+    s.velocity = Vec2(0);
+    s.arrived = false;
+}
+
+Vec3 NavAgent::Velocity() const {
+    Vec2 v = State().velocity;
+    return Vec3(v.x, 0, v.y);
 }
 
 float NavAgent::RemainingDistance() const {
-    if (!hasDestination) return 0;
+    if (!settings_.hasDestination) return 0;
+    const NavAgentState& s = State();
     Vec3 at = Owner().transform.Position();
-    Vec2 goal = targetPending_ ? Vec2(destination.x, destination.z) : target_;
+    Vec2 goal = s.targetPending ? Vec2(settings_.destination.x, settings_.destination.z) : s.target;
     return glm::length(goal - Vec2(at.x, at.z));
 }
+
+bool NavAgent::HasArrived() const { return settings_.hasDestination && State().arrived; }
 
 }  // namespace platform

@@ -3,78 +3,80 @@
 // destination: it seeks the destination, slows down to arrive, keeps its
 // distance from other agents and turns to face where it goes. The
 // navigation system steps every active, enabled agent once a frame.
-#include <cstddef>
 #include <cstdint>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/nav/NavAgentState.h"
 
 namespace platform {
+
+class NavSystem;
 
 class NavAgent : public Component {
     THRONG_COMPONENT(NavAgent)
 public:
-    float speed = 3.5f;            // top speed, units per second
-    float radius = 0.5f;           // body radius kept clear of other agents
-    float stoppingDistance = 0;    // arrived once this close to the destination
-    float acceleration = 8;        // units per second squared, speeding up and braking
-    float angularSpeed = 360;      // turning, degrees per second
-    int avoidancePriority = 50;    // lower is more important: it gives way to higher numbers
-    bool isStopped = false;        // brakes to a halt, keeping its destination
-    bool hasDestination = false;
-    Vec3 destination{0, 0, 0};     // as asked; the agent heads for the nearest walkable point
-
     void Fields(FieldVisitor& v) override {
-        v("speed", speed, FieldRange::NonNegative());
-        v("radius", radius, FieldRange::NonNegative());
-        v("stoppingDistance", stoppingDistance, FieldRange::NonNegative());
-        v("acceleration", acceleration, FieldRange::NonNegative());
-        v("angularSpeed", angularSpeed, FieldRange::NonNegative());
-        v("avoidancePriority", avoidancePriority);
-        v("isStopped", isStopped);
-        v("hasDestination", hasDestination);
-        v("destination", destination);
+        v("speed", settings_.speed, FieldRange::NonNegative());
+        v("radius", settings_.radius, FieldRange::NonNegative());
+        v("stoppingDistance", settings_.stoppingDistance, FieldRange::NonNegative());
+        v("acceleration", settings_.acceleration, FieldRange::NonNegative());
+        v("angularSpeed", settings_.angularSpeed, FieldRange::NonNegative());
+        v("avoidancePriority", settings_.avoidancePriority);
+        v("isStopped", settings_.isStopped);
+        v("hasDestination", settings_.hasDestination);
+        v("destination", settings_.destination);
     }
 
     void OnEnable() override;
     void OnDisable() override;
 
+    // The fields, read and set. A setter hands the new value to the
+    // navigation system at once, so the next step uses it.
+    float Speed() const { return settings_.speed; }
+    void SetSpeed(float speed);
+    float Radius() const { return settings_.radius; }
+    void SetRadius(float radius);
+    float StoppingDistance() const { return settings_.stoppingDistance; }
+    void SetStoppingDistance(float distance);
+    float Acceleration() const { return settings_.acceleration; }
+    void SetAcceleration(float acceleration);
+    float AngularSpeed() const { return settings_.angularSpeed; }
+    void SetAngularSpeed(float degreesPerSecond);
+    int AvoidancePriority() const { return settings_.avoidancePriority; }
+    void SetAvoidancePriority(int priority);
+    bool IsStopped() const { return settings_.isStopped; }
+    void Stop();
+    void Resume();
+
     // Asking again for (nearly) the point it has already arrived at keeps it
     // at rest, so a crowd re-aimed at a leader who stands still stays settled.
     void SetDestination(Vec3 target);
-    Vec3 Destination() const { return destination; }
-    bool HasDestination() const { return hasDestination; }
+    Vec3 Destination() const { return settings_.destination; }
+    bool HasDestination() const { return settings_.hasDestination; }
     void ClearDestination();
-    void Stop() { isStopped = true; }
-    void Resume() { isStopped = false; }
     // Puts the object at `position` (the nearest walkable point) at rest.
     void Warp(Vec3 position);
 
-    Vec3 Velocity() const { return velocity_; }
+    Vec3 Velocity() const;
     // Straight-line distance over the ground to the point it heads for; 0
     // without a destination.
     float RemainingDistance() const;
     // At rest at its destination, or at rest against a neighbour that is.
-    bool HasArrived() const { return hasDestination && arrived_; }
+    bool HasArrived() const;
 
 private:
     friend class NavSystem;
-    Vec3 velocity_{0, 0, 0};
-    Vec2 target_{0, 0};          // destination moved onto the walkable region
-    bool targetPending_ = false; // target_ still to be worked out from destination
-    bool arrived_ = false;
-    bool atEdge_ = false;        // held back at the road's edge in the last step
-    float lastRemaining_ = 0;    // distance to target_ in the last step, for telling a stalled agent
-    float stalledFor_ = 0;       // seconds pressed against arrived neighbours without getting nearer
-    Vec3 arrivedFor_{0, 0, 0};   // the destination it was at when it arrived
-    size_t systemIndex_ = static_cast<size_t>(-1);
-    // The walkable rectangles that last held the agent and its target.
-    uint32_t placeHint_ = 0;
-    uint32_t targetHint_ = 0;
-    // The most it turns in a step, with its cosine and sine, as last worked out.
-    float maxTurn_ = 0;
-    float maxTurnCos_ = 1;
-    float maxTurnSin_ = 0;
+    static constexpr uint32_t kNoSlot = static_cast<uint32_t>(-1);
+    // The system's copy while the agent is stepped, its own otherwise.
+    NavAgentState& State();
+    const NavAgentState& State() const;
+    void PublishSettings();
+
+    NavAgentSettings settings_;
+    NavAgentState state_;          // kept here while the system does not step the agent
+    NavSystem* system_ = nullptr;  // the system stepping it, if any
+    uint32_t slot_ = kNoSlot;      // its place in the system's arrays
 };
 
 }  // namespace platform

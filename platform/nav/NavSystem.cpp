@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/core/Prefetch.h"
 #include "platform/core/SceneObject.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/nav/NavSurface.h"
@@ -23,7 +22,6 @@ constexpr float kRestSpeed = 1e-3f;         // slower than this an agent keeps i
 constexpr float kFacingSlack = 1e-5f;       // radians (as a sine) off its heading that need no turn
 constexpr float kMinCellSize = 0.05f;
 constexpr float kPi = 3.14159265358979f;
-constexpr size_t kNotListed = static_cast<size_t>(-1);
 
 Vec2 Ground(Vec3 v) { return Vec2(v.x, v.z); }
 
@@ -76,7 +74,7 @@ Vec2 StackedDirection(size_t i, size_t j) {
     return Vec2(std::cos(angle), std::sin(angle));
 }
 
-bool AtRest(const NavAgent& a) { return !a.HasDestination() || a.HasArrived(); }
+bool AtRest(const NavAgentSettings& c, const NavAgentState& s) { return !c.hasDestination || s.arrived; }
 
 // The share of a pair's overlap that `a` takes: an agent on the move gives way
 // to one at rest, then the less important (higher number) to the more
@@ -120,23 +118,37 @@ Vec2 WithoutPushInto(Vec2 velocity, Vec2 normal) {
 
 }  // namespace
 
+NavSystem::~NavSystem() {
+    // Agents still listed keep their state and read it from themselves again.
+    while (!agents_.empty()) RemoveAgent(*agents_.back());
+}
+
 void NavSystem::AddAgent(NavAgent& agent) {
-    if (agent.systemIndex_ != kNotListed) return;
-    agent.systemIndex_ = agents_.size();
+    if (agent.system_) return;
+    agent.system_ = this;
+    agent.slot_ = static_cast<uint32_t>(agents_.size());
     agents_.push_back(&agent);
     transforms_.push_back(&agent.Owner().transform);
+    settings_.push_back(agent.settings_);
+    states_.push_back(agent.state_);
 }
 
 void NavSystem::RemoveAgent(NavAgent& agent) {
-    size_t i = agent.systemIndex_;
-    if (i >= agents_.size() || agents_[i] != &agent) return;
+    if (agent.system_ != this) return;
+    const uint32_t i = agent.slot_;
+    agent.state_ = states_[i];
     NavAgent* last = agents_.back();
     agents_[i] = last;
     transforms_[i] = transforms_.back();
-    last->systemIndex_ = i;
+    settings_[i] = settings_.back();
+    states_[i] = states_.back();
+    last->slot_ = i;
     agents_.pop_back();
     transforms_.pop_back();
-    agent.systemIndex_ = kNotListed;
+    settings_.pop_back();
+    states_.pop_back();
+    agent.system_ = nullptr;
+    agent.slot_ = NavAgent::kNoSlot;
 }
 
 void NavSystem::AddSurface(NavSurface& surface) {
@@ -175,15 +187,12 @@ void NavSystem::Step(float dt) {
     WriteAgents(dt);
 }
 
-// Agents and their objects lie scattered in memory, and a step walks them in
-// order: the agent and its transform eight places on are asked for ahead, so
-// their loads overlap the work on this one. The transform's address is kept
-// beside the agent's, so asking for it waits on no load of the agent.
+// The agents' objects lie scattered in memory, and a step walks them in
+// order: the transform eight places on is asked for ahead, so its load
+// overlaps the work on this one. (The agents' own values are in flat arrays.)
 void NavSystem::FetchAhead(size_t i) const {
     constexpr size_t kAhead = 8;
-    if (i + kAhead >= agents_.size()) return;
-    // Every line of the agent: the step reads fields from its first to its last.
-    PrefetchLines(agents_[i + kAhead], sizeof(NavAgent));
+    if (i + kAhead >= transforms_.size()) return;
     const char* transform = reinterpret_cast<const char*>(transforms_[i + kAhead]);
     __builtin_prefetch(transform);
     __builtin_prefetch(transform + sizeof(Transform) - 1);
@@ -195,39 +204,43 @@ void NavSystem::ReadAgents() {
     heights_.resize(n);
     reach_.resize(n);
     sized_.resize(n);
-    // What arrivals ask of a neighbour, in flat arrays rather than from the
-    // scattered agents: only packed_ changes in that pass (as agents arrive).
+    // What arrivals ask of a neighbour, in small arrays of their own (the
+    // neighbours are looked up out of order): only packed_ changes in that
+    // pass (as agents arrive).
     goals_.resize(n);
     radii_.resize(n);
     packed_.resize(n);
     float maxRadius = 0;
-    allSized_ = true;
-    anyArrived_ = false;
+    // Kept in locals: stores to members in the loop would be made every turn.
+    bool allSized = true, anyArrived = false;
     for (size_t i = 0; i < n; ++i) {
         FetchAhead(i);
-        NavAgent& a = *agents_[i];
+        const NavAgentSettings& c = settings_[i];
+        NavAgentState& s = states_[i];
         Vec3 p = transforms_[i]->Position();
         positions_[i] = Ground(p);
         heights_[i] = p.y;
-        reach_[i] = std::max(a.radius, 0.0f);
-        sized_[i] = a.radius != 0;
-        allSized_ = allSized_ && sized_[i];
-        maxRadius = std::max(maxRadius, a.radius);
-        if (a.targetPending_) {
-            Vec2 target = region_.Nearest(Ground(a.destination), a.destination.y, a.targetHint_).xz;
+        reach_[i] = std::max(c.radius, 0.0f);
+        sized_[i] = c.radius != 0;
+        allSized = allSized && sized_[i];
+        maxRadius = std::max(maxRadius, c.radius);
+        if (s.targetPending) {
+            Vec2 target = region_.Nearest(Ground(c.destination), c.destination.y, s.targetHint).xz;
             // A goal that moved is a fresh start; the same goal asked again is not.
-            if (glm::length(target - a.target_) > a.radius) {
-                a.lastRemaining_ = INFINITY;
-                a.stalledFor_ = 0;
+            if (glm::length(target - s.target) > c.radius) {
+                s.lastRemaining = INFINITY;
+                s.stalledFor = 0;
             }
-            a.target_ = target;
-            a.targetPending_ = false;
+            s.target = target;
+            s.targetPending = false;
         }
-        goals_[i] = a.target_;
-        radii_[i] = a.radius;
-        packed_[i] = a.arrived_ && a.hasDestination;
-        anyArrived_ = anyArrived_ || a.arrived_;
+        goals_[i] = s.target;
+        radii_[i] = c.radius;
+        packed_[i] = s.arrived && c.hasDestination;
+        anyArrived = anyArrived || s.arrived;
     }
+    allSized_ = allSized;
+    anyArrived_ = anyArrived;
     // A cell spans the widest touching pair, so touching agents are always
     // in neighbouring cells.
     cellSize_ = std::max(2 * maxRadius * (1 + kContactSlack), kMinCellSize);
@@ -254,9 +267,9 @@ void NavSystem::ArriveAndSeek(float dt) {
     resting_.resize(n);
     priorities_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        NavAgent& a = *agents_[i];
-        UpdateArrival(a, i, dt);
-        Seek(a, i, dt);
+        NavAgentState& s = states_[i];
+        UpdateArrival(settings_[i], s, i, dt);
+        Seek(settings_[i], s, i, dt);
     }
     positions_.swap(moved_);
 }
@@ -267,19 +280,19 @@ void NavSystem::ArriveAndSeek(float dt) {
 // pressed against them a while without getting nearer. A crowd sent
 // to one point packs around it instead of crushing towards it, and an agent
 // that only grazes the pack slides on along it into the gaps.
-void NavSystem::UpdateArrival(NavAgent& a, size_t i, float dt) {
-    if (!a.hasDestination) {
-        a.arrived_ = false;
+void NavSystem::UpdateArrival(const NavAgentSettings& c, NavAgentState& s, size_t i, float dt) {
+    if (!c.hasDestination) {
+        s.arrived = false;
         return;
     }
-    if (a.arrived_) return;
-    Vec2 ahead = a.target_ - positions_[i];
+    if (s.arrived) return;
+    Vec2 ahead = s.target - positions_[i];
     float remaining = glm::length(ahead);
-    bool arrives = remaining <= std::max(a.stoppingDistance, 0.0f) + kArrivalSlack;
+    bool arrives = remaining <= std::max(c.stoppingDistance, 0.0f) + kArrivalSlack;
     int supports = 0;  // arrived neighbours ahead that it touches
     if (!arrives && anyArrived_) {
         // Without a radius it reaches no neighbour that has none either.
-        const NeighbourGrid& near = a.radius == 0 ? SizedGrid() : grid_;
+        const NeighbourGrid& near = c.radius == 0 ? SizedGrid() : grid_;
         near.ForEachNear(positions_[i], [&](uint32_t j) {
             if (arrives || j == i) return;
             if (!packed_[j] || !SameGoal(i, j)) return;
@@ -291,33 +304,33 @@ void NavSystem::UpdateArrival(NavAgent& a, size_t i, float dt) {
             float cosine = glm::dot(toNeighbour, ahead) / (std::sqrt(distance2) * remaining);
             if (cosine <= 0) return;
             ++supports;
-            arrives = supports + (a.atEdge_ ? 1 : 0) >= 2 || cosine >= kStraightAhead;
+            arrives = supports + (s.atEdge ? 1 : 0) >= 2 || cosine >= kStraightAhead;
         });
     }
     // Pressed against the pack and getting no nearer for as long as it
     // takes to brake from top speed: as near as it gets.
-    float topSpeed = std::max(a.speed, 0.0f);
-    bool stalled = supports > 0 && a.lastRemaining_ - remaining < kStalledShare * topSpeed * dt;
-    a.stalledFor_ = stalled ? a.stalledFor_ + dt : 0;
-    if (stalled && a.stalledFor_ * std::max(a.acceleration, 0.0f) >= topSpeed) arrives = true;
-    a.lastRemaining_ = remaining;
+    float topSpeed = std::max(c.speed, 0.0f);
+    bool stalled = supports > 0 && s.lastRemaining - remaining < kStalledShare * topSpeed * dt;
+    s.stalledFor = stalled ? s.stalledFor + dt : 0;
+    if (stalled && s.stalledFor * std::max(c.acceleration, 0.0f) >= topSpeed) arrives = true;
+    s.lastRemaining = remaining;
     if (arrives) {
-        a.arrived_ = true;
-        a.arrivedFor_ = a.destination;
+        s.arrived = true;
+        s.arrivedFor = c.destination;
         packed_[i] = true;
     }
 }
 
-void NavSystem::Seek(NavAgent& a, size_t i, float dt) {
-    float topSpeed = std::max(a.speed, 0.0f);
-    float acceleration = std::max(a.acceleration, 0.0f);
-    Vec2 velocity = Ground(a.velocity_);
+void NavSystem::Seek(const NavAgentSettings& c, const NavAgentState& s, size_t i, float dt) {
+    float topSpeed = std::max(c.speed, 0.0f);
+    float acceleration = std::max(c.acceleration, 0.0f);
+    Vec2 velocity = s.velocity;
     Vec2 desired(0, 0);
     float ahead = 0;  // how far it may still go before its stopping distance
-    if (a.hasDestination && !a.arrived_ && !a.isStopped) {
-        Vec2 to = a.target_ - positions_[i];
+    if (c.hasDestination && !s.arrived && !c.isStopped) {
+        Vec2 to = s.target - positions_[i];
         float distance = glm::length(to);
-        ahead = distance - std::max(a.stoppingDistance, 0.0f);
+        ahead = distance - std::max(c.stoppingDistance, 0.0f);
         if (ahead > 0 && distance > 0) {
             // No faster than it can brake from by the stopping distance.
             float wanted = std::min(topSpeed, std::sqrt(2 * acceleration * ahead));
@@ -334,8 +347,8 @@ void NavSystem::Seek(NavAgent& a, size_t i, float dt) {
     if (ahead > 0 && stepLength > ahead) velocity *= ahead / stepLength;
     velocities_[i] = velocity;
     moved_[i] = positions_[i] + velocity * dt;
-    resting_[i] = AtRest(a);
-    priorities_[i] = a.avoidancePriority;
+    resting_[i] = AtRest(c, s);
+    priorities_[i] = c.avoidancePriority;
 }
 
 namespace {
@@ -472,8 +485,8 @@ void NavSystem::WriteBackBodies() {
 void NavSystem::WriteAgents(float dt) {
     for (size_t i = 0; i < agents_.size(); ++i) {
         FetchAhead(i);
-        NavAgent& a = *agents_[i];
-        WalkableRegion::Point p = region_.Nearest(positions_[i], heights_[i], a.placeHint_);
+        NavAgentState& s = states_[i];
+        WalkableRegion::Point p = region_.Nearest(positions_[i], heights_[i], s.placeHint);
         Vec2& velocity = velocities_[i];
         if (!p.inside && !region_.Empty()) {
             // Held at the edge: what runs off the road is lost, what runs along it stays.
@@ -481,8 +494,8 @@ void NavSystem::WriteAgents(float dt) {
             float length = glm::length(back);
             if (length > 1e-6f) velocity = WithoutPushInto(velocity, back / length);
         }
-        a.velocity_ = Vec3(velocity.x, 0, velocity.y);
-        a.atEdge_ = !p.inside && !region_.Empty();
+        s.velocity = velocity;
+        s.atEdge = !p.inside && !region_.Empty();
         Transform& t = *transforms_[i];
         // The world rotation as read in ReadAgents, still cached: moving the
         // object leaves it as it is but would have it worked out again.
@@ -491,14 +504,14 @@ void NavSystem::WriteAgents(float dt) {
 
         Vec2 heading = velocity;
         if (glm::length(heading) < kRestSpeed) continue;
-        float maxTurn = glm::radians(std::max(a.angularSpeed, 0.0f)) * dt;
-        if (maxTurn != a.maxTurn_) {  // the rate or the step changed: new sine and cosine
-            a.maxTurn_ = maxTurn;
-            a.maxTurnCos_ = std::cos(maxTurn);
-            a.maxTurnSin_ = std::sin(maxTurn);
+        float maxTurn = glm::radians(std::max(settings_[i].angularSpeed, 0.0f)) * dt;
+        if (maxTurn != s.maxTurn) {  // the rate or the step changed: new sine and cosine
+            s.maxTurn = maxTurn;
+            s.maxTurnCos = std::cos(maxTurn);
+            s.maxTurnSin = std::sin(maxTurn);
         }
         Quat turned;
-        if (TurnTowards(rotation, heading, maxTurn, a.maxTurnCos_, a.maxTurnSin_, turned)) t.SetRotation(turned);
+        if (TurnTowards(rotation, heading, maxTurn, s.maxTurnCos, s.maxTurnSin, turned)) t.SetRotation(turned);
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/System.h"
+#include "platform/nav/NavAgentState.h"
 #include "platform/nav/NeighbourGrid.h"
 #include "platform/nav/WalkableRegion.h"
 
@@ -36,6 +37,7 @@ struct SeparationMover {
 class NavSystem : public System {
 public:
     explicit NavSystem(Scene&) {}
+    ~NavSystem() override;
     int Order() const override { return order::Navigation; }
     void Frame(float dt) override { Step(dt); }
 
@@ -48,6 +50,10 @@ public:
     void RemoveSurface(NavSurface& surface);
 
     size_t AgentCount() const { return agents_.size(); }
+    // A stepped agent's values, by the slot it holds.
+    NavAgentSettings& SettingsAt(uint32_t slot) { return settings_[slot]; }
+    NavAgentState& StateAt(uint32_t slot) { return states_[slot]; }
+    const NavAgentState& StateAt(uint32_t slot) const { return states_[slot]; }
     // The region as of the last step (or the last RefreshRegion).
     const WalkableRegion& Region() const { return region_; }
     void RefreshRegion();
@@ -59,8 +65,8 @@ private:
     [[gnu::always_inline]] inline void FetchAhead(size_t i) const;
     void ReadAgents();
     void ArriveAndSeek(float dt);
-    void UpdateArrival(NavAgent& a, size_t i, float dt);
-    void Seek(NavAgent& a, size_t i, float dt);
+    void UpdateArrival(const NavAgentSettings& c, NavAgentState& s, size_t i, float dt);
+    void Seek(const NavAgentSettings& c, const NavAgentState& s, size_t i, float dt);
     void Separate();
     void SortBodies();
     void SeparateFrom(uint32_t k);
@@ -73,8 +79,13 @@ private:
     const NeighbourGrid& SizedGrid() const { return allSized_ ? grid_ : sizedGrid_; }
     bool SameGoal(uint32_t i, uint32_t j) const;
 
+    // By slot: each stepped agent, its object's transform, its settings and
+    // the state it keeps between steps. An agent leaving hands its state
+    // back and the last slot's agent takes its place.
     std::vector<NavAgent*> agents_;
-    std::vector<Transform*> transforms_;  // each agent's object's, in the same order
+    std::vector<Transform*> transforms_;
+    std::vector<NavAgentSettings> settings_;
+    std::vector<NavAgentState> states_;
     std::vector<NavSurface*> surfaces_;
     WalkableRegion region_;
     NeighbourGrid grid_;

@@ -281,7 +281,7 @@ TEST_P(ReachTest, PersonAtTheReachCountsForALizardOnly) {
         ASSERT_EQ(Distance(person.Owner().transform.Position(), at) == lizard.attackDistance, c.beyondReach == 0);
         Run(0.1);
         // A snap speeds the agent up threefold; a chase heads for the leader.
-        float speed = lizard._navmesh->speed;
+        float speed = lizard._navmesh->Speed();
         EXPECT_EQ(speed == 3 * lizard.movementSpeed, c.reached) << speed;
         EXPECT_EQ(lizard._animator->IsTriggerSet("Attack") || lizard._animator->CurrentState() == "Snap", c.reached);
         EXPECT_FALSE(person.isDead) << "out of touch";
@@ -366,7 +366,7 @@ TEST_F(FieldTest, LungeRunsAtTwiceTheSpeedThenExactlyTwoThenTheChaseSpeed) {
     for (int f = 0; f < 150; ++f) {
         Run(1.0 / 60);
         if (chosenAt < 0 && enemy.target) chosenAt = S().Time();
-        if (chosenAt >= 0) samples.push_back({S().Time() - chosenAt, enemy._navmesh->speed});
+        if (chosenAt >= 0) samples.push_back({S().Time() - chosenAt, enemy._navmesh->Speed()});
     }
     ASSERT_GE(chosenAt, 0) << "no target chosen";
     float m = enemy.movementSpeed;
@@ -467,7 +467,7 @@ TEST_F(FieldTest, EnemiesAppearGrowAndOneInFourIsBigAndFaster) {
         EXPECT_FALSE(e->_collider->IsEnabled());
         EXPECT_EQ(e->startScale, templateScale * (e->extraScale ? 1.5f : 1.0f));
         EXPECT_FLOAT_EQ(e->movementSpeed, e->extraScale ? 6.6f : 6.0f);
-        EXPECT_FLOAT_EQ(e->_navmesh->speed, e->movementSpeed);
+        EXPECT_FLOAT_EQ(e->_navmesh->Speed(), e->movementSpeed);
         big += e->extraScale;
         ++count;
         placed.push_back(e);

@@ -49,9 +49,9 @@ protected:
         SceneObject* o = scene.CreateObject("Agent");
         o->transform.SetPosition(position);
         auto* a = o->AddComponent<NavAgent>();
-        a->speed = speed;
-        a->radius = radius;
-        a->acceleration = 10;
+        a->SetSpeed(speed);
+        a->SetRadius(radius);
+        a->SetAcceleration(10);
         return a;
     }
 
@@ -313,9 +313,9 @@ TEST_F(NavContentTest, LoadsSurfaceAndAgentFields) {
     SceneObject* lane = library.Instantiate("templates/lane", scene);
     ASSERT_NE(lane, nullptr) << (library.Faults().empty() ? "" : library.Faults()[0].Line());
     NavAgent* walker = lane->Find("Walker")->GetComponent<NavAgent>();
-    EXPECT_FLOAT_EQ(walker->speed, 2);
-    EXPECT_FLOAT_EQ(walker->stoppingDistance, 0.5f);
-    EXPECT_EQ(walker->avoidancePriority, 10);
+    EXPECT_FLOAT_EQ(walker->Speed(), 2);
+    EXPECT_FLOAT_EQ(walker->StoppingDistance(), 0.5f);
+    EXPECT_EQ(walker->AvoidancePriority(), 10);
     // The road is turned to run along +x: 10 long from x = 0 to 10, 4 wide.
     walker->SetDestination({20, 0, 0});
     for (int f = 0; f < 600; ++f) scene.Step();
@@ -344,7 +344,7 @@ class ArrivalTest : public NavFixture, public ::testing::WithParamInterface<Arri
 TEST_P(ArrivalTest, BrakesToRestAtStoppingDistanceWithoutOvershoot) {
     AddRoad({0, 0, 0}, 0, {10, 0, 100});
     NavAgent* a = AddAgent({0, 0, 0}, 5);
-    a->stoppingDistance = GetParam().stoppingDistance;
+    a->SetStoppingDistance(GetParam().stoppingDistance);
     a->SetDestination({0, 0, 20});
     float furthest = 0;
     for (int f = 0; f < 600; ++f) {
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Nav, ArrivalTest,
 
 TEST_F(NavFixture, KeepsTopSpeedAndTurnsAtAngularSpeed) {
     NavAgent* a = AddAgent({0, 0, 0}, 3);
-    a->angularSpeed = 90;
+    a->SetAngularSpeed(90);
     a->SetDestination({50, 0, 0});  // to the right: a quarter turn from facing +z
     scene.Step();
     float dt = static_cast<float>(scene.Settings().frameTime);
@@ -546,6 +546,109 @@ TEST_F(NavFixture, ReaimingAtTheSpotItReachedKeepsItSettled) {
     EXPECT_NEAR(At(a).z, 8, 0.01f);
 }
 
+// ------------------------------------------------------------ slots and setters
+
+float GroundSpeed(const NavAgent* a) { return glm::length(a->Velocity()); }
+
+// An agent that stops being stepped takes its state back and the last agent
+// moves into its slot: each keeps its own velocity, arrival and settings.
+TEST_F(NavFixture, DisabledAgentKeepsItsStateWhileAnotherTakesItsSlot) {
+    NavAgent* settled = AddAgent({0, 0, 0});
+    NavAgent* runner = AddAgent({10, 0, 0}, 2);
+    settled->SetDestination({0, 0, 3});
+    runner->SetDestination({10, 0, 100});
+    for (int f = 0; f < 180; ++f) scene.Step();
+    ASSERT_TRUE(settled->HasArrived());
+    const Vec3 runnerVelocity = runner->Velocity();
+    ASSERT_NEAR(glm::length(runnerVelocity), 2, 1e-4f);
+
+    settled->SetEnabled(false);
+    EXPECT_TRUE(settled->HasArrived());
+    EXPECT_EQ(settled->Velocity(), Vec3(0));
+    EXPECT_FALSE(runner->HasArrived());
+    EXPECT_EQ(runner->Velocity(), runnerVelocity);
+    scene.Step();
+    EXPECT_NEAR(GroundSpeed(runner), 2, 1e-4f);
+
+    settled->SetDestination({0, 0, 10});  // set while off, taken up when it is back
+    EXPECT_FALSE(settled->HasArrived());
+    settled->SetEnabled(true);
+    for (int f = 0; f < 240; ++f) scene.Step();
+    EXPECT_TRUE(settled->HasArrived());
+    EXPECT_NEAR(At(settled).z, 10, 0.01f);
+}
+
+TEST_F(NavFixture, AgentInADestroyedAgentsSlotStartsAfresh) {
+    NavAgent* old = AddAgent({0, 0, 0}, 6);
+    old->SetDestination({0, 0, 2});
+    for (int f = 0; f < 120; ++f) scene.Step();
+    ASSERT_TRUE(old->HasArrived());
+    Destroy(old->Owner());
+    scene.Step();
+
+    NavAgent* fresh = AddAgent({5, 0, 0}, 3);
+    EXPECT_EQ(scene.GetSystem<NavSystem>().AgentCount(), 1u);
+    fresh->SetDestination({5, 0, 2});
+    EXPECT_FALSE(fresh->HasArrived());
+    EXPECT_EQ(fresh->Velocity(), Vec3(0));
+    scene.Step();
+    // One step of its own acceleration from rest, at its own speed limit.
+    const float dt = static_cast<float>(scene.Settings().frameTime);
+    EXPECT_NEAR(GroundSpeed(fresh), 10 * dt, 1e-5f);
+    for (int f = 0; f < 120; ++f) scene.Step();
+    EXPECT_TRUE(fresh->HasArrived());
+    EXPECT_NEAR(At(fresh).z, 2, 0.05f);
+}
+
+// A copy (from a template or from a live agent) takes the fields, set through
+// the setters, and starts from rest, not arrived.
+TEST_F(NavFixture, CopiesTakeTheFieldsButNotTheState) {
+    Scene store(Scene::Kind::TemplateStore);
+    auto* model = store.CreateObject("Walker")->AddComponent<NavAgent>();
+    model->SetSpeed(2);
+    model->SetRadius(0.3f);
+    model->SetStoppingDistance(0.5f);
+    model->SetAvoidancePriority(7);
+    model->SetDestination({0, 0, 3});
+
+    NavAgent* first = Copy(*model);
+    ASSERT_NE(first, nullptr);
+    for (int f = 0; f < 180; ++f) scene.Step();
+    ASSERT_TRUE(first->HasArrived());
+    EXPECT_NEAR(At(first).z, 2.5f, 0.01f);
+
+    NavAgent* second = Copy(*first);
+    ASSERT_NE(second, nullptr);
+    for (const NavAgent* a : {first, second}) {
+        EXPECT_FLOAT_EQ(a->Speed(), 2);
+        EXPECT_FLOAT_EQ(a->Radius(), 0.3f);
+        EXPECT_FLOAT_EQ(a->StoppingDistance(), 0.5f);
+        EXPECT_EQ(a->AvoidancePriority(), 7);
+        EXPECT_EQ(a->Destination(), Vec3(0, 0, 3));
+    }
+    EXPECT_FALSE(second->HasArrived());
+    EXPECT_TRUE(first->HasArrived());
+    EXPECT_EQ(scene.GetSystem<NavSystem>().AgentCount(), 2u);
+}
+
+TEST_F(NavFixture, SettersReachTheNextStep) {
+    NavAgent* a = AddAgent({0, 0, 0}, 4);
+    a->SetDestination({0, 0, 200});
+    for (int f = 0; f < 60; ++f) scene.Step();
+    ASSERT_NEAR(GroundSpeed(a), 4, 1e-4f);
+    a->SetSpeed(1);
+    for (int f = 0; f < 60; ++f) scene.Step();  // braking takes 0.3 s
+    EXPECT_NEAR(GroundSpeed(a), 1, 1e-4f);
+
+    // Set while it is off: it starts again at the new values.
+    a->SetEnabled(false);
+    a->SetSpeed(5);
+    a->SetAcceleration(50);
+    a->SetEnabled(true);
+    for (int f = 0; f < 12; ++f) scene.Step();
+    EXPECT_NEAR(GroundSpeed(a), 5, 1e-4f);
+}
+
 // ------------------------------------------------------------ crowds
 
 // A crowd chasing its leader: every agent is re-aimed at the leader five
@@ -560,7 +663,7 @@ TEST_F(NavFixture, CrowdChasingOneLeaderSettlesApartAndStill) {
     std::vector<NavAgent*> crowd;
     for (int k = 0; k < count; ++k) {
         NavAgent* a = AddAgent({x(rng), 0, z(rng)}, 7, radius);
-        a->stoppingDistance = 1;
+        a->SetStoppingDistance(1);
         crowd.push_back(a);
     }
     Vec3 leader(0, 0, 10);
