@@ -86,6 +86,42 @@ void SceneObject::RemoveComponent(Component& component) {
     if (component.routineCount_ > 0) scene_->StopAllRoutines(component);
 }
 
+bool SceneObject::CanMoveComponent(const Component& component, const SceneObject& to) const {
+    if (component.owner_ != this || component.removePending_ || component.routineCount_ > 0 || &to == this ||
+        to.scene_ != scene_ || IsTemplate() || activeInHierarchy_ != to.activeInHierarchy_)
+        return false;
+    for (const SceneObject* o : {this, &to})
+        if (o->building_ || o->fullSyncs_ > 0 || o->creating_ > 0 ||
+            o->syncedActive_ != o->activeInHierarchy_)
+            return false;
+    return true;
+}
+
+bool SceneObject::MoveComponent(Component& component, SceneObject& to) {
+    Component* one[] = {&component};
+    return MoveComponents(one, to);
+}
+
+bool SceneObject::MoveComponents(std::span<Component* const> components, SceneObject& to) {
+    for (const Component* c : components)
+        if (!c || !CanMoveComponent(*c, to)) return false;
+    to.components_.reserve(to.components_.size() + components.size());
+    for (Component* c : components) {
+        auto it = std::find_if(components_.begin(), components_.end(),
+                               [&](const std::unique_ptr<Component>& own) { return own.get() == c; });
+        if (it == components_.end()) continue;  // named twice
+        std::unique_ptr<Component> moving = std::move(*it);
+        const size_t index = static_cast<size_t>(it - components_.begin());
+        components_.erase(it);
+        ForgetHearer(index);
+        c->owner_ = &to;
+        to.components_.push_back(std::move(moving));
+        to.NoteHearer(to.components_.size() - 1);
+    }
+    if (components_.size() * 2 <= components_.capacity()) components_.shrink_to_fit();
+    return true;
+}
+
 void SceneObject::FreeComponent(Component& component) {
     if (component.routineCount_ > 0) scene_->StopAllRoutines(component);
     if (component.created_) component.OnDestroy();

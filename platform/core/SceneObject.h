@@ -2,6 +2,7 @@
 // A named, tagged object in a scene (or in a template store) with a transform,
 // an active flag and its components.
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,17 @@ public:
     // freed at once. A second call, or one for another object's component,
     // does nothing.
     void RemoveComponent(Component& component);
+    // Hands `component` over to `to` as it is: enabled, registered and with
+    // its hooks' state, appended to `to`'s components, so that nothing is
+    // freed or made (a frozen ragdoll's parts serve the next ragdoll this
+    // way). Only between two objects of one running scene whose hooks are in
+    // line and agree on being active, and only for a component with no
+    // routines; otherwise it does nothing and returns false.
+    bool MoveComponent(Component& component, SceneObject& to);
+    bool CanMoveComponent(const Component& component, const SceneObject& to) const;
+    // Several of this object's components at once, in that order, `to`'s
+    // list growing once: all of them move, or (when one may not) none.
+    bool MoveComponents(std::span<Component* const> components, SceneObject& to);
     // Every component, including ones removed this frame (IsRemovePending).
     const ComponentList& Components() const { return components_; }
     // The index of the first component at or after `from` whose class

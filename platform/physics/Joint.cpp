@@ -123,15 +123,6 @@ void Joint::Sync() {
     Joined(*own, other);
 }
 
-void Joint::TakeConstraint(std::unique_ptr<btTypedConstraint> constraint, Rigidbody& connected) {
-    constraint_ = std::move(constraint);
-    constraint_->setUserConstraintPtr(this);
-    constraint_->setUserConstraintType(PhysicsSystem::kStandsForJoint);
-    inWorld_ = true;
-    refit_ = true;
-    madeWithConnected_ = &connected;
-}
-
 void Joint::Joined(Rigidbody& own, Rigidbody* other) {
     constraint_->setOverrideNumSolverIterations(enablePreprocessing ? std::max(1, preprocessingIterations) : -1);
     constraint_->setUserConstraintPtr(this);

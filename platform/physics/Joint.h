@@ -85,10 +85,6 @@ private:
     void Sync();
     // What a joint just made or refitted takes from its fields.
     void Joined(Rigidbody& own, Rigidbody* other);
-    // Takes over a constraint another ragdoll left in the world between this
-    // joint's body and `connected` (PhysicsSystem::TakeSpareJoints); it is
-    // refitted at the next step.
-    void TakeConstraint(std::unique_ptr<btTypedConstraint> constraint, Rigidbody& connected);
     void Project();
     void Remove();
 

@@ -212,24 +212,25 @@ PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(),
     stepSeconds_ = static_cast<float>(scene.FixedDeltaTime());
 }
 
-// A ragdoll's library bodies and joints, left in the world for the next
+// A frozen ragdoll's parts, left on its bones and in the world for the next
 // ragdoll built on the same layer. Its lists keep their room from one
 // ragdoll to the next.
 struct PhysicsSystem::Spare {
     int layer = -1;
-    size_t count = 0;  // bodies kept; 0 when there is no spare
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    std::vector<std::unique_ptr<btTypedConstraint>> joints;  // joints[i] joins body i to body partner[i]
-    std::vector<size_t> partner;
-    // What the kept bodies hold until they are taken: their colliders' own
-    // shapes go with the colliders.
-    btSphereShape placeholder{0.1f};
+    size_t count = 0;  // bones kept; 0 when there is no spare
+    std::vector<Ref<Rigidbody>> bodies;
+    std::vector<Ref<Collider>> colliders;  // each body's one collider
+    std::vector<Ref<Joint>> joints;        // the joint on body i's object, or empty
+    std::vector<uint64_t> serials;         // the colliders', as they are taken
 };
 
 // The scene frees its objects (and so every collider, body and joint, which
-// leave the world in OnDisable) before its systems; a spare not taken yet
-// leaves the world here.
-PhysicsSystem::~PhysicsSystem() { DropSpare(); }
+// leave the world in OnDisable) before its systems; a spare not taken by then
+// is already gone.
+PhysicsSystem::~PhysicsSystem() {
+    if (spare_) spare_->count = 0;
+}
+
 
 PhysicsSystem& PhysicsSystem::Of(Scene& scene) { return scene.GetSystem<PhysicsSystem>(); }
 
@@ -345,92 +346,106 @@ bool PhysicsSystem::KeepSpare(std::span<Rigidbody* const> bodies, std::span<Join
             return false;
         references += b->body_->getNumConstraintRefs();
     }
-    if (!spare_) spare_ = std::make_unique<Spare>();
-    Spare& spare = *spare_;
-    spare.partner.assign(bodies.size(), 0);
     int joined = 0;
     for (size_t i = 0; i < joints.size(); ++i) {
         const Joint* j = joints[i];
         if (!j) continue;
         const btTypedConstraint* c = j->constraint_.get();
-        if (!j->inWorld_ || c->getConstraintType() != CONETWIST_CONSTRAINT_TYPE || &c->getRigidBodyA() != bodies[i]->body_.get())
+        if (!j->registered_ || !j->inWorld_ || c->getConstraintType() != CONETWIST_CONSTRAINT_TYPE ||
+            &j->Owner() != &bodies[i]->Owner() || &c->getRigidBodyA() != bodies[i]->body_.get())
             return false;
-        size_t p = 0;
-        while (p < bodies.size() && bodies[p]->body_.get() != &c->getRigidBodyB()) ++p;
-        if (p == bodies.size()) return false;
-        spare.partner[i] = p;
         ++joined;
     }
     // Joined among themselves only: no joint from elsewhere holds a body.
     if (references != 2 * joined) return false;
 
+    if (!spare_) spare_ = std::make_unique<Spare>();
+    Spare& spare = *spare_;
     spare.layer = layer;
     spare.count = bodies.size();
-    spare.joints.resize(bodies.size());
     spare.bodies.resize(bodies.size());
-    for (size_t i = 0; i < joints.size(); ++i) {
-        Joint* j = joints[i];
-        if (!j) continue;
-        spare.joints[i] = std::move(j->constraint_);
-        spare.joints[i]->setUserConstraintType(0);
-        spare.joints[i]->setUserConstraintPtr(nullptr);
-        j->inWorld_ = false;
-        j->refit_ = false;
-        j->madeWithConnected_ = nullptr;
-    }
+    spare.colliders.resize(bodies.size());
+    spare.joints.resize(bodies.size());
+    spare.serials.resize(bodies.size());
     for (size_t i = 0; i < bodies.size(); ++i) {
-        Rigidbody& b = *bodies[i];
-        b.inWorld_ = false;  // as far as the component knows: the library body stays
-        b.worldKnown_ = false;
-        spare.bodies[i] = std::move(b.body_);
-        btRigidBody& kept = *spare.bodies[i];
-        kept.setUserPointer(nullptr);
-        kept.setUserIndex(0);
-        kept.setCollisionShape(&spare.placeholder);
+        spare.bodies[i] = bodies[i];
+        spare.colliders[i] = bodies[i]->parts_.front();
+        spare.joints[i] = joints[i];
     }
     return true;
 }
 
-bool PhysicsSystem::TakeSpareBodies(std::span<Rigidbody* const> bodies, int layer) {
-    if (!spare_ || spare_->count == 0 || spare_->count != bodies.size() || spare_->layer != layer) return false;
-    for (const Rigidbody* b : bodies)
-        if (!b || b->body_ || b->registered_) return false;
-    for (size_t i = 0; i < bodies.size(); ++i) bodies[i]->TakeLibraryBody(*this, std::move(spare_->bodies[i]));
-    return true;
-}
-
-void PhysicsSystem::TakeSpareJoints(std::span<Rigidbody* const> bodies, std::span<Joint* const> joints) {
-    if (!spare_ || spare_->count == 0) return;
+bool PhysicsSystem::TakeSpareParts(std::span<SceneObject* const> bones, std::span<const size_t> parents, int layer) {
+    if (!spare_ || spare_->count == 0 || spare_->count != bones.size() || parents.size() != bones.size() ||
+        spare_->layer != layer)
+        return false;
     Spare& spare = *spare_;
-    if (joints.size() == spare.count && bodies.size() == spare.count) {
-        for (size_t i = 0; i < joints.size(); ++i) {
-            Joint* j = joints[i];
-            btTypedConstraint* c = spare.joints[i].get();
-            if (!j || !c || !j->registered_ || j->constraint_) continue;
-            Rigidbody* own = bodies[i];
-            Rigidbody* other = bodies[spare.partner[i]];
-            if (j->Body() != own || j->connectedBody.Get() != other || !own->body_ || !other->body_ ||
-                &c->getRigidBodyA() != own->body_.get() || &c->getRigidBodyB() != other->body_.get())
-                continue;
-            j->TakeConstraint(std::move(spare.joints[i]), *other);
-        }
+    // Every check before the first move: the parts move all or none.
+    for (size_t i = 0; i < bones.size(); ++i) {
+        Rigidbody* body = spare.bodies[i].Get();
+        Collider* collider = spare.colliders[i].Get();
+        Joint* joint = spare.joints[i].Get();
+        SceneObject* bone = bones[i];
+        if (!bone || !body || !collider || !body->inWorld_ || body->parts_.size() != 1 || body->parts_.front() != collider)
+            return false;
+        if ((parents[i] == i) != !joint) return false;
+        if (joint && (parents[i] >= bones.size() || joint->connectedBody.Get() != spare.bodies[parents[i]].Get() ||
+                      joint->Body() != body || !joint->inWorld_))
+            return false;
+        if (bone->GetComponent<Rigidbody>() || bone->GetComponent<Collider>() || bone->GetComponent<Joint>()) return false;
+        SceneObject& from = body->Owner();
+        if (&collider->Owner() != &from || (joint && &joint->Owner() != &from)) return false;
+        if (!from.CanMoveComponent(*collider, *bone) || !from.CanMoveComponent(*body, *bone) ||
+            (joint && !from.CanMoveComponent(*joint, *bone)))
+            return false;
     }
-    DropSpare();
+    for (size_t i = 0; i < bones.size(); ++i) {
+        Rigidbody& body = *spare.bodies[i].Get();
+        Collider& collider = *spare.colliders[i].Get();
+        Joint* joint = spare.joints[i].Get();
+        spare.serials[i] = collider.serial_;
+        Component* parts[] = {&collider, &body, joint};
+        body.Owner().MoveComponents(std::span<Component* const>(parts, joint ? 3 : 2), *bones[i]);
+        ++collider.generation_;
+        body.Reseat();
+        if (joint) joint->refit_ = true;
+    }
+    // Contacts the colliders had where they were are over, with no exit.
+    const std::vector<uint64_t>& serials = spare.serials;
+    touching_.erase(std::remove_if(touching_.begin(), touching_.end(),
+                                   [&serials](const Pair& p) {
+                                       for (uint64_t s : serials)
+                                           if (p.first == s || p.second == s) return true;
+                                       return false;
+                                   }),
+                    touching_.end());
+    for (size_t i = 0; i < bones.size(); ++i) {
+        spare.bodies[i].Reset();
+        spare.colliders[i].Reset();
+        spare.joints[i].Reset();
+    }
+    spare.count = 0;
+    return true;
 }
 
+// Takes the parts out as a frozen ragdoll's are (RagdollRest::Freeze): joints
+// first, then each body with its collider, and all of them off the bones.
 void PhysicsSystem::DropSpare() {
     if (!spare_ || spare_->count == 0) return;
-    for (auto& c : spare_->joints)
-        if (c) {
-            world_->removeConstraint(c.get());
-            c.reset();
-        }
-    for (auto& b : spare_->bodies)
-        if (b) {
-            world_->removeRigidBody(b.get());
-            b.reset();
-        }
-    spare_->count = 0;
+    Spare& spare = *spare_;
+    spare.count = 0;
+    for (auto& j : spare.joints)
+        if (Joint* joint = j.Get()) joint->SetEnabled(false);
+    for (auto& b : spare.bodies)
+        if (Rigidbody* body = b.Get()) body->Retire();
+    for (size_t i = 0; i < spare.bodies.size(); ++i) {
+        if (Joint* joint = spare.joints[i].Get()) joint->Owner().RemoveComponent(*joint);
+        if (Collider* collider = spare.colliders[i].Get()) collider->Owner().RemoveComponent(*collider);
+        if (Rigidbody* body = spare.bodies[i].Get()) body->Owner().RemoveComponent(*body);
+        spare.joints[i].Reset();
+        spare.colliders[i].Reset();
+        spare.bodies[i].Reset();
+    }
 }
 
 void PhysicsSystem::AddJoint(Joint& j) {

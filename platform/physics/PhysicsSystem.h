@@ -63,23 +63,25 @@ public:
     int NewPassThroughGroup() { return nextPassThroughGroup_++; }
 
     // Ragdolls handed on. A ragdoll frozen to make room for a new one on its
-    // layer can leave its library bodies and joints in the world for that
-    // one, which takes them over in place of every part leaving the world
-    // and another entering it. `bodies` and `joints` run over the same bones
-    // (joints[i] is the joint on bodies[i]'s object, or nullptr).
+    // layer can leave its parts (bodies, their colliders and joints, as
+    // components, enabled and in the world) for that one, whose bones take
+    // them over in place of every part being freed, made, and leaving the
+    // world and entering it again. `bodies` and `joints` run over the same
+    // bones (joints[i] is the joint on bodies[i]'s object, or nullptr).
     //
     // Keeps the set as the spare when all of it is in the world, each body
     // dynamic with one collider and joined only to the others by character
-    // joints; says whether (otherwise nothing is taken). A spare not taken
-    // before the next step leaves the world then.
+    // joints; says whether (otherwise nothing is kept). A spare not taken
+    // before the next step is taken out then as a frozen ragdoll is: its
+    // parts leave the world and are removed from the bones.
     bool KeepSpare(std::span<Rigidbody* const> bodies, std::span<Joint* const> joints);
-    // Gives bodies not yet attached the spare's library bodies, bone for
-    // bone, when the spare is of that many bodies on `layer`; says whether.
-    bool TakeSpareBodies(std::span<Rigidbody* const> bodies, int layer);
-    // Gives the joints just made on those bodies the spare's joints where
-    // each joins the same two bones, to be fitted to the new pose at the next
-    // step; the rest of the spare leaves the world.
-    void TakeSpareJoints(std::span<Rigidbody* const> bodies, std::span<Joint* const> joints);
+    // Moves the spare's parts onto `bones`, bone for bone, when the spare is
+    // of that many bones on `layer`, joined as `parents` say (parents[i] == i:
+    // no joint), and the bones hold no physics parts yet; says whether. The
+    // bodies keep their library bodies in the world, lose their speed and
+    // are placed at their new bones as their shapes are refreshed; each joint
+    // is fitted to the new pose at the next step.
+    bool TakeSpareParts(std::span<SceneObject* const> bones, std::span<const size_t> parents, int layer);
 
     // Collision groups: a pair is tested when either side is dynamic or a trigger.
     static constexpr int kGroupDynamic = 1;

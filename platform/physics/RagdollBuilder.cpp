@@ -57,8 +57,10 @@ RagdollLimits LimitsFor(HumanBone bone) {
 
 // The joint from `bone` to its parent's body, with its fields set; a new one
 // is left in `made` for the caller to attach.
+// A joint handed on with its bones (`handedOn`) keeps its constraint, which is
+// fitted to the new pose at the next step.
 Joint& JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimits& limits, const RagdollOptions& options,
-                    std::unique_ptr<Joint>& made) {
+                    bool handedOn, std::unique_ptr<Joint>& made) {
     Joint* joint = nullptr;
     if (options.jointKind == RagdollJointKind::CharacterJoint) {
         std::unique_ptr<CharacterJoint> fresh;
@@ -88,7 +90,7 @@ Joint& JoinToParent(SceneObject& bone, Rigidbody& parentBody, const RagdollLimit
     joint->enableProjection = options.enableProjection;
     joint->enablePreprocessing = options.enablePreprocessing;
     joint->preprocessingIterations = options.preprocessingIterations;
-    if (!made) joint->Rebuild();  // limits may have changed on a second build
+    if (!made && !handedOn) joint->Rebuild();  // limits may have changed on a second build
     return *joint;
 }
 
@@ -135,6 +137,17 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         return false;
     }
     PhysicsSystem& physics = PhysicsSystem::Of(*bones.rig->GetScene());
+    // A ragdoll frozen to make room for this one may have left its parts
+    // (RagdollBudget::MakeRoom): they move onto these bones, bone for bone,
+    // and are set up below as a second build's would be.
+    std::array<SceneObject*, kHumanBoneCount> objects{};
+    std::array<size_t, kHumanBoneCount> parents{};
+    for (int b = 0; b < kHumanBoneCount; ++b) {
+        objects[b] = bones.bones[b].Get();
+        parents[b] = static_cast<size_t>(bones.rig->Parent(static_cast<HumanBone>(b)));
+    }
+    const bool handedOn = options.jointKind == RagdollJointKind::CharacterJoint &&
+                          physics.TakeSpareParts(objects, parents, options.layer);
     std::array<float, kHumanBoneCount> volumes{};
     float totalVolume = 0;
     for (int b = 0; b < kHumanBoneCount; ++b) {
@@ -162,7 +175,6 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
     const int group = options.selfCollision ? 0 : physics.NewPassThroughGroup();
     std::array<Rigidbody*, kHumanBoneCount> bodies{};
     std::array<std::unique_ptr<Rigidbody>, kHumanBoneCount> made;
-    bool allNew = true;
     for (int b = 0; b < kHumanBoneCount; ++b) {
         SceneObject& bone = *bones.bones[b].Get();
         Rigidbody* body = Rigidbody::On(bone);
@@ -170,7 +182,6 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
             made[b] = std::make_unique<Rigidbody>();
             body = made[b].get();
         }
-        allNew = allNew && made[b] && bone.ActiveInHierarchy() && !bone.IsTemplate();
         body->isKinematic = false;
         body->useGravity = true;
         body->drag = options.drag;
@@ -182,19 +193,16 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         body->SetPassThroughGroup(group);
         bodies[b] = body;
     }
-    // A ragdoll frozen to make room for this one may have left its parts in
-    // the world (RagdollBudget::MakeRoom): they are taken over, bone for bone.
-    const bool handedOn = allNew && options.jointKind == RagdollJointKind::CharacterJoint &&
-                          physics.TakeSpareBodies(bodies, options.layer);
     for (int b = 0; b < kHumanBoneCount; ++b) {
         SceneObject& bone = *bones.bones[b].Get();
-        if (!made[b]) {
-            bodies[b]->Refresh();
+        const size_t parent = parents[b];
+        if (made[b]) {
+            Introduce(*made[b], physics, bone, bodies[parent], *objects[parent]);
+            bone.AttachComponent(std::move(made[b]));
             continue;
         }
-        HumanBone parent = bones.rig->Parent(static_cast<HumanBone>(b));
-        Introduce(*made[b], physics, bone, bodies[static_cast<size_t>(parent)], *bones.bones[static_cast<size_t>(parent)].Get());
-        bone.AttachComponent(std::move(made[b]));
+        if (handedOn) Introduce(*bodies[b], physics, bone, bodies[parent], *objects[parent]);
+        bodies[b]->Refresh();
     }
     std::array<Joint*, kHumanBoneCount> joints{};
     for (int b = 0; b < kHumanBoneCount; ++b) {
@@ -203,13 +211,12 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
         if (parent == bone) continue;  // the hips: the root of the chain
         SceneObject& object = *bones.bones[b].Get();
         std::unique_ptr<Joint> made;
-        joints[b] = &JoinToParent(object, *bodies[static_cast<size_t>(parent)], options.limits[b], options, made);
+        joints[b] = &JoinToParent(object, *bodies[static_cast<size_t>(parent)], options.limits[b], options, handedOn, made);
         if (made) {
             Introduce(*made, physics, *bodies[b]);
             object.AttachComponent(std::move(made));
         }
     }
-    if (handedOn) physics.TakeSpareJoints(bodies, joints);
     if (parts) {
         parts->bodies = bodies;
         parts->joints = joints;

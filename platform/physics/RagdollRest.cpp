@@ -111,7 +111,15 @@ void RagdollRest::Freeze(bool handOn) {
         joints[b] = joints_[b].Get();
         whole = whole && bodies[b];
     }
-    if (handOn && whole) PhysicsSystem::Of(*GetScene()).KeepSpare(bodies, joints);
+    // Parts kept for the next ragdoll stay as they are until it takes them.
+    if (handOn && whole && PhysicsSystem::Of(*GetScene()).KeepSpare(bodies, joints)) {
+        for (size_t b = 0; b < bodies.size(); ++b) {
+            joints_[b].Reset();
+            bodies_[b].Reset();
+        }
+        SetEnabled(false);
+        return;
+    }
     for (Joint* joint : joints)
         if (joint) joint->SetEnabled(false);
     for (Rigidbody* body : bodies)

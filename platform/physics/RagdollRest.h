@@ -53,7 +53,7 @@ public:
     void OnFixedStep() override;
     bool Frozen() const { return frozen_; }
     // Takes the ragdoll out of the simulation now, in the pose it has. With
-    // `handOn`, its library bodies and joints stay in the world for the
+    // `handOn`, its parts stay on its bones and in the world for the
     // ragdoll built next on its layer (PhysicsSystem::KeepSpare).
     void Freeze(bool handOn = false);
 

@@ -45,8 +45,6 @@ Rigidbody::Rigidbody() = default;
 // one before its address can be used again.
 Rigidbody::~Rigidbody() {
     while (!ignored_.empty()) IgnoreCollision(*ignored_.back(), false);
-    // A library body taken over by a body that never entered the scene.
-    if (inWorld_ && !registered_ && system_ && body_) system_->World().removeRigidBody(body_.get());
 }
 
 void Rigidbody::IgnoreCollision(Rigidbody& other, bool ignore) {
@@ -109,19 +107,24 @@ void Rigidbody::MakeLibraryBody() {
     body_->setUserIndex(PhysicsSystem::kStandsForBody);
 }
 
-void Rigidbody::TakeLibraryBody(PhysicsSystem& system, std::unique_ptr<btRigidBody> body) {
-    system_ = &system;
-    body_ = std::move(body);
-    motion_ = std::make_unique<FollowObject>(*this);
-    body_->setUserPointer(this);
-    body_->setUserIndex(PhysicsSystem::kStandsForBody);
-    body_->setRollingFriction(rollingFriction_);
-    body_->setSleepingThresholds(sleepLinearSpeed_, sleepAngularSpeed_);
-    body_->setDeactivationTime(0);
+void Rigidbody::Reseat() {
+    body_->setLinearVelocity(btVector3(0, 0, 0));
+    body_->setAngularVelocity(btVector3(0, 0, 0));
+    body_->clearForces();
     body_->setInterpolationLinearVelocity(btVector3(0, 0, 0));
     body_->setInterpolationAngularVelocity(btVector3(0, 0, 0));
-    inWorld_ = true;
+    body_->setDeactivationTime(0);
     handedOn_ = true;
+    shapeDirty_ = true;
+    awakeUntilStep_ = 0;
+    placedThisStep_ = false;
+    movedByJoint_ = false;
+    worldKnown_ = false;
+    pulledScale_ = Vec3(NAN);
+    writtenPosition_ = Vec3(NAN);
+    parentSeen_ = nullptr;
+    parentBody_.Reset();
+    parentWorldKnown_ = false;
 }
 
 void Rigidbody::BuildBody() {
@@ -137,7 +140,7 @@ void Rigidbody::BuildBody() {
 void Rigidbody::SolidColliders(const SceneObject& owner, ColliderList& out) {
     out.clear();
     for (auto& c : owner.Components())
-        if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->registered_ && !collider->isTrigger)
+        if (auto* collider = ComponentCast<Collider>(c.get()); collider && collider->registered_ && !collider->isTrigger)
             out.push_back(collider);
 }
 

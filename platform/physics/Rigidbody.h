@@ -143,9 +143,10 @@ private:
     using ColliderList = std::vector<Collider*, PoolAllocator<Collider*>>;
     static void SolidColliders(const SceneObject& owner, ColliderList& out);
     void MakeLibraryBody();
-    // Takes over a library body another ragdoll left in the world
-    // (PhysicsSystem::TakeSpareBodies), before this one is attached.
-    void TakeLibraryBody(PhysicsSystem& system, std::unique_ptr<btRigidBody> body);
+    // Moved to another bone with its library body still in the world (a
+    // ragdoll handed on): starts as a body just built there would, at rest,
+    // its shape and placement refreshed, its parent looked up again.
+    void Reseat();
     void BuildBody();
     void RebuildShape();
     void ApplySettings();

@@ -258,4 +258,35 @@ TEST(ComponentRemovalTest, BlockGoesBackToThePool) {
     }
 }
 
+// A component moved to another object goes as it is: no hook runs, its
+// references still reach it, it runs on there, and only the new object lists
+// it. Between objects that disagree on being active nothing moves.
+TEST(ComponentMoveTest, MovesAsItIsOrNotAtAll) {
+    Bench t;
+    SceneObject* to = t.scene.CreateObject("To");
+    SceneObject* off = t.scene.CreateObject("Off");
+    off->SetActive(false);
+    t.scene.Step(0.01);
+    events.clear();
+    Component* both[] = {t.a, t.b};
+    EXPECT_FALSE(t.obj->MoveComponents(both, *off));
+    EXPECT_EQ(t.obj->Components().size(), 2u);
+    ASSERT_TRUE(t.obj->MoveComponents(both, *to));
+    EXPECT_EQ(Joined(), "");
+    EXPECT_TRUE(t.obj->Components().empty());
+    ASSERT_EQ(to->Components().size(), 2u);
+    EXPECT_EQ(to->GetComponent<Part>(), t.a);
+    EXPECT_EQ(&t.a->Owner(), to);
+    EXPECT_EQ(t.refA.Get(), t.a);
+    EXPECT_EQ(t.b->other.Get(), t.a);
+    EXPECT_TRUE(t.a->IsEnableDelivered());
+    t.scene.Step(0.01);
+    EXPECT_EQ(Joined(), "a.frame b.frame");
+    events.clear();
+    t.scene.Destroy(*to);
+    t.scene.Step(0.01);
+    EXPECT_EQ(Joined(), "a.frame b.frame a.disable b.disable a.destroy b.destroy");
+    EXPECT_FALSE(t.refA);
+}
+
 }  // namespace

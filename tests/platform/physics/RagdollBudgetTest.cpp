@@ -105,6 +105,50 @@ INSTANTIATE_TEST_SUITE_P(Physics, RagdollBudgetBound,
                                            BoundCase{"bound_of_one", 1, 3, "FF."}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Deaths in a row, each making room first as the game does, some characters
+// removed meanwhile: only the falling ragdolls hold bodies, and no frozen
+// character keeps a part.
+TEST(RagdollBudget, RoomMadeDeathAfterDeathLeavesOnlyTheFallingInTheWorld) {
+    Graveyard g;
+    for (int i = 0; i < 12; ++i) {
+        g.Kill(5, 3, true, false, 30.0f * i, 10.0f * (i % 4));
+        if (i % 3 == 2) g.scene.Step();
+        if (i == 7) g.scene.Destroy(*g.characters[5]);
+    }
+    g.scene.Step();
+    EXPECT_EQ(g.Falling(5), 3);
+    EXPECT_EQ(PhysicsSystem::Of(g.scene).BodyCount(), static_cast<size_t>(3 * kHumanBoneCount));
+    for (size_t i = 0; i + 3 < g.rests.size(); ++i) {
+        if (i == 5) continue;
+        for (auto& bone : RagdollBuilder::BoneReferencesOf(*g.characters[i]).bones) {
+            EXPECT_EQ(Rigidbody::On(*bone.Get()), nullptr) << i << " " << bone.Get()->Name();
+            EXPECT_EQ(bone.Get()->GetComponent<Joint>(), nullptr) << i << " " << bone.Get()->Name();
+            EXPECT_EQ(bone.Get()->GetComponent<CapsuleCollider>(), nullptr) << i << " " << bone.Get()->Name();
+        }
+    }
+}
+
+// A ragdoll on parts handed on comes to rest by itself about when one on
+// fresh parts does: nothing of the parts' last fall keeps it awake.
+TEST(RagdollHandOnRest, ComesToRestAsAFreshOneDoes) {
+    auto stepsToRest = [](bool handedOn) {
+        Graveyard g;
+        g.Kill(5, 1, true);
+        for (int i = 0; i < 10; ++i) g.scene.Step();
+        RagdollRest& second = g.Kill(handedOn ? 5 : 4, 1, true, false, 90, 20);
+        second.freezeAfterSeconds = 60;
+        int steps = 0;
+        while (!second.Frozen() && steps < 2000) {
+            g.scene.Step();
+            ++steps;
+        }
+        return steps;
+    };
+    const int fresh = stepsToRest(false), handed = stepsToRest(true);
+    EXPECT_LT(fresh, 2000);
+    EXPECT_LT(handed, fresh * 3 / 2 + 10);
+}
+
 TEST(RagdollBudget, RestingAndRemovedRagdollsLeaveRoom) {
     Graveyard g;
     g.Kill(5, 2);
@@ -153,6 +197,15 @@ TEST_P(RagdollHandOn, TheFrozenLeavesNothingBehindAndTheNewHoldsTogether) {
     RagdollRest& second = g.Kill(c.secondLayer, 1, true, c.secondLostBone, c.secondTurn, c.secondBend);
     const bool built = second.IsEnabled();
     EXPECT_EQ(g.rests[0]->Frozen(), c.firstLayer == c.secondLayer);
+    // The first had been falling for two steps; the new parts start at rest
+    // whatever they were before.
+    if (built)
+        for (auto& bone : RagdollBuilder::BoneReferencesOf(*g.characters[1]).bones) {
+            const Rigidbody* body = Rigidbody::On(*bone.Get());
+            ASSERT_NE(body, nullptr) << bone.Get()->Name();
+            EXPECT_EQ(body->Velocity(), Vec3(0)) << bone.Get()->Name();
+            EXPECT_EQ(body->AngularVelocity(), Vec3(0)) << bone.Get()->Name();
+        }
     // A box dropped onto the first ragdoll's chest falls through when that
     // ragdoll is frozen, and lands on it when it still falls.
     BoneReferences first = RagdollBuilder::BoneReferencesOf(*g.characters[0]);
