@@ -3,17 +3,20 @@
 // following the leader, M enemies chasing it and B bullets in flight.
 //
 //   game_bench                                           the curve: crowds of 100, 250, 500 and 1,000,
-//                                                        then 500 with 300 enemies and no bullets
+//                                                        then 500 with 300 enemies and no bullets, then
+//                                                        100, 250, 500 and 1,000 with 300 enemies and 400 bullets
 //   game_bench --crowd=500 --enemies=300 --bullets=400   one load
 //
 // The level waits on its start screen until its enemy and bullet pools are
-// full, the run starts, the crowd is gathered round the leader and given 4 s
-// to fall in behind it, the enemies are let loose behind the crowd, the load
-// plays for 300 untimed frames until deaths and removals go on at their
-// steady rate, and then 600 frames of 1/60 s are timed one by one while the
-// leader runs on down the track. The game plays on as it would: the level's own enemy waves come,
-// enemies kill crowd members, the dead fall as ragdolls (built at the moment
-// of death, by design), gates are punched down.
+// full, the run starts and the leader runs alone for 7 s, the crowd is
+// placed packed on the road behind it and given 4 s to fall in, the enemies
+// are let loose behind the crowd, the load plays for 300 untimed frames (480
+// without combat) until it goes on at its steady rate, and then 600 frames
+// of 1/60 s are timed one by one while the leader runs on down the track.
+// The game plays on as it would: idle groups join, gates are punched down,
+// and with combat the level's own enemy waves come, enemies kill crowd
+// members and the dead fall as ragdolls (built at the moment of death, by
+// design). Without combat the level sends no waves.
 //
 // Prints the cost per frame and the heap allocations per frame, and a census:
 // the crowd, the enemies and bullets really there, the deaths, and the
