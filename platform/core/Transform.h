@@ -74,7 +74,14 @@ public:
         if ((reinterpret_cast<uintptr_t>(first) ^ reinterpret_cast<uintptr_t>(last)) >= 64) __builtin_prefetch(last, 1);
     }
 
+    // Whether a read of the world placement works it out again, from the
+    // local fields and the parent's placement.
+    bool WorldStale() const { return stale_; }
+
     SceneObject* Parent() const { return parent_; }
+    // Asks for the line that names the parent, for a caller walking up from
+    // many scattered objects.
+    void FetchParent() const { __builtin_prefetch(&parent_); }
     // The children in order; the owner keeps them alive.
     const std::vector<SceneObject*>& Children() const { return children_; }
     SceneObject* Child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }

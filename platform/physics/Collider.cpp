@@ -99,6 +99,7 @@ Collider::ShapeChange Collider::EnsureShape(bool resize) {
 void Collider::ReleaseLibraryObjects() {
     ShapePool::Local().Give(std::move(shape_));
     object_.reset();
+    resized_ = false;
     builtShape_ = ColliderShape{};
     builtScale_ = Vec3(0);
 }

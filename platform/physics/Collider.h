@@ -11,6 +11,7 @@
 
 class btCollisionShape;
 class btCollisionObject;
+struct btBroadphaseProxy;
 
 namespace platform {
 
@@ -84,6 +85,9 @@ private:
     uint64_t serial_;
     PhysicsSystem* system_ = nullptr;  // the scene's, once registered
     bool registered_ = false;
+    bool inWorld_ = false;
+    bool awake_ = false;    // the library tests its pairs
+    bool resized_ = false;  // its shape took a new size at the last step (it grows in)
     uint32_t generation_ = 0;  // counts registrations; stale contacts see a new one
     uint32_t slot_ = 0;        // index in the system's collider list
     int32_t round_ = -1;       // a trigger sphere or capsule's entry in the broad phase, or -1
@@ -91,6 +95,10 @@ private:
     // Runtime only: the library's shape and, for a fixed volume, its object.
     std::unique_ptr<btCollisionShape> shape_;
     std::unique_ptr<btCollisionObject> object_;
+    // A fixed volume's broad-phase volume while it is in the world, kept
+    // here so that fetching it ahead needs no look at the object or the
+    // broad phase's entry.
+    btBroadphaseProxy* proxy_ = nullptr;
     int objectFlags_ = 0;  // the flags and layer the object was last given
     int objectLayer_ = 0;
     ColliderShape builtShape_;
@@ -103,8 +111,6 @@ private:
     enum class Reach : uint8_t { Library, Round, Turned };
     Reach reachKind_ = Reach::Library;
     Vec3 reach_{0, 0, 0};
-    bool inWorld_ = false;
-    bool awake_ = false;          // the library tests its pairs
     uint64_t lastMoveStep_ = 0;   // the step it last moved before or in
     Vec3 lastPosition_{NAN, NAN, NAN};
     Quat lastRotation_{0, 0, 0, 0};

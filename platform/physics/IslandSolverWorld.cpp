@@ -4,15 +4,21 @@
 
 #include <algorithm>
 
+#include "platform/physics/LayeredBroadphase.h"
+
 namespace platform {
 namespace {
 
-// Looking at the world's objects in turn, the one this many places on is
-// fetched meanwhile: the part of it from its broad-phase volume and shape to
-// its activation state and type (after its two placements and the
-// velocities beside them), which is all the look and a refresh need.
+// Going through the bodies in turn, the one this many places on is fetched
+// meanwhile: the part of it from its broad-phase volume and shape to its
+// place in the world's list, activation state and type (after its two
+// placements and the velocities beside them), which is all the sort, the
+// look and a refresh need.
 constexpr int kAhead = 8;
 constexpr int kStateAt = 192;
+
+// Bodies the world lists without growing.
+constexpr int kReservedBodies = 1024;
 
 // The island a joint belongs to: its first body's, or its second's when the
 // first is fixed.
@@ -128,25 +134,64 @@ void IslandSolverWorld::solveConstraints(btContactSolverInfo& info) {
     m_constraintSolver->allSolved(info, m_debugDrawer);
 }
 
-// As the library's, for the awake rigid bodies only; for every object when
-// asked to (setForceUpdateAllAabbs).
+void IslandSolverWorld::addRigidBody(btRigidBody* body) {
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    ListBody(body);
+}
+
+void IslandSolverWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    ListBody(body);
+}
+
+// A body without a shape does not enter the world. A body added twice is
+// listed once (the library's one-argument add may go through the other).
+void IslandSolverWorld::ListBody(btRigidBody* body) {
+    if (body->getWorldArrayIndex() < 0 || bodies_.findLinearSearch(body) < bodies_.size()) return;
+    if (bodies_.capacity() == 0) bodies_.reserve(kReservedBodies);
+    bodies_.push_back(body);
+}
+
+void IslandSolverWorld::removeRigidBody(btRigidBody* body) {
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+    const int at = bodies_.findLinearSearch(body);
+    if (at == bodies_.size()) return;
+    bodies_.swap(at, bodies_.size() - 1);
+    bodies_.pop_back();
+}
+
+// By insertion: the list is in order but for the bodies added or moved
+// since the last sort. What the sort reads of a body, the refresh after it
+// reads too: both lines are fetched here.
+void IslandSolverWorld::SortBodies() {
+    const int count = bodies_.size();
+    for (int i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(bodies_[i + kAhead]);
+            __builtin_prefetch(ahead + kStateAt);
+            __builtin_prefetch(ahead + kStateAt + 64);
+        }
+        if (i == 0) continue;
+        btRigidBody* body = bodies_[i];
+        const int key = body->getWorldArrayIndex();
+        int j = i;
+        for (; j > 0 && bodies_[j - 1]->getWorldArrayIndex() > key; --j) bodies_[j] = bodies_[j - 1];
+        bodies_[j] = body;
+    }
+}
+
+// As the library's, for the awake rigid bodies only and in the same order;
+// for every object when asked to (setForceUpdateAllAabbs).
 void IslandSolverWorld::updateAabbs() {
     BT_PROFILE("updateAabbs");
     if (m_forceUpdateAllAabbs) {
         btDiscreteDynamicsWorld::updateAabbs();
         return;
     }
-    const int count = m_collisionObjects.size();
-    for (int i = 0; i < count; ++i) {
-        // The objects lie all over memory.
-        if (i + kAhead < count) {
-            const char* ahead = reinterpret_cast<const char*>(m_collisionObjects[i + kAhead]);
-            __builtin_prefetch(ahead + kStateAt);
-            __builtin_prefetch(ahead + kStateAt + 64);
-        }
-        btCollisionObject* object = m_collisionObjects[i];
-        if (object->getInternalType() == btCollisionObject::CO_RIGID_BODY && object->isActive()) updateSingleAabb(object);
-    }
+    if (warmed_) warmed_->WarmTrees();
+    SortBodies();
+    for (int i = 0; i < bodies_.size(); ++i)
+        if (bodies_[i]->isActive()) updateSingleAabb(bodies_[i]);
 }
 
 }  // namespace platform

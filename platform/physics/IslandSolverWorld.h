@@ -13,12 +13,17 @@
 // The world refreshes the bounds of its awake rigid bodies only. Every other
 // object in it is a fixed volume, whose owner refreshes its bounds as it
 // places or resizes it (PhysicsSystem::SyncCollider), while the object is at
-// hand, rather than the step coming back to each one that moved.
+// hand, rather than the step coming back to each one that moved. The world
+// keeps its bodies in a list of their own, so that the refresh visits the
+// couple of hundred bodies rather than every one of the world's objects (a
+// thousand trigger volumes of a crowd and its enemies, all over memory).
 #include <btBulletDynamicsCommon.h>
 
 #include <vector>
 
 namespace platform {
+
+class LayeredBroadphase;
 
 ATTRIBUTE_ALIGNED16(class) IslandSolverWorld : public btDiscreteDynamicsWorld {
 public:
@@ -27,8 +32,26 @@ public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void solveConstraints(btContactSolverInfo& info) override;
     void updateAabbs() override;
+    void addRigidBody(btRigidBody* body) override;
+    void addRigidBody(btRigidBody* body, int group, int mask) override;
+    void removeRigidBody(btRigidBody* body) override;
+
+    // The broad phase whose trees are fetched before the bounds refresh.
+    void WarmTreesOf(LayeredBroadphase* broadphase) { warmed_ = broadphase; }
+
+    // The rigid bodies in the world (for checks).
+    int BodyCount() const { return bodies_.size(); }
 
 private:
+    void ListBody(btRigidBody* body);
+    // Puts the bodies in the order of the world's objects, the order the
+    // library refreshes them in (which decides the trees' shape). Objects
+    // move in the world's list whenever one leaves it.
+    void SortBodies();
+
+    btAlignedObjectArray<btRigidBody*> bodies_;  // every rigid body in the world
+    LayeredBroadphase* warmed_ = nullptr;
+
     class Batch;
     struct Span {
         int first = 0;

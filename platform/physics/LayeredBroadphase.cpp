@@ -54,6 +54,9 @@ constexpr size_t kReservedLayerRounds = 1024;
 constexpr size_t kReservedTouches = 4096;
 // Tree nodes waiting to be looked at in one look-up of a round.
 constexpr int kReservedStack = 128;
+// Tree nodes fetched at the start of a step, at most: beyond that they would
+// crowd one another out before they are used.
+constexpr size_t kMostWarmed = 4096;
 
 // A layer's volumes sit on lists by the step they were last moved in; these
 // are the library's own list operations on them.
@@ -143,6 +146,7 @@ LayeredBroadphase::LayeredBroadphase(btOverlappingPairCache* pairs, const Physic
     touchKeys_.reserve(kReservedTouches);
     lastTouches_.reserve(kReservedTouches);
     stack_.reserve(kReservedStack);
+    warming_.reserve(kMostWarmed);
     for (auto& bin : bins_) {
         bin = std::make_unique<Bin>(pairs);
         // Pairs are looked for once per step, never as a volume enters or moves.
@@ -347,6 +351,29 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
 void LayeredBroadphase::Lodge(Proxy& p, btDbvt& tree, const btDbvtVolume& volume) {
     p.leaf = tree.insert(volume, &p);
     p.leafVolume = volume;
+}
+
+void LayeredBroadphase::WarmTrees() {
+    warming_.clear();
+    auto fetch = [this](const btDbvtNode* n) {
+        const char* at = reinterpret_cast<const char*>(n);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + sizeof(btDbvtNode) - 1);
+        warming_.push_back(n);
+    };
+    for (const auto& bin : bins_)
+        for (const btDbvt& set : bin->m_sets)
+            if (set.m_root && warming_.size() < kMostWarmed) fetch(set.m_root);
+    for (size_t i = 0; i < warming_.size(); ++i) {
+        const btDbvtNode* n = warming_[i];
+        if (n->isleaf()) {
+            __builtin_prefetch(n->data);
+            continue;
+        }
+        if (warming_.size() + 2 > kMostWarmed) continue;
+        fetch(n->childs[0]);
+        fetch(n->childs[1]);
+    }
 }
 
 void LayeredBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {

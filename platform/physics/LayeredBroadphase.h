@@ -98,6 +98,14 @@ public:
     // list of trigger spheres and capsules).
     static bool InTrees(const btBroadphaseProxy* proxy) { return static_cast<const Proxy*>(proxy)->round < 0; }
 
+    // Fetches every node of the layers' trees and the volumes at their
+    // leaves (a few hundred: the road, gates, ragdolls), which lie all over
+    // memory and are cold at each step: the bounds refresh that puts leaves
+    // back into their trees and the search for pairs that walks them then
+    // find them at hand. Going down the trees a level at a time, the nodes of
+    // a level are fetched together rather than one after the other.
+    void WarmTrees();
+
     // The size of a volume, for fetching one ahead of its use.
     static constexpr size_t kProxyBytes = sizeof(btDbvtProxy) + sizeof(void*) + sizeof(btDbvtVolume);
 
@@ -187,6 +195,7 @@ private:
     std::vector<uint64_t> lastTouches_;  // those of the search before, sorted
     btNodeStack stack_;  // for looking rounds up in the trees
     std::vector<Leaf> leaves_[kBinCount];
+    std::vector<const btDbvtNode*> warming_;  // the nodes fetched, in the order they were reached
     long leavesFor_[kBinCount] = {};  // the search each layer's leaves were gathered for
     long boundsUpdates_ = 0;
     long leafMoves_ = 0;

@@ -3,12 +3,18 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <LinearMath/btPoolAllocator.h>
+
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 
 #include "platform/core/Prefetch.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleBoxContact.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/IslandSolverWorld.h"
 #include "platform/physics/Joint.h"
@@ -18,6 +24,7 @@
 #include "platform/physics/OwnManifoldAlgorithm.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SegmentBox.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/physics/RoundCore.h"
 #include "platform/physics/TrackedPairCache.h"
 
@@ -52,10 +59,20 @@ int Depth(const SceneObject& o) {
 // from the last step but for a few newcomers, and sorting it in place
 // allocates nothing; each object's depth is worked out once, into `depths`
 // (kept by the caller, so that it grows only with the list).
+//
+// Each walk up begins with two loads that miss, one waiting for the other:
+// the item (for its object) and its object's parent. They are fetched for
+// the items a few places ahead.
 template <class T>
 void SortByDepth(std::vector<T*>& list, std::vector<int>& depths) {
-    depths.resize(list.size());
-    for (size_t i = 0; i < list.size(); ++i) depths[i] = Depth(list[i]->Owner());
+    constexpr size_t kAheadItem = 8, kAheadParent = 4;
+    const size_t n = list.size();
+    depths.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAheadItem < n) PrefetchLines(list[i + kAheadItem], sizeof(Component));
+        if (i + kAheadParent < n) list[i + kAheadParent]->Owner().transform.FetchParent();
+        depths[i] = Depth(list[i]->Owner());
+    }
     for (size_t i = 1; i < list.size(); ++i) {
         T* item = list[i];
         const int depth = depths[i];
@@ -75,6 +92,10 @@ void SortByDepth(std::vector<T*>& list, std::vector<int>& depths) {
 // deep or where. Spheres and capsules are measured exactly, core to core;
 // other convex shapes take one distance query, without the penetration
 // search a solid contact needs. Overlapping pairs get one contact point.
+//
+// Two boxes (a gate's trigger and the gate's pieces standing in it) are
+// measured again only when either has moved or turned or its box differs:
+// otherwise the answer is last step's, which the query would give again.
 class TriggerOverlap : public OwnManifoldAlgorithm {
 public:
     using OwnManifoldAlgorithm::OwnManifoldAlgorithm;
@@ -83,7 +104,7 @@ public:
                           btManifoldResult* result) override {
         const btTransform& placeA = a->getWorldTransform();
         const btTransform& placeB = b->getWorldTransform();
-        const bool overlap = Overlap(*a->getCollisionShape(), placeA, *b->getCollisionShape(), placeB);
+        const bool overlap = Measured(*a->getCollisionShape(), placeA, *b->getCollisionShape(), placeB);
         // Only whether the pair has its point is read (a trigger has no
         // response), so a pair that stays keeps the point it has.
         if (!overlap) manifold_->clearManifold();
@@ -96,6 +117,45 @@ public:
     }
 
 private:
+    // What a box's answer depends on: its shape, its box and margin, and its
+    // placement, bit for bit.
+    struct BoxAt {
+        const btCollisionShape* shape = nullptr;
+        btScalar half[3] = {}, margin = 0;
+        btScalar basis[9] = {}, origin[3] = {};
+
+        static BoxAt Of(const btBoxShape& box, const btTransform& place) {
+            BoxAt at;
+            at.shape = &box;
+            const btVector3& half = box.getHalfExtentsWithoutMargin();
+            for (int i = 0; i < 3; ++i) {
+                at.half[i] = half[i];
+                at.origin[i] = place.getOrigin()[i];
+                for (int j = 0; j < 3; ++j) at.basis[3 * i + j] = place.getBasis()[i][j];
+            }
+            at.margin = box.getMargin();
+            return at;
+        }
+        bool operator==(const BoxAt& o) const {
+            return shape == o.shape && std::memcmp(half, o.half, sizeof(half)) == 0 && margin == o.margin &&
+                   std::memcmp(basis, o.basis, sizeof(basis)) == 0 && std::memcmp(origin, o.origin, sizeof(origin)) == 0;
+        }
+    };
+
+    bool Measured(const btCollisionShape& a, const btTransform& placeA, const btCollisionShape& b,
+                  const btTransform& placeB) {
+        if (a.getShapeType() != BOX_SHAPE_PROXYTYPE || b.getShapeType() != BOX_SHAPE_PROXYTYPE)
+            return Overlap(a, placeA, b, placeB);
+        const BoxAt boxA = BoxAt::Of(static_cast<const btBoxShape&>(a), placeA);
+        const BoxAt boxB = BoxAt::Of(static_cast<const btBoxShape&>(b), placeB);
+        if (known_ && boxA == lastA_ && boxB == lastB_) return lastOverlap_;
+        lastOverlap_ = Overlap(a, placeA, b, placeB);
+        lastA_ = boxA;
+        lastB_ = boxB;
+        known_ = true;
+        return lastOverlap_;
+    }
+
     static bool Overlap(const btCollisionShape& a, const btTransform& placeA, const btCollisionShape& b,
                         const btTransform& placeB) {
         RoundCore coreA, coreB;
@@ -117,14 +177,22 @@ private:
     }
 
     static constexpr btScalar kOverlapDepth = 0.01f;
+
+    BoxAt lastA_, lastB_;
+    bool known_ = false;
+    bool lastOverlap_ = false;
 };
 
 // Hands pairs of convex shapes with a trigger among them to TriggerOverlap.
 class TriggerDispatcher : public btCollisionDispatcher {
 public:
     // The list of contact manifolds holds as many as the manifold pool.
+    // The algorithms' pool hands out blocks of one size, which must hold
+    // a TriggerOverlap.
     TriggerDispatcher(btCollisionConfiguration* configuration, int manifolds) : btCollisionDispatcher(configuration) {
         m_manifoldsPtr.reserve(manifolds);
+        if (configuration->getCollisionAlgorithmPool()->getElementSize() < static_cast<int>(sizeof(TriggerOverlap)))
+            throw std::logic_error("the physics library's algorithm blocks are too small for trigger pairs");
     }
     btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                                         btPersistentManifold* shared, ebtDispatcherQueryType query) override {
@@ -194,6 +262,7 @@ PhysicsSystem::PhysicsSystem(Scene& scene) : library_((LibraryMemory::Install(),
     // every world asks for the same.)
     gDeactivationTime = kSleepAfterSeconds;
     world_ = &library_->world;
+    library_->world.WarmTreesOf(&library_->broadphase);
     // Ragdoll limbs on the road and on gate pieces: exact capsule-box contacts
     // in place of the library's general search.
     RegisterCapsuleBoxContacts(library_->dispatcher);
@@ -516,7 +585,8 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         if (c.inWorld_) library_->broadphase.Refile(c.object_->getBroadphaseHandle());
     }
     // Awake for this step, so that its pairs are looked at again.
-    if (change == Collider::ShapeChange::Resized) {
+    c.resized_ = change == Collider::ShapeChange::Resized;
+    if (c.resized_) {
         Wake(c);
         if (c.round_ >= 0) library_->broadphase.Reshaped(c.round_);
     }
@@ -531,6 +601,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         // Entering, it is given the shape's bounds, without the reach of
         // contact points the library adds to them at each step.
         world_->addCollisionObject(c.object_.get(), group, mask);
+        c.proxy_ = c.object_->getBroadphaseHandle();
         c.inWorld_ = true;
         RefreshBounds(c);
     } else if (moved || change == Collider::ShapeChange::Resized) {
@@ -587,7 +658,7 @@ void PhysicsSystem::RefreshBounds(Collider& c) {
     low -= contact;
     high += contact;
     if (c.round_ >= 0) library_->broadphase.SetRoundBounds(c.round_, low, high);
-    else library_->broadphase.setAabb(c.object_->getBroadphaseHandle(), low, high, world_->getDispatcher());
+    else library_->broadphase.setAabb(c.proxy_, low, high, world_->getDispatcher());
 }
 
 // A fixed volume is awake for the step after it moves and asleep otherwise:
@@ -609,8 +680,9 @@ bool PhysicsSystem::PlaceCollider(Collider& c, Vec3 scale) {
     c.lastPosition_ = position;
     c.lastRotation_ = rotation;
     Vec3 at = position + rotation * (c.center * scale);
-    btTransform placement(ToBt(rotation), ToBt(at));
-    c.object_->setWorldTransform(placement);
+    // Written in place: setWorldTransform also counts a revision that
+    // nothing reads, on a line of the object nothing else here touches.
+    c.object_->getWorldTransform() = btTransform(ToBt(rotation), ToBt(at));
     return true;
 }
 
@@ -625,6 +697,7 @@ void PhysicsSystem::Wake(Collider& c) {
 void PhysicsSystem::RemoveColliderObject(Collider& c) {
     if (!c.inWorld_) return;
     world_->removeCollisionObject(c.object_.get());
+    c.proxy_ = nullptr;
     c.inWorld_ = false;
     c.lastPosition_ = Vec3(NAN);
 }
@@ -650,13 +723,16 @@ namespace {
 // load that waits for the one before. The loop over them fetches those of
 // the volumes a few places ahead, so that they are at hand when their turn
 // comes. (The library shape and the tree's leaf are looked at only when the
-// shape or the leaf changes.) A trigger sphere or capsule's entry in the
-// broad phase, which its collider knows, is fetched last.
+// shape or the leaf changes.) The collider knows its broad-phase volume and,
+// for a trigger sphere or capsule, its entry in the broad phase, so neither
+// waits for another load; the entry is fetched last.
 constexpr size_t kAheadCollider = 16;
 constexpr size_t kAheadObjects = 11;
 constexpr size_t kAheadProxy = 6;
 constexpr size_t kAheadRound = 3;
-constexpr size_t kAheadRoundVolume = 1;
+
+// A collider of the largest kind, its fields of that kind included.
+constexpr size_t kColliderBytes = std::max({sizeof(BoxCollider), sizeof(SphereCollider), sizeof(CapsuleCollider)});
 
 // A transform's placement, the cached world one and the parent (what a
 // placement is read and worked out again from), not its children and matrix.
@@ -680,24 +756,26 @@ void PhysicsSystem::PrefetchCollider(size_t index) const {
     const size_t n = colliders_.size();
     // The whole collider: its library objects and last placement lie past
     // the first line, the fields of its kind after them.
-    if (index + kAheadCollider < n) PrefetchLines(colliders_[index + kAheadCollider], sizeof(Collider) + 32);
+    if (index + kAheadCollider < n) PrefetchLines(colliders_[index + kAheadCollider], kColliderBytes);
     if (index + kAheadObjects < n) {
         const Collider& c = *colliders_[index + kAheadObjects];
         PrefetchLines(&c.Owner().transform, kTransformBytes);
-        if (c.object_) PrefetchObject(*c.object_, c.round_ < 0);
+        // A volume growing in takes a new size again: its shape and the
+        // line of its object that names the shape are read.
+        if (c.object_) PrefetchObject(*c.object_, c.round_ < 0 || c.resized_);
+        if (c.resized_) PrefetchLines(c.shape_.get(), sizeof(btCapsuleShape));
     }
     if (index + kAheadProxy < n) {
         const Collider& c = *colliders_[index + kAheadProxy];
-        if (const SceneObject* parent = c.Owner().Parent()) PrefetchLines(&parent->transform, sizeof(Transform));
-        if (c.object_ && c.round_ < 0 && c.object_->getBroadphaseHandle())
-            PrefetchLines(c.object_->getBroadphaseHandle(), LayeredBroadphase::kProxyBytes);
+        // Only a stale placement is worked out again from the parent's.
+        if (const Transform& t = c.Owner().transform; t.WorldStale())
+            if (const SceneObject* parent = t.Parent()) PrefetchLines(&parent->transform, sizeof(Transform));
+        // A trigger sphere or capsule's volume only has its bounds written.
+        if (c.proxy_) PrefetchLines(c.proxy_, c.round_ < 0 ? LayeredBroadphase::kProxyBytes : sizeof(btBroadphaseProxy));
     }
-    // A trigger sphere or capsule's entry in the broad phase, then the
-    // volume it names, whose bounds are only written.
+    // A trigger sphere or capsule's entry in the broad phase.
     if (index + kAheadRound < n && colliders_[index + kAheadRound]->round_ >= 0)
         library_->broadphase.PrefetchRound(colliders_[index + kAheadRound]->round_);
-    if (index + kAheadRoundVolume < n && colliders_[index + kAheadRoundVolume]->round_ >= 0)
-        library_->broadphase.PrefetchRoundVolume(colliders_[index + kAheadRoundVolume]->round_);
 }
 
 // Bodies and joints, like fixed volumes, lie all over memory, and each
@@ -710,6 +788,11 @@ void PhysicsSystem::PrefetchBody(size_t index) const {
         const Rigidbody& b = *bodies_[index + kAheadObjects];
         PrefetchLines(&b.Owner().transform, sizeof(Transform));
         if (b.body_) PrefetchLines(b.body_.get(), sizeof(btRigidBody));
+        // The list of its colliders now, the first of them once it is here.
+        if (!b.parts_.empty()) __builtin_prefetch(b.parts_.data());
+    }
+    if (index + kAheadProxy < n) {
+        const Rigidbody& b = *bodies_[index + kAheadProxy];
         if (!b.parts_.empty()) PrefetchLines(b.parts_.front(), sizeof(Collider));
     }
 }

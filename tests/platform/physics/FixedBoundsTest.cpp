@@ -60,6 +60,24 @@ const Change kChanges[] = {
          v.ball->GetComponent<SphereCollider>()->radius = 0.3f + 0.05f * step;
          v.capsule->GetComponent<CapsuleCollider>()->center = Vec3(0, 0.1f * step, 0);
      }},
+    {"layer_changed_on_the_way",
+     [](const Volumes& v, int step) {
+         v.capsule->transform.SetPosition(Vec3(3, 0, 0.3f * step));
+         if (step == 4) v.capsule->GetComponent<CapsuleCollider>()->layer = 3;
+         if (step == 7) v.ball->GetComponent<SphereCollider>()->layer = 5;
+     }},
+    {"left_and_came_back_on_the_way",
+     [](const Volumes& v, int step) {
+         v.capsule->transform.SetPosition(Vec3(3, 0, 0.3f * step));
+         v.box->transform.SetPosition(Vec3(-3, 0.05f * step, 0));
+         if (step == 4 || step == 8) {
+             for (Collider* c : {static_cast<Collider*>(v.capsule->GetComponent<CapsuleCollider>()),
+                                 static_cast<Collider*>(v.box->GetComponent<BoxCollider>())}) {
+                 c->SetEnabled(false);
+                 c->SetEnabled(true);
+             }
+         }
+     }},
     {"made_solid_then_trigger",
      [](const Volumes& v, int step) {
          if (step == 3) v.capsule->GetComponent<CapsuleCollider>()->isTrigger = false;

@@ -3,12 +3,14 @@
 // triggers that grow or shrink in place.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "PhysicsScene.h"
 #include "platform/core/Math.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 
 using namespace platform;
@@ -186,5 +188,57 @@ TEST(TriggerResize, CapsuleGivenAnotherAxisReachesAlongIt) {
     g.Steps(1);
     EXPECT_EQ(entered, 1);
 }
+
+// A unit trigger box and a kinematic body's unit box beside it (a gate's
+// trigger and one of its standing pieces): the body is always awake, so the
+// pair is looked at every step while both stand still, and must follow each
+// change of either, however small, in the step it is made.
+struct StillBoxes {
+    const char* name;
+    float apart;                         // the body's x at first
+    void (*change)(SceneObject& trigger, SceneObject& body);  // made before step 6
+    int entered, exited;                 // from the step of the change on
+};
+
+void PrintTo(const StillBoxes& k, std::ostream* out) { *out << k.name; }
+
+const StillBoxes kStillBoxes[] = {
+    {"stay_apart", 1.01f, [](SceneObject&, SceneObject&) {}, 0, 0},
+    {"stay_touching", 0.99f, [](SceneObject&, SceneObject&) {}, 1, 0},
+    {"body_steps_in", 1.01f, [](SceneObject&, SceneObject& b) { b.transform.SetPosition(Vec3(0.99f, 0, 0)); }, 1, 0},
+    {"body_steps_out", 0.99f, [](SceneObject&, SceneObject& b) { b.transform.SetPosition(Vec3(1.01f, 0, 0)); }, 1, 1},
+    // Turned a quarter about y its core corner reaches 0.46·√2 + 0.04 = 0.69.
+    {"body_turns_a_corner_in", 1.1f, [](SceneObject&, SceneObject& b) { b.transform.SetEuler(Vec3(0, 45, 0)); }, 1, 0},
+    {"trigger_grows_in", 1.1f,
+     [](SceneObject& t, SceneObject&) { t.GetComponent<BoxCollider>()->size = Vec3(1.3f, 1, 1); }, 1, 0},
+    {"trigger_moves_off", 0.99f, [](SceneObject& t, SceneObject&) { t.transform.SetPosition(Vec3(-0.05f, 0, 0)); },
+     1, 1},
+};
+
+class TriggerBesideStillBody : public ::testing::TestWithParam<StillBoxes> {};
+
+TEST_P(TriggerBesideStillBody, FollowsEveryChange) {
+    const StillBoxes& k = GetParam();
+    PhysicsScene p;
+    SceneObject* trigger = p.scene.CreateObject("T");
+    Add(*trigger, kBox).isTrigger = true;
+    trigger->AddComponent<OverlapCounter>();
+    SceneObject* body = p.scene.CreateObject("B");
+    body->transform.SetPosition(Vec3(k.apart, 0, 0));
+    Add(*body, kBox);
+    body->AddComponent<Rigidbody>()->isKinematic = true;
+    entered = exited = 0;
+    p.Steps(5);
+    k.change(*trigger, *body);
+    p.Steps(1);
+    EXPECT_EQ(entered, k.entered) << "in the step of the change";
+    EXPECT_EQ(exited, k.exited) << "in the step of the change";
+    p.Steps(6);
+    EXPECT_EQ(entered, k.entered);
+    EXPECT_EQ(exited, k.exited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, TriggerBesideStillBody, ::testing::ValuesIn(kStillBoxes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
