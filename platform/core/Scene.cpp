@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <iterator>
 
 #include "platform/core/FieldCopy.h"
 #include "platform/core/Log.h"
@@ -70,11 +69,9 @@ SceneObject* Scene::CreateObject(const std::string& name, SceneObject* parent) {
 
 void Scene::AddRoot(SceneObject& object) { roots_.push_back(&object); }
 
-// Searched from the end: the roots that come and go (characters, shots)
-// were made after the level's and sit behind them.
 void Scene::RemoveRoot(SceneObject& object) {
-    auto it = std::find(roots_.rbegin(), roots_.rend(), &object);
-    if (it != roots_.rend()) roots_.erase(std::next(it).base());
+    auto it = std::find(roots_.begin(), roots_.end(), &object);
+    if (it != roots_.end()) roots_.erase(it);
 }
 
 
