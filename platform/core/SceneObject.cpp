@@ -86,15 +86,24 @@ void SceneObject::RemoveComponent(Component& component) {
     if (component.routineCount_ > 0) scene_->StopAllRoutines(component);
 }
 
-bool SceneObject::CanMoveComponent(const Component& component, const SceneObject& to) const {
-    if (component.owner_ != this || component.removePending_ || component.routineCount_ > 0 || &to == this ||
-        to.scene_ != scene_ || IsTemplate() || activeInHierarchy_ != to.activeInHierarchy_)
-        return false;
+bool SceneObject::CanMoveBetween(const SceneObject& to) const {
+    if (&to == this || to.scene_ != scene_ || IsTemplate() || activeInHierarchy_ != to.activeInHierarchy_) return false;
     for (const SceneObject* o : {this, &to})
         if (o->building_ || o->fullSyncs_ > 0 || o->creating_ > 0 ||
             o->syncedActive_ != o->activeInHierarchy_)
             return false;
     return true;
+}
+
+bool SceneObject::CanMoveComponent(const Component& component, const SceneObject& to) const {
+    Component* const one[] = {const_cast<Component*>(&component)};
+    return CanMoveComponents(one, to);
+}
+
+bool SceneObject::CanMoveComponents(std::span<Component* const> components, const SceneObject& to) const {
+    for (const Component* c : components)
+        if (!c || c->owner_ != this || c->removePending_ || c->routineCount_ > 0) return false;
+    return CanMoveBetween(to);
 }
 
 bool SceneObject::MoveComponent(Component& component, SceneObject& to) {
@@ -103,8 +112,7 @@ bool SceneObject::MoveComponent(Component& component, SceneObject& to) {
 }
 
 bool SceneObject::MoveComponents(std::span<Component* const> components, SceneObject& to) {
-    for (const Component* c : components)
-        if (!c || !CanMoveComponent(*c, to)) return false;
+    if (!CanMoveComponents(components, to)) return false;
     to.components_.reserve(to.components_.size() + components.size());
     for (Component* c : components) {
         auto it = std::find_if(components_.begin(), components_.end(),

@@ -84,6 +84,9 @@ public:
     // routines; otherwise it does nothing and returns false.
     bool MoveComponent(Component& component, SceneObject& to);
     bool CanMoveComponent(const Component& component, const SceneObject& to) const;
+    // Whether every one of `components` may move to `to`; the two objects
+    // are checked once for all of them.
+    bool CanMoveComponents(std::span<Component* const> components, const SceneObject& to) const;
     // Several of this object's components at once, in that order, `to`'s
     // list growing once: all of them move, or (when one may not) none.
     bool MoveComponents(std::span<Component* const> components, SceneObject& to);
@@ -167,6 +170,7 @@ private:
     void LinkChild(SceneObject& child, size_t index);
     void UnlinkFromParent();
     void FreeComponent(Component& component);
+    bool CanMoveBetween(const SceneObject& to) const;
 
     Scene* scene_;
     int id_;

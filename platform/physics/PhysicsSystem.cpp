@@ -464,9 +464,8 @@ bool PhysicsSystem::TakeSpareParts(std::span<SceneObject* const> bones, std::spa
         if (bone->GetComponent<Rigidbody>() || bone->GetComponent<Collider>() || bone->GetComponent<Joint>()) return false;
         SceneObject& from = body->Owner();
         if (&collider->Owner() != &from || (joint && &joint->Owner() != &from)) return false;
-        if (!from.CanMoveComponent(*collider, *bone) || !from.CanMoveComponent(*body, *bone) ||
-            (joint && !from.CanMoveComponent(*joint, *bone)))
-            return false;
+        Component* parts[] = {collider, body, joint};
+        if (!from.CanMoveComponents(std::span<Component* const>(parts, joint ? 3 : 2), *bone)) return false;
     }
     for (size_t i = 0; i < bones.size(); ++i) {
         Rigidbody& body = *spare.bodies[i].Get();

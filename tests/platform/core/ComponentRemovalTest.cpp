@@ -271,6 +271,17 @@ TEST(ComponentMoveTest, MovesAsItIsOrNotAtAll) {
     Component* both[] = {t.a, t.b};
     EXPECT_FALSE(t.obj->MoveComponents(both, *off));
     EXPECT_EQ(t.obj->Components().size(), 2u);
+    // One that is not this object's, or none at all, stops the whole move.
+    Component* stray = t.scene.CreateObject("Stray")->AddComponent<Part>();
+    for (Component* odd : {stray, static_cast<Component*>(nullptr)}) {
+        Component* mixed[] = {t.a, odd};
+        EXPECT_FALSE(t.obj->CanMoveComponents(mixed, *to));
+        EXPECT_FALSE(t.obj->MoveComponents(mixed, *to));
+        EXPECT_EQ(t.obj->Components().size(), 2u);
+        EXPECT_EQ(&t.a->Owner(), t.obj);
+    }
+    t.scene.DestroyImmediate(stray->Owner());
+    events.clear();
     ASSERT_TRUE(t.obj->MoveComponents(both, *to));
     EXPECT_EQ(Joined(), "");
     EXPECT_TRUE(t.obj->Components().empty());

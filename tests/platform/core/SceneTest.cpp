@@ -147,6 +147,19 @@ TEST(SceneObjectTest, ReparentKeepsOrResetsWorldPlacement) {
     EXPECT_EQ(scene.Find("C"), child);
 }
 
+// Destroyed roots leave the others in the order they were made.
+TEST(SceneObjectTest, DestroyedRootsLeaveTheOthersInOrder) {
+    Scene scene;
+    std::vector<SceneObject*> made;
+    for (const char* n : {"A", "B", "C", "D", "E"}) made.push_back(scene.CreateObject(n));
+    Destroy(*made[3]);
+    Destroy(*made[0]);
+    scene.Step();
+    EXPECT_EQ(scene.Roots(), (std::vector<SceneObject*>{made[1], made[2], made[4]}));
+    scene.DestroyImmediate(*made[4]);
+    EXPECT_EQ(scene.Roots(), (std::vector<SceneObject*>{made[1], made[2]}));
+}
+
 TEST(SceneObjectTest, EulerRoundTrips) {
     for (Vec3 e : {Vec3(0, 0, 0), Vec3(30, 45, 60), Vec3(10, 270, 0), Vec3(350, 10, 20)}) {
         Vec3 back = ToEulerDegrees(EulerDegrees(e));
