@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -267,28 +268,30 @@ void CopyPersons(const SceneObject& source, const std::vector<Vec3>& places, siz
     }
 }
 
-float PersonRadius(const SceneObject& source) {
-    const auto* agent = source.GetComponent<platform::NavAgent>();
-    return agent ? agent->Radius() : 0.32f;
-}
-
 // The crowd packed on the road behind the leader: the members who joined on
-// the way are moved into the block, and copies of `source` fill the rest up
-// to `count`.
-void GatherCrowd(app::Session& session, const SceneObject& source, int count) {
+// the way are moved to the places nearest it and `count` copies of `source`
+// take the places behind them (fewer if the road behind runs out, which the
+// bench's check of the crowd's size then reports).
+bool GatherCrowd(app::Session& session, const SceneObject& source, int count, std::string& why) {
+    const auto* agent = source.GetComponent<platform::NavAgent>();
+    if (!agent || !(agent->Radius() > 0)) {
+        why = "the level's idle person has no navigation agent with a radius";
+        return false;
+    }
     game::PlayerDisplay& player = *game::LevelManager::instance->player->GetComponent<game::PlayerDisplay>();
-    RoadBlock block(session.GetScene().GetSystem<platform::NavSystem>(), PersonRadius(source));
+    RoadBlock block(session.GetScene().GetSystem<platform::NavSystem>(), agent->Radius());
     std::vector<SceneObject*> joined;
     for (const auto& ref : player.myPersonList)
         if (SceneObject* p = ref.Get()) joined.push_back(p);
     const size_t total = joined.size() + static_cast<size_t>(count);
     const std::vector<Vec3>& places = block.Behind(game::LevelManager::instance->player->transform.Position(), total);
     for (size_t i = 0; i < joined.size() && i < places.size(); ++i)
-        if (auto* agent = joined[i]->GetComponent<platform::NavAgent>()) agent->Warp(places[i]);
+        if (auto* member = joined[i]->GetComponent<platform::NavAgent>()) member->Warp(places[i]);
     std::vector<game::PersonDisplay*> crowd;
     CopyPersons(source, places, std::min(joined.size(), places.size()), crowd);
     session.RunFor(1.0 / 60);  // they start idle, then join
     for (game::PersonDisplay* p : crowd) p->Open();
+    return true;
 }
 
 // Enemies from the level's pool (more copies when it holds too few), let
@@ -456,7 +459,10 @@ void BM_GameStep(benchmark::State& state) {
         return;
     }
     session.RunFor(kLeadSeconds);
-    GatherCrowd(session, *person, load.crowd);
+    if (!GatherCrowd(session, *person, load.crowd, why)) {
+        bench::Fail(state, why);
+        return;
+    }
     session.RunFor(kFallInSeconds);
     FillPools(load);
     if (!ReleaseEnemies(load.enemies, ReadCrowd(player).tail - kEnemiesBehindCrowd, why)) {
