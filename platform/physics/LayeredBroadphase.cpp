@@ -141,7 +141,7 @@ struct LayeredBroadphase::RoundLeaves final : btDbvt::ICollide {
 // Hands each leaf of a tree that a moving body's bounds meet to PairLoose.
 struct LayeredBroadphase::LooseLeaves final : btDbvt::ICollide {
     explicit LooseLeaves(LayeredBroadphase& owner) : owner(owner) {}
-    void Process(const btDbvtNode* leaf) override { owner.PairLoose(*volume, static_cast<btDbvtProxy*>(leaf->data)); }
+    void Process(const btDbvtNode* leaf) override { owner.PairLooseLeaf(*volume, static_cast<btDbvtProxy*>(leaf->data)); }
     LayeredBroadphase& owner;
     Proxy* volume = nullptr;
 };
@@ -197,6 +197,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin, cons
         AddRound(*proxy);
     } else if (IsLoose(userPtr)) {
         proxy->round = kLoose;
+        Moved(*proxy);
         loose_[layer].push_back(proxy);
     } else {
         entering_.push_back(proxy);
@@ -352,6 +353,7 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
     if (p->round == kLoose) {
         p->m_aabbMin = aabbMin;
         p->m_aabbMax = aabbMax;
+        Moved(*p);
         return;
     }
     if (!p->leaf) {
@@ -542,9 +544,28 @@ void LayeredBroadphase::SortLoose() {
     }
 }
 
+// A moving body's volume keeps the search its bounds were last handed in
+// for (or it was made) in its stage, which it has no use for otherwise.
+void LayeredBroadphase::Moved(Proxy& p) const { p.stage = static_cast<int>(searches_ + 1); }
+
+bool LayeredBroadphase::Resting(const Proxy& p) const { return p.stage != static_cast<int>(searches_); }
+
+// Two resting volumes keep the pairs they had, as in the library's trees
+// (the awake bodies have their bounds handed in every step; the sleeping
+// ones and a resting tree's volumes stand still).
 void LayeredBroadphase::PairLoose(Proxy& a, btBroadphaseProxy* b) {
     if (!BoundsOverlap(a, *b) || !GroupsMeet(a, *b)) return;
     pairs_->addOverlappingPair(&a, b);
+}
+
+void LayeredBroadphase::PairLooseMoving(Proxy& a, Proxy& b) {
+    if (Resting(a) && Resting(b)) return;
+    PairLoose(a, &b);
+}
+
+void LayeredBroadphase::PairLooseLeaf(Proxy& a, btBroadphaseProxy* leaf) {
+    if (Resting(a) && static_cast<const Proxy*>(leaf)->stage == Bin::STAGECOUNT) return;
+    PairLoose(a, leaf);
 }
 
 // As SweepRounds, for two layers' moving bodies.
@@ -556,7 +577,7 @@ void LayeredBroadphase::SweepLoose(int x, int y) {
         for (size_t i = 0; i < a.size(); ++i) {
             Proxy& first = *a[i];
             const btScalar end = first.m_aabbMax[axis];
-            for (size_t k = i + 1; k < a.size() && a[k]->m_aabbMin[axis] <= end; ++k) PairLoose(first, a[k]);
+            for (size_t k = i + 1; k < a.size() && a[k]->m_aabbMin[axis] <= end; ++k) PairLooseMoving(first, *a[k]);
         }
         return;
     }
@@ -566,11 +587,11 @@ void LayeredBroadphase::SweepLoose(int x, int y) {
         Proxy& nextB = *b[j];
         if (nextA.m_aabbMin[axis] <= nextB.m_aabbMin[axis]) {
             for (size_t k = j; k < b.size() && b[k]->m_aabbMin[axis] <= nextA.m_aabbMax[axis]; ++k)
-                PairLoose(nextA, b[k]);
+                PairLooseMoving(nextA, *b[k]);
             ++i;
         } else {
             for (size_t k = i; k < a.size() && a[k]->m_aabbMin[axis] <= nextB.m_aabbMax[axis]; ++k)
-                PairLoose(*a[k], &nextB);
+                PairLooseMoving(*a[k], nextB);
             ++j;
         }
     }
@@ -583,17 +604,20 @@ void LayeredBroadphase::RoundsAgainstLoose(int x, int y) {
     const std::vector<int>& order = roundOrder_[x];
     const std::vector<Proxy*>& list = loose_[y];
     const int axis = sweepAxis_;
+    auto meet = [this](const Round& r, Proxy& p) {
+        if (r.movedFor == searches_ || !Resting(p)) Measure(r, &p);
+    };
     size_t i = 0, j = 0;
     while (i < order.size() && j < list.size()) {
         const Round& nextRound = rounds[order[i]];
         Proxy& nextLoose = *list[j];
         if (nextRound.low[axis] <= nextLoose.m_aabbMin[axis]) {
             for (size_t k = j; k < list.size() && list[k]->m_aabbMin[axis] <= nextRound.high[axis]; ++k)
-                Measure(nextRound, list[k]);
+                meet(nextRound, *list[k]);
             ++i;
         } else {
             for (size_t k = i; k < order.size() && rounds[order[k]].low[axis] <= nextLoose.m_aabbMax[axis]; ++k)
-                Measure(rounds[order[k]], &nextLoose);
+                meet(rounds[order[k]], nextLoose);
             ++j;
         }
     }
@@ -622,11 +646,11 @@ void LayeredBroadphase::LooseAgainstTrees(int x, int y) {
         const Leaf& nextLeaf = leaves[j];
         if (nextLoose.m_aabbMin[axis] <= nextLeaf.low) {
             for (size_t k = j; k < leaves.size() && leaves[k].low <= nextLoose.m_aabbMax[axis]; ++k)
-                PairLoose(nextLoose, leaves[k].proxy);
+                PairLooseLeaf(nextLoose, leaves[k].proxy);
             ++i;
         } else {
             for (size_t k = i; k < list.size() && list[k]->m_aabbMin[axis] <= nextLeaf.high; ++k)
-                PairLoose(*list[k], nextLeaf.proxy);
+                PairLooseLeaf(*list[k], nextLeaf.proxy);
             ++j;
         }
     }
@@ -905,6 +929,7 @@ void LayeredBroadphase::Refile(btBroadphaseProxy* proxy) {
         list.erase(std::find(list.begin(), list.end(), p));
         loose_[layer].push_back(p);  // sorted into place at the next search
         p->layer = layer;
+        Moved(*p);
         return;
     }
     p->layer = layer;

@@ -134,7 +134,7 @@ private:
     struct Proxy : btDbvtProxy {
         using btDbvtProxy::btDbvtProxy;
         Bin* bin = nullptr;
-        int round = -1;  // its entry among the rounds, -1 in the trees, kLoose in the moving bodies' list
+        int round = -1;  // its entry among the rounds, -1 in the trees, kLoose in the moving bodies' lists
         int layer = 0;   // the bin's index
         btDbvtVolume leafVolume;
     };
@@ -164,6 +164,13 @@ private:
     // meets) to the pair table where their bounds overlap and their groups
     // meet.
     void PairLoose(Proxy& a, btBroadphaseProxy* b);
+    // As PairLoose, but for two resting volumes: another moving body's, or
+    // a volume of the trees.
+    void PairLooseMoving(Proxy& a, Proxy& b);
+    void PairLooseLeaf(Proxy& a, btBroadphaseProxy* leaf);
+    void Moved(Proxy& p) const;
+    // Whether its bounds were not handed in since the last search.
+    bool Resting(const Proxy& p) const;
     struct LooseLeaves;
     void AddRound(Proxy& p);
     static void Number(Round& r, int index);
