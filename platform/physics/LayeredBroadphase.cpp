@@ -532,6 +532,20 @@ void LayeredBroadphase::SortRounds() {
 // As the rounds' order: nearly sorted from the last step but for the bodies
 // put somewhere else.
 void LayeredBroadphase::SortLoose() {
+    if (rounds_.empty()) {
+        // No rounds chose the axis: the bodies do, as the rounds would.
+        btVector3 least(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+        btVector3 most(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+        bool any = false;
+        for (const std::vector<Proxy*>& list : loose_) {
+            for (const Proxy* p : list) {
+                least.setMin(p->m_aabbMin);
+                most.setMax(p->m_aabbMin);
+                any = true;
+            }
+        }
+        if (any) sweepAxis_ = (most - least).maxAxis();
+    }
     const int axis = sweepAxis_;
     for (std::vector<Proxy*>& list : loose_) {
         for (size_t k = 1; k < list.size(); ++k) {

@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
-// Two ragdolls built half inside each other, as two deaths in one spot: their
+// Two ragdolls built almost in one place, as two deaths in one spot: their
 // parts meet (only a ragdoll's own parts pass through each other), so they
 // push apart as they fall and both end on the floor.
 TEST(Ragdoll, TwoBuiltInsideEachOtherPushApart) {
