@@ -13,24 +13,39 @@ void AnimatorSystem::Frame(float dt) {
     const size_t n = slots_.size();
     const ViewVolume* view = DrawnView();
     const uint32_t turn = frame_++ % kCoastLookEvery;
-    // How far ahead to prefetch: the next animators that step themselves,
-    // and the roots of coasting ones looked at in this frame.
-    constexpr size_t kAhead = 2;
-    size_t ahead = 0;
+    // Most animators coast, so the ones that step themselves lie a dozen
+    // slots apart: the prefetches run over those, in stages. A scan ahead
+    // keeps the next kAhead of them queued and asks for their lines as it
+    // finds them; the first of the queue has its bones asked for while the
+    // one before it steps. The roots of coasting ones looked at in this
+    // frame are asked for as the scan passes them, so it runs at most
+    // kReach slots ahead. Only hints: a queued slot is read afresh before
+    // its bones are fetched, as events may change it.
+    constexpr size_t kAhead = 2, kReach = 32;
+    size_t queued[kAhead] = {};
+    size_t queueLength = 0;
+    size_t scan = 0;
+    size_t bonesAskedFor = n;  // the slot whose bones were asked for last
     for (size_t i = 0; i < n; ++i) {
-        for (ahead = std::max(ahead, i + 1); ahead < n && ahead <= i + kAhead; ++ahead)
-            if (const Slot& next = slots_[ahead]; next.coasting) {
+        if (queueLength > 0 && queued[0] <= i) {
+            queued[0] = queued[1];
+            --queueLength;
+        }
+        for (scan = std::max(scan, i + 1); queueLength < kAhead && scan < std::min(n, i + kReach); ++scan)
+            if (const Slot& next = slots_[scan]; next.coasting) {
                 if (next.phase == turn) __builtin_prefetch(next.root);
             } else if (next.animator) {
                 // Animators lie far apart in memory: the lines a step reads.
                 PrefetchLines(next.animator, sizeof(Animator));
+                queued[queueLength++] = scan;
             }
-        // The next animator's lines were asked for a step ago; its bones,
-        // if it wrote them last step (so it likely writes them again), are
-        // asked for now, while this one steps.
-        if (i + 1 < n)
-            if (const Slot& next = slots_[i + 1]; !next.coasting && next.animator && !next.animator->poseOwed_)
+        // Its lines were asked for a stepping animator ago; its bones, if it
+        // wrote them last step (so it likely writes them again), now.
+        if (queueLength > 0 && queued[0] != bonesAskedFor) {
+            bonesAskedFor = queued[0];
+            if (const Slot& next = slots_[bonesAskedFor]; !next.coasting && next.animator && !next.animator->poseOwed_)
                 next.animator->FetchBones();
+        }
         Slot& slot = slots_[i];
         if (slot.coasting) {
             // The same sum Animator::Advance forms, so the clock reads the

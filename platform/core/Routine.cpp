@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/core/Log.h"
+#include "platform/core/Prefetch.h"
 #include "platform/core/RoutineRecord.h"
 #include "platform/core/Scene.h"
 
@@ -153,6 +154,7 @@ RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
 void Scene::ResumeRecord(RoutineRecord& r) {
     if (r.dead || r.running) return;
     r.SetWait(RoutineRecord::kNone);
+    ++resumeCount_;
     RoutineRecord* previous = running_;
     running_ = &r;
     r.running = true;
@@ -238,26 +240,60 @@ size_t Scene::RoutineCount() const {
 
 void Scene::ResumeDue(int phase) {
     using R = RoutineRecord;
-    if (phase == R::kFixedStep ? waitCounts_[R::kFixedStep] == 0 : waitCounts_[R::kFrame] + waitCounts_[R::kTime] == 0)
-        return;
-    for (size_t i = 0, n = routines_.size(); i < n; ++i) {
-        // The flat copy first: most routines are not due.
+    const bool fixed = phase == R::kFixedStep;
+    if (fixed ? waitCounts_[R::kFixedStep] == 0 : waitCounts_[R::kFrame] + waitCounts_[R::kTime] == 0) return;
+    // The flat copy first: most routines are not due.
+    auto maybeDue = [&](size_t i) {
         const RoutineWake& w = wakes_[i];
-        const bool maybe = phase == RoutineRecord::kFixedStep
-                               ? w.wait == RoutineRecord::kFixedStep && static_cast<double>(fixedStepCount_) > w.at
-                               : (w.wait == RoutineRecord::kFrame && static_cast<double>(frameCount_) > w.at) ||
-                                     (w.wait == RoutineRecord::kTime && time_ + 1e-9 >= w.at);
-        if (!maybe) continue;
+        return fixed ? w.wait == R::kFixedStep && static_cast<double>(fixedStepCount_) > w.at
+                     : (w.wait == R::kFrame && static_cast<double>(frameCount_) > w.at) ||
+                           (w.wait == R::kTime && time_ + 1e-9 >= w.at);
+    };
+    // A scan of the flat copies keeps the next kAhead routines that look due
+    // queued, and the pass goes from one to the next. A resume reads the
+    // routine's record, then its frame and its owner, each far from the last
+    // routine's in memory: each record is asked for as the scan finds it,
+    // the frame and owner of the first in the queue while the one before it
+    // runs. A routine the scan passed by stays not due unless some routine
+    // other than the one resumed ran meanwhile (a parent going on after its
+    // child, a routine started): then the scan looks again from there.
+    // Records stay put until the end of the frame; a dead one is skipped.
+    constexpr size_t kAhead = 2;
+    const size_t n = routines_.size();
+    size_t queued[kAhead] = {};
+    size_t queueLength = 0;
+    size_t scan = 0;
+    auto fill = [&] {
+        for (; queueLength < kAhead && scan < n; ++scan)
+            if (maybeDue(scan)) {
+                __builtin_prefetch(routines_[scan].get());
+                queued[queueLength++] = scan;
+            }
+    };
+    fill();
+    while (queueLength > 0) {
+        const size_t i = queued[0];
+        for (size_t k = 1; k < queueLength; ++k) queued[k - 1] = queued[k];
+        --queueLength;
+        fill();
+        if (queueLength > 0) {
+            const RoutineRecord& next = *routines_[queued[0]];
+            if (next.handle) PrefetchLines(next.handle.address(), 2 * 64);
+            if (next.owner) PrefetchLines(next.owner, 2 * 64);
+        }
         RoutineRecord& r = *routines_[i];
         if (r.dead || r.running) continue;
-        bool due = false;
-        if (phase == RoutineRecord::kFixedStep) {
-            due = r.wait == RoutineRecord::kFixedStep && fixedStepCount_ > r.requestedAt;
-        } else {
-            due = (r.wait == RoutineRecord::kFrame && frameCount_ > r.requestedAt) ||
-                  (r.wait == RoutineRecord::kTime && time_ + 1e-9 >= r.until);
+        const bool due = fixed ? r.wait == R::kFixedStep && fixedStepCount_ > r.requestedAt
+                               : (r.wait == R::kFrame && frameCount_ > r.requestedAt) ||
+                                     (r.wait == R::kTime && time_ + 1e-9 >= r.until);
+        if (!due) continue;
+        const uint64_t resumed = resumeCount_;
+        ResumeRecord(r);
+        if (resumeCount_ != resumed + 1) {
+            queueLength = 0;
+            scan = i + 1;
+            fill();
         }
-        if (due) ResumeRecord(r);
     }
 }
 

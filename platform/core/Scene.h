@@ -209,6 +209,7 @@ private:
     std::vector<std::unique_ptr<RoutineRecord>> freeRecords_;
     uint64_t nextRoutineSerial_ = 1;
     RoutineRecord* running_ = nullptr;
+    uint64_t resumeCount_ = 0;  // routines resumed so far, counted by ResumeRecord
     // How many routines wait in each way (indexed by RoutineRecord::WaitKind),
     // so a phase with nobody waiting its way skips the walk over every routine.
     std::array<size_t, 8> waitCounts_{};

@@ -81,7 +81,7 @@ void ParticleSystem::Emit(uint32_t index, int count) {
     if (count <= 0 || track.alive >= room) return;
     // Tested before the emitter's turn and cone are worked out, which an
     // emitter out of view never needs.
-    if (hasView_ && !view_.Reaches(track.place->Position(), track.unseenReach)) {
+    if (hasView_ && !EmitterReaches(*track.place, track.unseenReach)) {
         unseenSkipped_ += static_cast<uint64_t>(std::min<int64_t>(count, room - track.alive));
         return;
     }
@@ -100,6 +100,19 @@ constexpr float kUnseenLifetime = 0.25f;
 constexpr float kUnseenMargin = 5.0f;
 
 }  // namespace
+
+// An emitter on its parent's origin (a bullet's trail) stands where the
+// parent's matrix puts the origin: the parent's own place, to within
+// rounding. Tested there first, with room for that rounding, an emitter far
+// out is found out without working out its own place (the parent's matrix
+// and a product with it); the test at its own place decides the rest, so
+// the answer is the one that test alone gives.
+bool ParticleSystem::EmitterReaches(const Transform& place, float reach) const {
+    constexpr float kRounding = 0.01f;
+    if (const SceneObject* parent = place.Parent(); parent && place.LocalPosition() == Vec3(0.0f))
+        if (!view_.Reaches(parent->transform.Position(), reach + kRounding)) return false;
+    return view_.Reaches(place.Position(), reach);
+}
 
 float ParticleSystem::UnseenReach(const EffectAsset& a) {
     const float life = std::max(a.lifetime.x, a.lifetime.y);

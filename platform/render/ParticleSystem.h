@@ -110,6 +110,8 @@ private:
     static void Leave(Track& track, ParticleEffect& effect);
     // A step of `dt` of a track's emission; false once emission has ended.
     bool StepEmission(uint32_t track, float dt);
+    // Whether an emitter there may make particles that reach the view.
+    bool EmitterReaches(const Transform& place, float reach) const;
     // Up to `count` new particles of a track, as room allows.
     void Emit(uint32_t track, int count);
     // The effect leaves its track to the next step in `state`.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Prefetch.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
@@ -145,7 +146,19 @@ void TweenSystem::Frame(float dt) {
     // and may grow the pool, so records are reached by slot, never held.
     size_t n = order_.size();
     size_t kept = 0;
+    // Records and their targets lie apart in memory, and a step reads the
+    // record, the target's reference and the target's object one after
+    // another: they are asked for a few tweens ahead, in stages (the
+    // record, then the reference's slot it holds and the object its entry
+    // names). Only hints: a tween's own step reads everything afresh.
+    constexpr size_t kAheadRecord = 4, kAheadTarget = 2;
     for (size_t i = 0; i < n; ++i) {
+        if (i + kAheadRecord < n) PrefetchLines(&records_[order_[i + kAheadRecord].slot], 2 * 64);
+        if (i + kAheadTarget < n) {
+            const Entry& ahead = order_[i + kAheadTarget];
+            __builtin_prefetch(records_[ahead.slot].target.Slot());
+            if (ahead.owner) PrefetchLines(&ahead.owner->transform, sizeof(Transform));
+        }
         Entry e = order_[i];
         if (records_[e.slot].id != e.id) continue;
         if (Advance(e.slot, dt)) order_[kept++] = e;

@@ -237,3 +237,90 @@ TEST_F(Fixture, ParentsGoOnAfterTheirChildrenBesideAWaitByIdOrNot) {
 }
 
 }  // namespace
+
+// Whether a routine is due is decided when the pass over the routines comes
+// to it, not when the pass begins: one stopped by a routine before it does
+// not run, one woken and made due again before its turn runs again, and one
+// started during the pass waits for the next frame.
+class Relay : public Component {
+    THRONG_COMPONENT(Relay)
+public:
+    RoutineId other;  // whom the routine stops or awaits
+    std::string Mark(const std::string& name) { return name + "@" + std::to_string(GetScene()->FrameCount()); }
+    Routine Step(std::string name) {
+        co_await Wait(0.1);
+        trace.push_back(Mark(name));
+    }
+    Routine Stopper() {
+        co_await Wait(0.1);
+        trace.push_back(Mark("stopper"));
+        StopRoutine(other);
+    }
+    Routine Follower() {
+        co_await other;
+        trace.push_back(Mark("woke"));
+        co_await Wait(0);
+        trace.push_back(Mark("again"));
+    }
+    Routine Late() {
+        co_await Wait(0);
+        trace.push_back(Mark("late"));
+    }
+    Routine Starter() {
+        co_await Wait(0.1);
+        trace.push_back(Mark("starter"));
+        StartRoutine(*this, Late());
+    }
+};
+
+TEST_F(Fixture, DueRoutinesAreJudgedAtTheirTurnInThePass) {
+    struct Case {
+        const char* name;
+        void (*start)(Relay&);
+        std::vector<std::string> expected;  // frames counted from the frame the waits end
+    };
+    const std::vector<Case> cases = {
+        {"stopped before its turn",
+         [](Relay& r) {
+             StartRoutine(r, r.Stopper());  // reads `other` when its wait ends
+             r.other = StartRoutine(r, r.Step("victim"));
+             StartRoutine(r, r.Step("after"));
+         },
+         {"stopper@0", "after@0"}},
+        {"woken and due again before its turn",
+         [](Relay& r) {
+             r.other = StartRoutine(r, r.Step("awaited"));
+             StartRoutine(r, r.Follower());
+         },
+         {"awaited@0", "woke@0", "again@0"}},
+        {"started during the pass",
+         [](Relay& r) {
+             StartRoutine(r, r.Starter());
+             StartRoutine(r, r.Step("beside"));
+         },
+         {"starter@0", "beside@0", "late@1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace.clear();
+        auto* relay = scene.CreateObject("Relay")->AddComponent<Relay>();
+        scene.Step();
+        c.start(*relay);
+        const long long begun = scene.FrameCount();
+        while (trace.empty()) scene.Step();
+        scene.Step();
+        scene.Step();
+        // Frame numbers relative to the frame in which the waits ended.
+        long long first = -1;
+        std::vector<std::string> seen;
+        for (const std::string& t : trace) {
+            const size_t at = t.find('@');
+            const long long frame = std::stoll(t.substr(at + 1));
+            if (first < 0) first = frame;
+            seen.push_back(t.substr(0, at) + "@" + std::to_string(frame - first));
+        }
+        EXPECT_GT(first, begun);
+        EXPECT_EQ(seen, c.expected);
+        scene.StopAllRoutines(*relay);
+    }
+}

@@ -701,4 +701,51 @@ TEST_F(NavFixture, CrowdChasingOneLeaderSettlesApartAndStill) {
     EXPECT_LT(farthest, 36) << "some agents never caught up";
 }
 
+// A long column chasing a leader that never stops, each agent re-aimed at it
+// five times a second on its own beat: the column neither crushes into its
+// front (every pair stays about a body apart) nor falls behind.
+TEST_F(NavFixture, ColumnChasingARunningLeaderKeepsApartAndKeepsUp) {
+    AddRoad({0, 0, 80}, 0, {8, 0, 240});  // x in [-4, 4], z in [-40, 200]
+    const int count = 300, across = 10;
+    const float radius = 0.32f, spacing = 0.8f, leaderSpeed = 7;
+    std::vector<NavAgent*> column;
+    for (int k = 0; k < count; ++k) {
+        NavAgent* a = AddAgent({(k % across) * spacing - 3.6f, 0, -2 - (k / across) * spacing}, 9, radius);
+        a->SetStoppingDistance(1.2f);
+        a->SetAcceleration(30);
+        column.push_back(a);
+    }
+    const float length = (count / across) * spacing;
+    Vec3 leader(0, 0, 0);
+    const double frame = scene.Settings().frameTime;
+    float nearest = INFINITY, farthest = 0, centreAtHalf = 0, leaderAtHalf = 0;
+    const int frames = static_cast<int>(8 / frame);
+    for (int f = 0; f < frames; ++f) {
+        leader.z += leaderSpeed * static_cast<float>(frame);
+        for (int k = 0; k < count; ++k)
+            if ((f + k) % 12 == 0) column[k]->SetDestination(leader);  // every 0.2 s
+        scene.Step();
+        if (f % 30 != 29) continue;
+        float centre = 0;
+        for (int i = 0; i < count; ++i) {
+            const Vec3 p = At(column[i]);
+            centre += p.z / count;
+            farthest = std::max(farthest, leader.z - p.z);
+            for (int j = i + 1; j < count; ++j) nearest = std::min(nearest, GroundDistance(p, At(column[j])));
+        }
+        if (f == frames / 2 - 1) {
+            centreAtHalf = centre;
+            leaderAtHalf = leader.z;
+        }
+        if (f == frames - 1) {
+            EXPECT_GE(centre - centreAtHalf, 0.8f * (leader.z - leaderAtHalf)) << "the column falls behind";
+        }
+    }
+    // Pressed together each pair would end at touching (0.64) or closer.
+    EXPECT_GE(nearest, 1.7f * radius) << "the column crushes into its front";
+    // It stretches as it runs (to about 45 from 24); one left behind would
+    // trail by the whole run.
+    EXPECT_LT(farthest, 2.5f * length) << "some agents never caught up";
+}
+
 }  // namespace

@@ -353,6 +353,10 @@ struct UnseenCase {
     bool view;        // a view was drawn
     const char* effect;
     bool made;
+    // On a child of the object at x, this far along x from it (an emitter
+    // riding on a bullet, say).
+    bool child = false;
+    float offset = 0;
 };
 
 class ParticleUnseen : public ParticleTest, public ::testing::WithParamInterface<UnseenCase> {};
@@ -373,6 +377,12 @@ TEST_P(ParticleUnseen, BriefParticlesFarOutOfViewAreNotMade) {
     }
     SceneObject* o = scene.CreateObject("Emitter");
     o->transform.SetPosition({c.x, 0, 0});
+    if (c.child) {
+        SceneObject* rider = scene.CreateObject("Rider");
+        rider->SetParent(o, false);
+        rider->transform.SetLocalPosition({c.offset, 0, 0});
+        o = rider;
+    }
     auto* effect = AddEffect(*o, c.effect);
     effect->Play();
     scene.RunFor(0.1);
@@ -389,7 +399,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UnseenCase{"InView", 2, true, "trail", true},
                       UnseenCase{"NoViewDrawn", -20, false, "trail", true},
                       UnseenCase{"FastEnoughToFlyIn", -20, true, "dart", true},
-                      UnseenCase{"LongLived", -100, true, "puff", true}),
+                      UnseenCase{"LongLived", -100, true, "puff", true},
+                      UnseenCase{"ChildFarOut", -20, true, "trail", false, true},
+                      UnseenCase{"ChildJustBeyondTheReach", -5.7f, true, "trail", false, true},
+                      UnseenCase{"ChildWithinTheReach", -5.5f, true, "trail", true, true},
+                      UnseenCase{"ChildMovedIntoReach", -20, true, "trail", true, true, 15},
+                      UnseenCase{"ChildMovedOutOfReach", 2, true, "trail", false, true, -22}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParticleTest, PreloadReadsEffectsOfInactiveObjects) {
