@@ -52,6 +52,8 @@ constexpr size_t kReservedEntering = 1024;
 constexpr size_t kReservedRounds = 2048;
 constexpr size_t kReservedLayerRounds = 1024;
 constexpr size_t kReservedTouches = 4096;
+// Moving bodies' volumes listed without growing.
+constexpr size_t kReservedLoose = 512;
 // Tree nodes waiting to be looked at in one look-up of a round.
 constexpr int kReservedStack = 128;
 // Tree nodes fetched at the start of a step, at most: beyond that they would
@@ -136,11 +138,20 @@ struct LayeredBroadphase::RoundLeaves final : btDbvt::ICollide {
     const Round* round = nullptr;
 };
 
+// Hands each leaf of a tree that a moving body's bounds meet to PairLoose.
+struct LayeredBroadphase::LooseLeaves final : btDbvt::ICollide {
+    explicit LooseLeaves(LayeredBroadphase& owner) : owner(owner) {}
+    void Process(const btDbvtNode* leaf) override { owner.PairLooseLeaf(*volume, static_cast<btDbvtProxy*>(leaf->data)); }
+    LayeredBroadphase& owner;
+    Proxy* volume = nullptr;
+};
+
 LayeredBroadphase::LayeredBroadphase(btOverlappingPairCache* pairs, const PhysicsSystem& layers)
     : pairs_(pairs), layers_(layers) {
     LibraryMemory::Reserve(kRebuildScratch, kRebuildScratchBlocks);
     entering_.reserve(kReservedEntering);
     rounds_.reserve(kReservedRounds);
+    for (auto& list : loose_) list.reserve(kReservedLoose);
     for (auto& order : roundOrder_) order.reserve(kReservedLayerRounds);
     roundTouches_.reserve(kReservedTouches);
     touchKeys_.reserve(kReservedTouches);
@@ -182,8 +193,15 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin, cons
     proxy->layer = layer;
     proxy->m_uniqueId = nextId_++;
     proxy->leaf = nullptr;
-    if (IsRound(shapeType, userPtr)) AddRound(*proxy);
-    else entering_.push_back(proxy);
+    if (IsRound(shapeType, userPtr)) {
+        AddRound(*proxy);
+    } else if (IsLoose(userPtr)) {
+        proxy->round = kLoose;
+        Moved(*proxy);
+        loose_[layer].push_back(proxy);
+    } else {
+        entering_.push_back(proxy);
+    }
     return proxy;
 }
 
@@ -194,6 +212,7 @@ void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dis
         return;
     }
     if (p->round >= 0) RemoveRound(*p);
+    else if (p->round == kLoose) loose_[p->layer].erase(std::find(loose_[p->layer].begin(), loose_[p->layer].end(), p));
     // Gone before it entered its tree: it has no pairs yet.
     else entering_.erase(std::find(entering_.begin(), entering_.end(), p));
     pairs_->removeOverlappingPairsContainingProxy(p, dispatcher);
@@ -208,6 +227,13 @@ bool LayeredBroadphase::IsRound(int shapeType, const void* userPtr) {
     return object->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && !object->hasContactResponse() &&
            object->getUserIndex() == PhysicsSystem::kStandsForCollider && object->getCollisionShape() &&
            object->getCollisionShape()->getShapeType() == shapeType;
+}
+
+// A body that moves by itself; one made fixed or kinematic later stays in the
+// list, which finds its pairs as well as the trees would.
+bool LayeredBroadphase::IsLoose(const void* userPtr) {
+    const auto* object = static_cast<const btCollisionObject*>(userPtr);
+    return object->getInternalType() == btCollisionObject::CO_RIGID_BODY && !object->isStaticOrKinematicObject();
 }
 
 // The volume's proxy and collider both know where its entry is.
@@ -324,6 +350,12 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
         SetRoundBounds(p->round, aabbMin, aabbMax);
         return;
     }
+    if (p->round == kLoose) {
+        p->m_aabbMin = aabbMin;
+        p->m_aabbMax = aabbMax;
+        Moved(*p);
+        return;
+    }
     if (!p->leaf) {
         // Not in its tree yet: it enters where it is.
         p->m_aabbMin = aabbMin;
@@ -387,6 +419,8 @@ void LayeredBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo
         if (!Empty(*bin)) bin->rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
     // The callback tests the ray against each volume itself.
     for (const Round& r : rounds_) rayCallback.process(r.proxy);
+    for (const auto& list : loose_)
+        for (const Proxy* p : list) rayCallback.process(p);
 }
 
 void LayeredBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
@@ -395,6 +429,9 @@ void LayeredBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabb
         if (!Empty(*bin)) bin->aabbTest(aabbMin, aabbMax, callback);
     for (const Round& r : rounds_)
         if (TestAabbAgainstAabb2(aabbMin, aabbMax, r.low, r.high)) callback.process(r.proxy);
+    for (const auto& list : loose_)
+        for (Proxy* p : list)
+            if (TestAabbAgainstAabb2(aabbMin, aabbMax, p->m_aabbMin, p->m_aabbMax)) callback.process(p);
 }
 
 void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
@@ -423,6 +460,22 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     for (int x = 0; x < roundCount; ++x)
         for (int y = 0; y < activeCount; ++y)
             if (!Ignore(round[x], active[y])) RoundsAgainstTrees(round[x], active[y]);
+    // Moving bodies: against the rounds (their pairs go to the table), one
+    // another and the trees.
+    int loose[kBinCount];
+    int looseCount = 0;
+    for (int i = 0; i < kBinCount; ++i)
+        if (!loose_[i].empty()) loose[looseCount++] = i;
+    SortLoose();
+    for (int x = 0; x < roundCount; ++x)
+        for (int y = 0; y < looseCount; ++y)
+            if (!Ignore(round[x], loose[y])) RoundsAgainstLoose(round[x], loose[y]);
+    for (int x = 0; x < looseCount; ++x)
+        for (int y = x; y < looseCount; ++y)
+            if (!Ignore(loose[x], loose[y])) SweepLoose(loose[x], loose[y]);
+    for (int x = 0; x < looseCount; ++x)
+        for (int y = 0; y < activeCount; ++y)
+            if (!Ignore(loose[x], active[y])) LooseAgainstTrees(loose[x], active[y]);
     std::sort(touchKeys_.begin(), touchKeys_.end());
     lastTouches_.swap(touchKeys_);
     // Moving volumes against moving and resting ones; resting volumes keep
@@ -472,6 +525,147 @@ void LayeredBroadphase::SortRounds() {
             size_t j = k;
             for (; j > 0 && list[order[j - 1]].low[axis] > key; --j) order[j] = order[j - 1];
             order[j] = item;
+        }
+    }
+}
+
+// As the rounds' order: nearly sorted from the last step but for the bodies
+// put somewhere else.
+void LayeredBroadphase::SortLoose() {
+    if (rounds_.empty()) {
+        // No rounds chose the axis: the bodies do, as the rounds would.
+        btVector3 least(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+        btVector3 most(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+        bool any = false;
+        for (const std::vector<Proxy*>& list : loose_) {
+            for (const Proxy* p : list) {
+                least.setMin(p->m_aabbMin);
+                most.setMax(p->m_aabbMin);
+                any = true;
+            }
+        }
+        if (any) sweepAxis_ = (most - least).maxAxis();
+    }
+    const int axis = sweepAxis_;
+    for (std::vector<Proxy*>& list : loose_) {
+        for (size_t k = 1; k < list.size(); ++k) {
+            Proxy* item = list[k];
+            const btScalar key = item->m_aabbMin[axis];
+            size_t j = k;
+            for (; j > 0 && list[j - 1]->m_aabbMin[axis] > key; --j) list[j] = list[j - 1];
+            list[j] = item;
+        }
+    }
+}
+
+// A moving body's volume keeps the search its bounds were last handed in
+// for (or it was made) in its stage, which it has no use for otherwise.
+void LayeredBroadphase::Moved(Proxy& p) const { p.stage = static_cast<int>(searches_ + 1); }
+
+bool LayeredBroadphase::Resting(const Proxy& p) const { return p.stage != static_cast<int>(searches_); }
+
+// Two resting volumes keep the pairs they had, as in the library's trees
+// (the awake bodies have their bounds handed in every step; the sleeping
+// ones and a resting tree's volumes stand still).
+void LayeredBroadphase::PairLoose(Proxy& a, btBroadphaseProxy* b) {
+    if (!BoundsOverlap(a, *b) || !GroupsMeet(a, *b)) return;
+    pairs_->addOverlappingPair(&a, b);
+}
+
+void LayeredBroadphase::PairLooseMoving(Proxy& a, Proxy& b) {
+    if (Resting(a) && Resting(b)) return;
+    PairLoose(a, &b);
+}
+
+void LayeredBroadphase::PairLooseLeaf(Proxy& a, btBroadphaseProxy* leaf) {
+    if (Resting(a) && static_cast<const Proxy*>(leaf)->stage == Bin::STAGECOUNT) return;
+    PairLoose(a, leaf);
+}
+
+// As SweepRounds, for two layers' moving bodies.
+void LayeredBroadphase::SweepLoose(int x, int y) {
+    const int axis = sweepAxis_;
+    const std::vector<Proxy*>& a = loose_[x];
+    const std::vector<Proxy*>& b = loose_[y];
+    if (x == y) {
+        for (size_t i = 0; i < a.size(); ++i) {
+            Proxy& first = *a[i];
+            const btScalar end = first.m_aabbMax[axis];
+            for (size_t k = i + 1; k < a.size() && a[k]->m_aabbMin[axis] <= end; ++k) PairLooseMoving(first, *a[k]);
+        }
+        return;
+    }
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        Proxy& nextA = *a[i];
+        Proxy& nextB = *b[j];
+        if (nextA.m_aabbMin[axis] <= nextB.m_aabbMin[axis]) {
+            for (size_t k = j; k < b.size() && b[k]->m_aabbMin[axis] <= nextA.m_aabbMax[axis]; ++k)
+                PairLooseMoving(nextA, *b[k]);
+            ++i;
+        } else {
+            for (size_t k = i; k < a.size() && a[k]->m_aabbMin[axis] <= nextB.m_aabbMax[axis]; ++k)
+                PairLooseMoving(*a[k], nextB);
+            ++j;
+        }
+    }
+}
+
+// A round against a body is measured by the narrow phase: Measure hands the
+// pair to the table.
+void LayeredBroadphase::RoundsAgainstLoose(int x, int y) {
+    const std::vector<Round>& rounds = rounds_;
+    const std::vector<int>& order = roundOrder_[x];
+    const std::vector<Proxy*>& list = loose_[y];
+    const int axis = sweepAxis_;
+    auto meet = [this](const Round& r, Proxy& p) {
+        if (r.movedFor == searches_ || !Resting(p)) Measure(r, &p);
+    };
+    size_t i = 0, j = 0;
+    while (i < order.size() && j < list.size()) {
+        const Round& nextRound = rounds[order[i]];
+        Proxy& nextLoose = *list[j];
+        if (nextRound.low[axis] <= nextLoose.m_aabbMin[axis]) {
+            for (size_t k = j; k < list.size() && list[k]->m_aabbMin[axis] <= nextRound.high[axis]; ++k)
+                meet(nextRound, *list[k]);
+            ++i;
+        } else {
+            for (size_t k = i; k < order.size() && rounds[order[k]].low[axis] <= nextLoose.m_aabbMax[axis]; ++k)
+                meet(rounds[order[k]], nextLoose);
+            ++j;
+        }
+    }
+}
+
+// As rounds against a layer's trees: a layer with fewer volumes in its trees
+// than x has moving bodies is swept as gathered leaves, a larger one is
+// looked up for each body.
+void LayeredBroadphase::LooseAgainstTrees(int x, int y) {
+    Bin& bin = *bins_[y];
+    const std::vector<Proxy*>& list = loose_[x];
+    if (bin.m_sets[0].m_leaves + bin.m_sets[1].m_leaves > static_cast<int>(list.size())) {
+        LooseLeaves finder(*this);
+        for (Proxy* p : list) {
+            finder.volume = p;
+            const btDbvtVolume volume = btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax);
+            for (const btDbvt& set : bin.m_sets) set.collideTVNoStackAlloc(set.m_root, volume, stack_, finder);
+        }
+        return;
+    }
+    const std::vector<Leaf>& leaves = GatherLeaves(y);
+    const int axis = sweepAxis_;
+    size_t i = 0, j = 0;
+    while (i < list.size() && j < leaves.size()) {
+        Proxy& nextLoose = *list[i];
+        const Leaf& nextLeaf = leaves[j];
+        if (nextLoose.m_aabbMin[axis] <= nextLeaf.low) {
+            for (size_t k = j; k < leaves.size() && leaves[k].low <= nextLoose.m_aabbMax[axis]; ++k)
+                PairLooseLeaf(nextLoose, leaves[k].proxy);
+            ++i;
+        } else {
+            for (size_t k = i; k < list.size() && list[k]->m_aabbMin[axis] <= nextLeaf.high; ++k)
+                PairLooseLeaf(*list[k], nextLeaf.proxy);
+            ++j;
         }
     }
 }
@@ -695,6 +889,14 @@ void LayeredBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax
         else bounds = volume;
         any = true;
     }
+    for (const auto& list : loose_) {
+        for (const Proxy* p : list) {
+            const btDbvtVolume volume = btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax);
+            if (any) Merge(btDbvtVolume(bounds), volume, bounds);
+            else bounds = volume;
+            any = true;
+        }
+    }
     for (const auto& bin : bins_) {
         for (const btDbvt& set : bin->m_sets) {
             if (!set.m_root) continue;
@@ -711,6 +913,8 @@ void LayeredBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax
 void LayeredBroadphase::resetPool(btDispatcher* dispatcher) {
     if (!entering_.empty()) return;
     if (!rounds_.empty()) return;
+    for (const auto& list : loose_)
+        if (!list.empty()) return;
     for (const auto& bin : bins_)
         if (!Empty(*bin)) return;
     for (auto& bin : bins_) {
@@ -732,6 +936,14 @@ void LayeredBroadphase::Refile(btBroadphaseProxy* proxy) {
         RemoveRound(*p);
         p->layer = layer;
         AddRound(*p);
+        return;
+    }
+    if (p->round == kLoose) {
+        std::vector<Proxy*>& list = loose_[p->layer];
+        list.erase(std::find(list.begin(), list.end(), p));
+        loose_[layer].push_back(p);  // sorted into place at the next search
+        p->layer = layer;
+        Moved(*p);
         return;
     }
     p->layer = layer;

@@ -30,6 +30,14 @@
 // up in the trees of the layers it meets: a fixed sphere, capsule or box
 // found there (the road, a gate's trigger) is measured on the spot too, and
 // only its pairs with bodies go to the table as any other.
+//
+// The volumes of moving bodies (ragdolls' parts: a couple of hundred, many
+// of them handed on each step from a ragdoll far away to a new one) are kept
+// out of the trees too, in one flat list sorted again each step on the same
+// axis: swept against one another, against the rounds and against the
+// trees' volumes, their overlapping pairs go to the pair table as the
+// trees' would. A body moved anywhere is then no leaf to take out and put
+// back into a tree.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <cstdint>
@@ -96,7 +104,10 @@ public:
     void PrefetchRoundVolume(int round) const { __builtin_prefetch(rounds_[round].proxy, 1); }
     // Whether the volume is filed in a layer's trees (rather than in its
     // list of trigger spheres and capsules).
-    static bool InTrees(const btBroadphaseProxy* proxy) { return static_cast<const Proxy*>(proxy)->round < 0; }
+    static bool InTrees(const btBroadphaseProxy* proxy) {
+        const auto* p = static_cast<const Proxy*>(proxy);
+        return p->round == -1;
+    }
 
     // Fetches every node of the layers' trees and the volumes at their
     // leaves (a few hundred: the road, gates, ragdolls), which lie all over
@@ -115,6 +126,7 @@ public:
 
 private:
     using Bin = btDbvtBroadphase;
+    static constexpr int kLoose = -2;
     // The library's volume, knowing the layer's trees it is filed in, and
     // with a copy of its leaf's volume: most bounds handed in are still
     // inside the leaf, which is then not looked at (the leaves lie all over
@@ -122,7 +134,7 @@ private:
     struct Proxy : btDbvtProxy {
         using btDbvtProxy::btDbvtProxy;
         Bin* bin = nullptr;
-        int round = -1;  // its entry among the rounds, or -1 in the trees
+        int round = -1;  // its entry among the rounds, -1 in the trees, kLoose in the moving bodies' lists
         int layer = 0;   // the bin's index
         btDbvtVolume leafVolume;
     };
@@ -141,6 +153,25 @@ private:
         const btCollisionObject* object = nullptr;
     };
     static bool IsRound(int shapeType, const void* userPtr);
+    // A moving (neither fixed nor kinematic) body's volume.
+    static bool IsLoose(const void* userPtr);
+    // Sorts the moving bodies' volumes along the sweep axis.
+    void SortLoose();
+    void SweepLoose(int x, int y);
+    void RoundsAgainstLoose(int x, int y);
+    void LooseAgainstTrees(int x, int y);
+    // Hands a pair of a moving body's volume and another (of a layer it
+    // meets) to the pair table where their bounds overlap and their groups
+    // meet.
+    void PairLoose(Proxy& a, btBroadphaseProxy* b);
+    // As PairLoose, but for two resting volumes: another moving body's, or
+    // a volume of the trees.
+    void PairLooseMoving(Proxy& a, Proxy& b);
+    void PairLooseLeaf(Proxy& a, btBroadphaseProxy* leaf);
+    void Moved(Proxy& p) const;
+    // Whether its bounds were not handed in since the last search.
+    bool Resting(const Proxy& p) const;
+    struct LooseLeaves;
     void AddRound(Proxy& p);
     static void Number(Round& r, int index);
     void RemoveRound(Proxy& p);
@@ -186,6 +217,7 @@ private:
     int restingLow_[kBinCount] = {};  // each resting tree's fewest volumes since it was rebuilt
     std::vector<Proxy*> entering_;  // made, not yet in their trees
     std::vector<Round> rounds_;               // of all layers
+    std::vector<Proxy*> loose_[kBinCount];  // each layer's moving bodies' volumes, by their bounds' low end on sweepAxis_
     std::vector<int> roundOrder_[kBinCount];  // each layer's, by their bounds' low end on sweepAxis_
     int sweepAxis_ = 2;
     std::vector<Touch> roundTouches_;

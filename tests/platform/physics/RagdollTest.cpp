@@ -255,3 +255,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Two ragdolls built almost in one place, as two deaths in one spot: their
+// parts meet (only a ragdoll's own parts pass through each other), so they
+// push apart as they fall and both end on the floor.
+TEST(Ragdoll, TwoBuiltInsideEachOtherPushApart) {
+    Stage stage;
+    auto build = [&](Vec3 at) {
+        BoneReferences bones = RagdollBuilder::BoneReferencesOf(*stage.Character("rigs/humanoid.json", at));
+        EXPECT_TRUE(RagdollBuilder::Build(bones, RagdollBuilder::DetectOptions(bones)));
+        return bones;
+    };
+    BoneReferences first = build(Vec3(0, 0.3f, 0));
+    BoneReferences second = build(Vec3(0.02f, 0.3f, 0));
+    auto apart = [&] {
+        const Vec3 a = first.Bone(HumanBone::Hips)->transform.Position();
+        const Vec3 b = second.Bone(HumanBone::Hips)->transform.Position();
+        return glm::length(Vec3(a.x - b.x, 0, a.z - b.z));
+    };
+    const float atStart = apart();
+    // Passing through each other, the two would fall alike for a while;
+    // pushed apart, they are a hand's breadth apart within a fifth of a second.
+    stage.Run(0.2);
+    EXPECT_GT(apart(), atStart + 0.1f);
+    stage.Run(3);
+    for (const BoneReferences* bones : {&first, &second})
+        for (int b = 0; b < kHumanBoneCount; ++b)
+            EXPECT_GT(bones->bones[b].Get()->GetComponent<Rigidbody>()->WorldCenterOfMass().y, 0.0f);
+}
