@@ -8,11 +8,14 @@
 //   game_bench --crowd=500 --enemies=300 --bullets=400   one load
 //
 // The level waits on its start screen until its enemy and bullet pools are
-// full, the run starts and the leader runs alone for 7 s, the crowd is
-// placed packed on the road behind it and given 4 s to fall in, the enemies
-// are let loose behind the crowd, the load plays for 300 untimed frames (480
-// without combat) until it goes on at its steady rate, and then 600 frames
-// of 1/60 s are timed one by one while the leader runs on down the track.
+// full and the run starts. Without combat the leader runs alone for 7 s and
+// the crowd is placed packed on the road behind it; with combat the crowd
+// is placed in rows behind the leader at the road's start, as it always
+// was, so that combat figures compare across builds. The crowd is given 4 s
+// to fall in, the enemies are let loose behind it, the load plays for 300
+// untimed frames (480 without combat) until it goes on at its steady rate,
+// and then 600 frames of 1/60 s are timed one by one while the leader runs
+// on down the track.
 // The game plays on as it would: idle groups join, gates are punched down,
 // and with combat the level's own enemy waves come, enemies kill crowd
 // members and the dead fall as ragdolls (built at the moment of death, by
@@ -272,6 +275,27 @@ void CopyPersons(const SceneObject& source, const std::vector<Vec3>& places, siz
 // the way are moved to the places nearest it and `count` copies of `source`
 // take the places behind them (fewer if the road behind runs out, which the
 // bench's check of the crowd's size then reports).
+// Places in rows of ten 0.8 apart behind the leader, from 2 units back: where
+// the bench has always put the copies that make a combat load's crowd and
+// refill it.
+void RowsBehind(Vec3 leader, size_t count, std::vector<Vec3>& out) {
+    out.clear();
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(leader + Vec3(static_cast<float>(i % 10) * 0.8f - 4, 0, -2.0f - static_cast<float>(i / 10) * 0.8f));
+}
+
+// A combat load's crowd: `count` copies of `source` in rows behind the
+// leader, who stands at the road's start; the untimed frames under the load
+// give them time to come apart.
+void GatherCrowdInRows(app::Session& session, const SceneObject& source, int count) {
+    std::vector<Vec3> places;
+    RowsBehind(game::LevelManager::instance->player->transform.Position(), static_cast<size_t>(count), places);
+    std::vector<game::PersonDisplay*> crowd;
+    CopyPersons(source, places, 0, crowd);
+    session.RunFor(1.0 / 60);  // they start idle, then join
+    for (game::PersonDisplay* p : crowd) p->Open();
+}
+
 bool GatherCrowd(app::Session& session, const SceneObject& source, int count, std::string& why) {
     const auto* agent = source.GetComponent<platform::NavAgent>();
     if (!agent || !(agent->Radius() > 0)) {
@@ -393,10 +417,8 @@ private:
         joining_.clear();
         const int missing = load_.crowd - static_cast<int>(ReadCrowd(player_).size);
         copies_.clear();
-        places_.clear();
-        const Vec3 at = game::LevelManager::instance->player->transform.Position();
-        for (int i = 0; i < missing; ++i)
-            places_.push_back(at + Vec3((i % 10) * 0.8f - 4, 0, -2.0f - static_cast<float>(i / 10) * 0.8f));
+        RowsBehind(game::LevelManager::instance->player->transform.Position(),
+                   static_cast<size_t>(std::max(missing, 0)), places_);
         CopyPersons(person_, places_, 0, copies_);
         for (game::PersonDisplay* p : copies_) joining_.push_back(p);
     }
@@ -450,6 +472,7 @@ void BM_GameStep(benchmark::State& state) {
     game::PlayerDisplay& player = *levels->player->GetComponent<game::PlayerDisplay>();
     // Without combat no enemy comes: the level's own waves would kill a
     // growing share of the crowd as the run goes on.
+    const bool combat = load.enemies > 0 || load.bullets > 0;
     if (load.enemies == 0) player.openEnemyCount = 0;
     session.Press("TapToPlay");
     std::string why;
@@ -458,10 +481,19 @@ void BM_GameStep(benchmark::State& state) {
         bench::Fail(state, why);
         return;
     }
-    session.RunFor(kLeadSeconds);
-    if (!GatherCrowd(session, *person, load.crowd, why)) {
-        bench::Fail(state, why);
-        return;
+    // Combat loads are timed where they always were, from about 9 s into the
+    // run (the first gate), so that their figures compare with earlier
+    // builds'; a stretch farther on holds more contacts. The crowd alone is
+    // timed from a settled start, laid on the road behind a leader who has
+    // run ahead.
+    if (combat) {
+        GatherCrowdInRows(session, *person, load.crowd);
+    } else {
+        session.RunFor(kLeadSeconds);
+        if (!GatherCrowd(session, *person, load.crowd, why)) {
+            bench::Fail(state, why);
+            return;
+        }
     }
     session.RunFor(kFallInSeconds);
     FillPools(load);
@@ -497,7 +529,6 @@ void BM_GameStep(benchmark::State& state) {
     // counted is the step's own.
     std::vector<platform::Ref<SceneObject>>& levelObjects = levels->currentLevelObjectsList;
     levelObjects.reserve(levelObjects.size() + kRefillRoom);
-    const bool combat = load.enemies > 0 || load.bullets > 0;
     for (int frame = 0; frame < (combat ? kSteadyFrames : kSteadyFramesWithoutCombat); ++frame) {
         if (combat) keeper.TopUp(ReadCrowd(player).tail - kEnemiesBehindCrowd);
         scene.Step();
