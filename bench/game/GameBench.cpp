@@ -3,17 +3,23 @@
 // following the leader, M enemies chasing it and B bullets in flight.
 //
 //   game_bench                                           the curve: crowds of 100, 250, 500 and 1,000,
-//                                                        then 500 with 300 enemies and no bullets
+//                                                        then 500 with 300 enemies and no bullets, then
+//                                                        100, 250, 500 and 1,000 with 300 enemies and 400 bullets
 //   game_bench --crowd=500 --enemies=300 --bullets=400   one load
 //
 // The level waits on its start screen until its enemy and bullet pools are
-// full, the run starts, the crowd is gathered round the leader and given 4 s
-// to fall in behind it, the enemies are let loose behind the crowd, the load
-// plays for 300 untimed frames until deaths and removals go on at their
-// steady rate, and then 600 frames of 1/60 s are timed one by one while the
-// leader runs on down the track. The game plays on as it would: the level's own enemy waves come,
-// enemies kill crowd members, the dead fall as ragdolls (built at the moment
-// of death, by design), gates are punched down.
+// full and the run starts. Without combat the leader runs alone for 7 s and
+// the crowd is placed packed on the road behind it; with combat the crowd
+// is placed in rows behind the leader at the road's start, as it always
+// was, so that combat figures compare across builds. The crowd is given 4 s
+// to fall in, the enemies are let loose behind it, the load plays for 300
+// untimed frames (480 without combat) until it goes on at its steady rate,
+// and then 600 frames of 1/60 s are timed one by one while the leader runs
+// on down the track.
+// The game plays on as it would: idle groups join, gates are punched down,
+// and with combat the level's own enemy waves come, enemies kill crowd
+// members and the dead fall as ragdolls (built at the moment of death, by
+// design). Without combat the level sends no waves.
 //
 // Prints the cost per frame and the heap allocations per frame, and a census:
 // the crowd, the enemies and bullets really there, the deaths, and the
@@ -23,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +50,7 @@
 #include "game/weapons/FireSpeed.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/nav/NavAgent.h"
+#include "platform/nav/NavSystem.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/render/RenderList.h"
 
@@ -57,14 +65,21 @@ using platform::Vec3;
 
 constexpr int kLastLevel = 4;             // the longest track
 constexpr double kPoolWaitLimit = 40;     // seconds on the start screen at most
+// The leader runs alone first, so that the road behind it holds the crowd
+// packed (a crowd of 1,000 fills 55 units of it), past the first two idle
+// groups and before the level's first enemy wave comes.
+constexpr double kLeadSeconds = 7;
 constexpr double kFallInSeconds = 4;
 constexpr int kMeasuredFrames = 600;
 constexpr size_t kRefillRoom = 4096;        // persons the bench may copy into the level while it runs
 // Frames played under the load before timing (5 s): enemies killed are
 // removed 2 s later, and by then deaths, ragdolls coming to rest and
 // removals go on at their steady rate; the pools of the engine and of the
-// physics library have reached their most in use by the end of it.
+// physics library have reached their most in use by the end of it. Without
+// combat the crowd plays longer (8 s), until the crush at the first gate,
+// where the leader stops while it punches, has come apart.
 constexpr int kSteadyFrames = 300;
+constexpr int kSteadyFramesWithoutCombat = 480;
 constexpr float kEnemiesBehindCrowd = 6;  // units behind the crowd's last row
 const platform::Vec2 kScreen{540, 960};   // the draw list's screen, the sim's default size
 
@@ -196,23 +211,111 @@ SceneObject* PersonSource(std::string& why) {
     return source;
 }
 
-// Copies of `source` placed behind the leader in rows of ten; they start
-// idle and are released into the crowd a frame later.
-void CopyPersons(const SceneObject& source, int count, std::vector<game::PersonDisplay*>& out) {
-    Vec3 at = game::LevelManager::instance->player->transform.Position();
-    for (int i = 0; i < count; ++i) {
+// Places on the road behind the leader, packed as a crowd that has caught
+// up: rows across the walkable road, each as wide as the road is there (a
+// body's radius kept from its edges), the bodies of a row `spacing` apart
+// and each row set off by half a gap from the last. A row is filled from the
+// leader's line outwards, so the last row is centred behind the leader.
+class RoadBlock {
+public:
+    RoadBlock(platform::NavSystem& nav, float radius) : nav_(nav), radius_(radius), spacing_(radius * kSpacingPerRadius) {}
+
+    // `count` places, nearest the leader first.
+    const std::vector<Vec3>& Behind(Vec3 leader, size_t count) {
+        nav_.RefreshRegion();
+        places_.clear();
+        const float rowGap = spacing_ * 0.8660254f;  // rows of a triangular packing
+        for (int row = 0; places_.size() < count && row < kMostRows; ++row) {
+            const float z = leader.z - kGapToLeader - static_cast<float>(row) * rowGap;
+            const float offset = (row % 2) ? spacing_ * 0.5f : 0;
+            row_.clear();
+            for (int k = -kMostPerSide; k <= kMostPerSide; ++k) {
+                const float x = leader.x + offset + static_cast<float>(k) * spacing_;
+                if (Fits(x, z, leader.y)) row_.push_back(Vec3(x, leader.y, z));
+            }
+            std::sort(row_.begin(), row_.end(),
+                      [&](const Vec3& a, const Vec3& b) { return std::abs(a.x - leader.x) < std::abs(b.x - leader.x); });
+            for (size_t k = 0; k < row_.size() && places_.size() < count; ++k) places_.push_back(nav_.NearestWalkable(row_[k]));
+        }
+        return places_;
+    }
+
+private:
+    static constexpr float kSpacingPerRadius = 2.2f;  // a tenth of a body between neighbours
+    static constexpr float kGapToLeader = 1.2f;       // the persons' stopping distance
+    static constexpr int kMostRows = 1000;
+    static constexpr int kMostPerSide = 40;
+
+    bool Fits(float x, float z, float height) const {
+        const platform::WalkableRegion& region = nav_.Region();
+        return region.Nearest({x, z}, height).inside && region.Nearest({x - radius_, z}, height).inside &&
+               region.Nearest({x + radius_, z}, height).inside;
+    }
+
+    platform::NavSystem& nav_;
+    float radius_;
+    float spacing_;
+    std::vector<Vec3> row_;
+    std::vector<Vec3> places_;
+};
+
+// Copies of `source` at `places`; they start idle and are released into the
+// crowd a frame later.
+void CopyPersons(const SceneObject& source, const std::vector<Vec3>& places, size_t from,
+                 std::vector<game::PersonDisplay*>& out) {
+    for (size_t i = from; i < places.size(); ++i) {
         SceneObject* copy = platform::Copy(source);
-        copy->transform.SetPosition(at + Vec3((i % 10) * 0.8f - 4, 0, -2.0f - static_cast<float>(i / 10) * 0.8f));
+        copy->transform.SetPosition(places[i]);
         copy->SetActive(true);
         out.push_back(copy->GetComponent<game::PersonDisplay>());
     }
 }
 
-void GatherCrowd(app::Session& session, const SceneObject& source, int count) {
+// The crowd packed on the road behind the leader: the members who joined on
+// the way are moved to the places nearest it and `count` copies of `source`
+// take the places behind them (fewer if the road behind runs out, which the
+// bench's check of the crowd's size then reports).
+// Places in rows of ten 0.8 apart behind the leader, from 2 units back: where
+// the bench has always put the copies that make a combat load's crowd and
+// refill it.
+void RowsBehind(Vec3 leader, size_t count, std::vector<Vec3>& out) {
+    out.clear();
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(leader + Vec3(static_cast<float>(i % 10) * 0.8f - 4, 0, -2.0f - static_cast<float>(i / 10) * 0.8f));
+}
+
+// A combat load's crowd: `count` copies of `source` in rows behind the
+// leader, who stands at the road's start; the untimed frames under the load
+// give them time to come apart.
+void GatherCrowdInRows(app::Session& session, const SceneObject& source, int count) {
+    std::vector<Vec3> places;
+    RowsBehind(game::LevelManager::instance->player->transform.Position(), static_cast<size_t>(count), places);
     std::vector<game::PersonDisplay*> crowd;
-    CopyPersons(source, count, crowd);
+    CopyPersons(source, places, 0, crowd);
     session.RunFor(1.0 / 60);  // they start idle, then join
     for (game::PersonDisplay* p : crowd) p->Open();
+}
+
+bool GatherCrowd(app::Session& session, const SceneObject& source, int count, std::string& why) {
+    const auto* agent = source.GetComponent<platform::NavAgent>();
+    if (!agent || !(agent->Radius() > 0)) {
+        why = "the level's idle person has no navigation agent with a radius";
+        return false;
+    }
+    game::PlayerDisplay& player = *game::LevelManager::instance->player->GetComponent<game::PlayerDisplay>();
+    RoadBlock block(session.GetScene().GetSystem<platform::NavSystem>(), agent->Radius());
+    std::vector<SceneObject*> joined;
+    for (const auto& ref : player.myPersonList)
+        if (SceneObject* p = ref.Get()) joined.push_back(p);
+    const size_t total = joined.size() + static_cast<size_t>(count);
+    const std::vector<Vec3>& places = block.Behind(game::LevelManager::instance->player->transform.Position(), total);
+    for (size_t i = 0; i < joined.size() && i < places.size(); ++i)
+        if (auto* member = joined[i]->GetComponent<platform::NavAgent>()) member->Warp(places[i]);
+    std::vector<game::PersonDisplay*> crowd;
+    CopyPersons(source, places, std::min(joined.size(), places.size()), crowd);
+    session.RunFor(1.0 / 60);  // they start idle, then join
+    for (game::PersonDisplay* p : crowd) p->Open();
+    return true;
 }
 
 // Enemies from the level's pool (more copies when it holds too few), let
@@ -314,7 +417,9 @@ private:
         joining_.clear();
         const int missing = load_.crowd - static_cast<int>(ReadCrowd(player_).size);
         copies_.clear();
-        if (missing > 0) CopyPersons(person_, missing, copies_);
+        RowsBehind(game::LevelManager::instance->player->transform.Position(),
+                   static_cast<size_t>(std::max(missing, 0)), places_);
+        CopyPersons(person_, places_, 0, copies_);
         for (game::PersonDisplay* p : copies_) joining_.push_back(p);
     }
 
@@ -323,6 +428,7 @@ private:
     const SceneObject& person_;
     std::vector<SceneObject*> targets_;
     std::vector<game::PersonDisplay*> copies_;
+    std::vector<Vec3> places_;  // where the copies stand: rows of ten behind the leader
     std::vector<platform::Ref<game::PersonDisplay>> joining_;
     size_t next_ = 0;
 };
@@ -363,6 +469,11 @@ void BM_GameStep(benchmark::State& state) {
         bench::Fail(state, "the enemy and bullet pools never stopped growing");
         return;
     }
+    game::PlayerDisplay& player = *levels->player->GetComponent<game::PlayerDisplay>();
+    // Without combat no enemy comes: the level's own waves would kill a
+    // growing share of the crowd as the run goes on.
+    const bool combat = load.enemies > 0 || load.bullets > 0;
+    if (load.enemies == 0) player.openEnemyCount = 0;
     session.Press("TapToPlay");
     std::string why;
     SceneObject* person = PersonSource(why);
@@ -370,9 +481,21 @@ void BM_GameStep(benchmark::State& state) {
         bench::Fail(state, why);
         return;
     }
-    GatherCrowd(session, *person, load.crowd);
+    // Combat loads are timed where they always were, from about 9 s into the
+    // run (the first gate), so that their figures compare with earlier
+    // builds'; a stretch farther on holds more contacts. The crowd alone is
+    // timed from a settled start, laid on the road behind a leader who has
+    // run ahead.
+    if (combat) {
+        GatherCrowdInRows(session, *person, load.crowd);
+    } else {
+        session.RunFor(kLeadSeconds);
+        if (!GatherCrowd(session, *person, load.crowd, why)) {
+            bench::Fail(state, why);
+            return;
+        }
+    }
     session.RunFor(kFallInSeconds);
-    game::PlayerDisplay& player = *levels->player->GetComponent<game::PlayerDisplay>();
     FillPools(load);
     if (!ReleaseEnemies(load.enemies, ReadCrowd(player).tail - kEnemiesBehindCrowd, why)) {
         bench::Fail(state, why);
@@ -406,11 +529,10 @@ void BM_GameStep(benchmark::State& state) {
     // counted is the step's own.
     std::vector<platform::Ref<SceneObject>>& levelObjects = levels->currentLevelObjectsList;
     levelObjects.reserve(levelObjects.size() + kRefillRoom);
-    if (load.enemies > 0 || load.bullets > 0)
-        for (int frame = 0; frame < kSteadyFrames; ++frame) {
-            keeper.TopUp(ReadCrowd(player).tail - kEnemiesBehindCrowd);
-            scene.Step();
-        }
+    for (int frame = 0; frame < (combat ? kSteadyFrames : kSteadyFramesWithoutCombat); ++frame) {
+        if (combat) keeper.TopUp(ReadCrowd(player).tail - kEnemiesBehindCrowd);
+        scene.Step();
+    }
     const size_t crowdAtStart = ReadCrowd(player).size;
     const Vec3 leaderBefore = levels->player->transform.Position();
     std::vector<double> frameMs;
@@ -423,6 +545,7 @@ void BM_GameStep(benchmark::State& state) {
     long long framesNoPersonDied = 0, allocationsNoPersonDied = 0;
     size_t enemiesSeen = 0, bulletsSeen = 0;
     CrowdPacking packing;
+    const double overlapsAtStart = packing.OverlapsPerMember(player);
     double overlapsSeen = 0;
     const int killedBefore = game::RunStats::personsKilled + game::RunStats::enemiesKilled;
     const int personsKilledBefore = game::RunStats::personsKilled;
@@ -509,12 +632,12 @@ void BM_GameStep(benchmark::State& state) {
     char line[1200];
     std::snprintf(line, sizeof line,
                   "%zu persons in the crowd (%zu when timing began, %zu at the end), %zu enemies chasing (%.0f on average), %.0f bullets in "
-                  "flight on average, %d deaths (%d of them crowd members), each crowd member overlapping %.2f others on average, %zu objects, %zu bodies (%zu awake at the end), %.0f trigger pairs and %.0f candidate pairs per frame; the leader ran %.1f units; "
+                  "flight on average, %d deaths (%d of them crowd members), each crowd member overlapping %.2f others on average (%.2f when timing began), %zu objects, %zu bodies (%zu awake at the end), %.0f trigger pairs and %.0f candidate pairs per frame; the leader ran %.1f units; "
                   "%.3f ms per frame median, %.3f min, %.3f mean; %lld allocations in %d frames (new %lld, malloc "
                   "%lld, calloc %lld, realloc %lld, aligned %lld), %lld of them in the %lld quiet frames, %lld in the %lld frames "
                   "in which no crowd member died",
                   before.size, crowdAtStart, after.size, enemiesBefore, static_cast<double>(enemiesSeen) / frames,
-                  static_cast<double>(bulletsSeen) / frames, died, personsDied, overlapsSeen / frames, scene.ObjectCount(), physics.BodyCount(),
+                  static_cast<double>(bulletsSeen) / frames, died, personsDied, overlapsSeen / frames, overlapsAtStart, scene.ObjectCount(), physics.BodyCount(),
                   physics.AwakeBodyCount(),
                   static_cast<double>(pairs) / frames, static_cast<double>(candidates) / frames,
                   static_cast<double>(ran), Median(frameMs),
