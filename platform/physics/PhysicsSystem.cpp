@@ -242,6 +242,10 @@ btDefaultCollisionConstructionInfo ConfigurationInfo() {
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
     info.m_defaultMaxCollisionAlgorithmPoolSize = kManifoldPool;
+    // The pool's blocks are as large as the library's largest algorithm,
+    // which depends on the target's pointer size; a trigger pair's answer
+    // kept for two still boxes must fit too.
+    info.m_customCollisionAlgorithmMaxElementSize = static_cast<int>(sizeof(TriggerOverlap));
     return info;
 }
 
