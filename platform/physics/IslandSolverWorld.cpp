@@ -194,4 +194,15 @@ void IslandSolverWorld::updateAabbs() {
         if (bodies_[i]->isActive()) updateSingleAabb(bodies_[i]);
 }
 
+// Only a rigid body can be kinematic: the bodies' own list is walked rather
+// than every object of the world. A kinematic body awake notes where it
+// stands, so that the step works out the velocity it moves at.
+void IslandSolverWorld::saveKinematicState(btScalar timeStep) {
+    for (int i = 0; i < bodies_.size(); ++i) {
+        btRigidBody* body = bodies_[i];
+        if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+            body->saveKinematicState(timeStep);
+    }
+}
+
 }  // namespace platform

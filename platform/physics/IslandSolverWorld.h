@@ -16,7 +16,8 @@
 // hand, rather than the step coming back to each one that moved. The world
 // keeps its bodies in a list of their own, so that the refresh visits the
 // couple of hundred bodies rather than every one of the world's objects (a
-// thousand trigger volumes of a crowd and its enemies, all over memory).
+// thousand trigger volumes of a crowd and its enemies, all over memory); so
+// does the step's note of where each moving kinematic body stands.
 #include <btBulletDynamicsCommon.h>
 
 #include <vector>
@@ -32,6 +33,7 @@ public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void solveConstraints(btContactSolverInfo& info) override;
     void updateAabbs() override;
+    void saveKinematicState(btScalar timeStep) override;
     void addRigidBody(btRigidBody* body) override;
     void addRigidBody(btRigidBody* body, int group, int mask) override;
     void removeRigidBody(btRigidBody* body) override;
