@@ -605,13 +605,14 @@ void BM_GameStep(benchmark::State& state) {
             // Measured before the draw list is gathered, so that what the next
             // step finds in the caches is as it was without this.
             overlapsSeen += packing.OverlapsPerMember(player);
+            const long long beforeCollect = bench::AllocationsSoFar().Total();
             const auto collectStart = std::chrono::steady_clock::now();
             {
                 bench::AllocationWindow window;
                 CollectRenderList(scene, kScreen, drawList);
             }
             collectMs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - collectStart).count() * 1000);
-            const long long collected = bench::AllocationsSoFar().Total() - atEnd.Total();
+            const long long collected = bench::AllocationsSoFar().Total() - beforeCollect;
             collectAllocations += collected;
             if (quiet) collectQuietAllocations += collected;
             instances += drawList.InstanceCount();
