@@ -29,46 +29,6 @@ void NavAgent::OnDisable() {
     state_.velocity = Vec2(0);
 }
 
-void NavAgent::SetSpeed(float speed) {
-    settings_.speed = speed;
-    PublishSettings();
-}
-
-void NavAgent::SetRadius(float radius) {
-    settings_.radius = radius;
-    PublishSettings();
-}
-
-void NavAgent::SetStoppingDistance(float distance) {
-    settings_.stoppingDistance = distance;
-    PublishSettings();
-}
-
-void NavAgent::SetAcceleration(float acceleration) {
-    settings_.acceleration = acceleration;
-    PublishSettings();
-}
-
-void NavAgent::SetAngularSpeed(float degreesPerSecond) {
-    settings_.angularSpeed = degreesPerSecond;
-    PublishSettings();
-}
-
-void NavAgent::SetAvoidancePriority(int priority) {
-    settings_.avoidancePriority = priority;
-    PublishSettings();
-}
-
-void NavAgent::Stop() {
-    settings_.isStopped = true;
-    PublishSettings();
-}
-
-void NavAgent::Resume() {
-    settings_.isStopped = false;
-    PublishSettings();
-}
-
 void NavAgent::SetDestination(Vec3 target) {
     NavAgentState& s = State();
     if (s.arrived && GroundDistance(target, s.arrivedFor) > settings_.radius) s.arrived = false;

@@ -34,20 +34,20 @@ public:
     // The fields, read and set. A setter hands the new value to the
     // navigation system at once, so the next step uses it.
     float Speed() const { return settings_.speed; }
-    void SetSpeed(float speed);
+    void SetSpeed(float speed) { Set(&NavAgentSettings::speed, speed); }
     float Radius() const { return settings_.radius; }
-    void SetRadius(float radius);
+    void SetRadius(float radius) { Set(&NavAgentSettings::radius, radius); }
     float StoppingDistance() const { return settings_.stoppingDistance; }
-    void SetStoppingDistance(float distance);
+    void SetStoppingDistance(float distance) { Set(&NavAgentSettings::stoppingDistance, distance); }
     float Acceleration() const { return settings_.acceleration; }
-    void SetAcceleration(float acceleration);
+    void SetAcceleration(float acceleration) { Set(&NavAgentSettings::acceleration, acceleration); }
     float AngularSpeed() const { return settings_.angularSpeed; }
-    void SetAngularSpeed(float degreesPerSecond);
+    void SetAngularSpeed(float degreesPerSecond) { Set(&NavAgentSettings::angularSpeed, degreesPerSecond); }
     int AvoidancePriority() const { return settings_.avoidancePriority; }
-    void SetAvoidancePriority(int priority);
+    void SetAvoidancePriority(int priority) { Set(&NavAgentSettings::avoidancePriority, priority); }
     bool IsStopped() const { return settings_.isStopped; }
-    void Stop();
-    void Resume();
+    void Stop() { Set(&NavAgentSettings::isStopped, true); }
+    void Resume() { Set(&NavAgentSettings::isStopped, false); }
 
     // Asking again for (nearly) the point it has already arrived at keeps it
     // at rest, so a crowd re-aimed at a leader who stands still stays settled.
@@ -72,6 +72,11 @@ private:
     NavAgentState& State();
     const NavAgentState& State() const;
     void PublishSettings();
+    template <class T>
+    void Set(T NavAgentSettings::*field, T value) {
+        settings_.*field = value;
+        PublishSettings();
+    }
 
     NavAgentSettings settings_;
     NavAgentState state_;          // kept here while the system does not step the agent

@@ -259,7 +259,9 @@ TEST(NeighbourGridTest, RunsAfterAPlaceMeetEachNearPairOnce) {
             for (uint32_t j = i + 1; j < n; ++j) {
                 const int times = met[i * n + j];
                 ASSERT_LE(times, 1) << c.name << ": pair " << i << ", " << j << " met twice";
-                if (glm::length(points[i] - points[j]) < cell) ASSERT_EQ(times, 1) << c.name << ": pair " << i << ", " << j;
+                if (glm::length(points[i] - points[j]) < cell) {
+                    ASSERT_EQ(times, 1) << c.name << ": pair " << i << ", " << j;
+                }
             }
     }
 }
