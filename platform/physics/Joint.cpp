@@ -82,7 +82,7 @@ void Joint::OnDisable() {
 Rigidbody* Joint::Body() const {
     Rigidbody* body = firstBody_.Get();
     if (!body) {
-        body = Rigidbody::On(Owner());
+        body = Owner().GetComponent<Rigidbody>();
         firstBody_.Set(body);
     }
     return body && body->registered_ ? body : nullptr;

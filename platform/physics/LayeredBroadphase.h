@@ -100,8 +100,6 @@ public:
     void Reshaped(int round);
     // Fetches the entry, a few volumes ahead of its use.
     void PrefetchRound(int round) const { __builtin_prefetch(&rounds_[round], 1); }
-    // Fetches its volume, once the entry is at hand.
-    void PrefetchRoundVolume(int round) const { __builtin_prefetch(rounds_[round].proxy, 1); }
     // Whether the volume is filed in a layer's trees (rather than in its
     // list of trigger spheres and capsules).
     static bool InTrees(const btBroadphaseProxy* proxy) {

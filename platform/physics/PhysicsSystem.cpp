@@ -341,7 +341,7 @@ void PhysicsSystem::AddCollider(Collider& c) {
     // A fixed volume enters the world at the next step, not now: a body added
     // to the object meanwhile (a ragdoll's bone gets its collider first) takes
     // the collider into its shape without it ever entering the world alone.
-    if (auto* body = Rigidbody::On(c.Owner()); body && body->registered_ && !c.isTrigger)
+    if (auto* body = c.Owner().GetComponent<Rigidbody>(); body && body->registered_ && !c.isTrigger)
         body->shapeDirty_ = true;
 }
 
@@ -561,7 +561,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     if (c.body_) return;
     if (c.object_ && !c.isTrigger && (c.objectFlags_ & btCollisionObject::CF_NO_CONTACT_RESPONSE)) {
         // A trigger made solid on a body's object becomes part of the body.
-        if (auto* body = Rigidbody::On(c.Owner()); body && body->registered_) body->RebuildShape();
+        if (auto* body = c.Owner().GetComponent<Rigidbody>(); body && body->registered_) body->RebuildShape();
         if (c.body_) return;
     }
     // A trigger that grows or shrinks keeps its shape and its place in the

@@ -177,7 +177,7 @@ bool RagdollBuilder::Build(const BoneReferences& bones, const RagdollOptions& op
     std::array<std::unique_ptr<Rigidbody>, kHumanBoneCount> made;
     for (int b = 0; b < kHumanBoneCount; ++b) {
         SceneObject& bone = *bones.bones[b].Get();
-        Rigidbody* body = Rigidbody::On(bone);
+        Rigidbody* body = bone.GetComponent<Rigidbody>();
         if (!body) {
             made[b] = std::make_unique<Rigidbody>();
             body = made[b].get();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
@@ -62,15 +61,6 @@ void Rigidbody::IgnoreCollision(Rigidbody& other, bool ignore) {
         ignored_.erase(listed);
         other.ignored_.erase(std::find(other.ignored_.begin(), other.ignored_.end(), this));
     }
-}
-
-Rigidbody* Rigidbody::On(const SceneObject& o) {
-    for (const auto& c : o.Components()) {
-        const char* name = c->TypeName();
-        if ((name == kTypeName || std::strcmp(name, kTypeName) == 0) && !c->IsRemovePending())
-            return static_cast<Rigidbody*>(c.get());
-    }
-    return nullptr;
 }
 
 void Rigidbody::SetPassThroughGroup(int group) {
@@ -323,7 +313,7 @@ bool Rigidbody::UpdateParent() {
     SceneObject* parent = Owner().Parent();
     if (parent == parentSeen_) return false;
     parentSeen_ = parent;
-    parentBody_.Set(parent ? On(*parent) : nullptr);
+    parentBody_.Set(parent ? parent->GetComponent<Rigidbody>() : nullptr);
     parentWorldKnown_ = false;
     return true;
 }

@@ -118,12 +118,6 @@ public:
     // alone leaves its colliders behind as fixed volumes.)
     void Retire();
 
-    // The Rigidbody on `o` (not one being removed), as GetComponent finds it,
-    // but told by its registered type name: a cast walks the class tree,
-    // comparing names, for every other component of the object. No class
-    // derives from this one, so the name alone tells it.
-    static Rigidbody* On(const SceneObject& o);
-
     // The world point the body turns about (its centre of mass).
     Vec3 WorldCenterOfMass() const;
     // Applies changed fields and shapes now rather than at the next step.

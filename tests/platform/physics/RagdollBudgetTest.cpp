@@ -121,7 +121,7 @@ TEST(RagdollBudget, RoomMadeDeathAfterDeathLeavesOnlyTheFallingInTheWorld) {
     for (size_t i = 0; i + 3 < g.rests.size(); ++i) {
         if (i == 5) continue;
         for (auto& bone : RagdollBuilder::BoneReferencesOf(*g.characters[i]).bones) {
-            EXPECT_EQ(Rigidbody::On(*bone.Get()), nullptr) << i << " " << bone.Get()->Name();
+            EXPECT_EQ(bone.Get()->GetComponent<Rigidbody>(), nullptr) << i << " " << bone.Get()->Name();
             EXPECT_EQ(bone.Get()->GetComponent<Joint>(), nullptr) << i << " " << bone.Get()->Name();
             EXPECT_EQ(bone.Get()->GetComponent<CapsuleCollider>(), nullptr) << i << " " << bone.Get()->Name();
         }
@@ -201,7 +201,7 @@ TEST_P(RagdollHandOn, TheFrozenLeavesNothingBehindAndTheNewHoldsTogether) {
     // whatever they were before.
     if (built)
         for (auto& bone : RagdollBuilder::BoneReferencesOf(*g.characters[1]).bones) {
-            const Rigidbody* body = Rigidbody::On(*bone.Get());
+            const Rigidbody* body = bone.Get()->GetComponent<Rigidbody>();
             ASSERT_NE(body, nullptr) << bone.Get()->Name();
             EXPECT_EQ(body->Velocity(), Vec3(0)) << bone.Get()->Name();
             EXPECT_EQ(body->AngularVelocity(), Vec3(0)) << bone.Get()->Name();
