@@ -271,10 +271,6 @@ void CopyPersons(const SceneObject& source, const std::vector<Vec3>& places, siz
     }
 }
 
-// The crowd packed on the road behind the leader: the members who joined on
-// the way are moved to the places nearest it and `count` copies of `source`
-// take the places behind them (fewer if the road behind runs out, which the
-// bench's check of the crowd's size then reports).
 // Places in rows of ten 0.8 apart behind the leader, from 2 units back: where
 // the bench has always put the copies that make a combat load's crowd and
 // refill it.
@@ -296,6 +292,10 @@ void GatherCrowdInRows(app::Session& session, const SceneObject& source, int cou
     for (game::PersonDisplay* p : crowd) p->Open();
 }
 
+// The crowd packed on the road behind the leader: the members who joined on
+// the way are moved to the places nearest it and `count` copies of `source`
+// take the places behind them (fewer if the road behind runs out, which the
+// bench's check of the crowd's size then reports).
 bool GatherCrowd(app::Session& session, const SceneObject& source, int count, std::string& why) {
     const auto* agent = source.GetComponent<platform::NavAgent>();
     if (!agent || !(agent->Radius() > 0)) {
@@ -564,7 +564,7 @@ void BM_GameStep(benchmark::State& state) {
         for (auto _ : state) {
             // The load is kept up between the timed steps; only the step's
             // own allocations are counted.
-            if (load.enemies > 0 || load.bullets > 0) keeper.TopUp(ReadCrowd(player).tail - kEnemiesBehindCrowd);
+            if (combat) keeper.TopUp(ReadCrowd(player).tail - kEnemiesBehindCrowd);
             enemiesSeen += ChasingEnemies();
             bulletsSeen += BulletsInFlight();
             const int deaths = game::RunStats::personsKilled + game::RunStats::enemiesKilled;
@@ -605,14 +605,14 @@ void BM_GameStep(benchmark::State& state) {
             // Measured before the draw list is gathered, so that what the next
             // step finds in the caches is as it was without this.
             overlapsSeen += packing.OverlapsPerMember(player);
-            const long long beforeCollect = bench::AllocationsSoFar().Total();
             const auto collectStart = std::chrono::steady_clock::now();
+            long long collected = 0;
             {
                 bench::AllocationWindow window;
                 CollectRenderList(scene, kScreen, drawList);
+                collected = window.Total();
             }
             collectMs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - collectStart).count() * 1000);
-            const long long collected = bench::AllocationsSoFar().Total() - beforeCollect;
             collectAllocations += collected;
             if (quiet) collectQuietAllocations += collected;
             instances += drawList.InstanceCount();

@@ -3,35 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "game/player/PlayerDisplay.h"
+#include "platform/core/Lanes.h"
 
 namespace game {
 
-namespace {
-
-// Four lanes of floats, in the compiler's own vector types, so that the same
-// code runs on every target.
-constexpr size_t kLanes = 4;
-using FloatLanes = float __attribute__((vector_size(16)));
-using MaskLanes = int32_t __attribute__((vector_size(16)));
-
-FloatLanes LoadLanes(const float* from) {
-    FloatLanes lanes;
-    std::memcpy(&lanes, from, sizeof lanes);
-    return lanes;
-}
-
-FloatLanes Splat(float v) { return FloatLanes{v, v, v, v}; }
-
-// The lanes set in `mask` as the bits of a number, lane 0 lowest.
-unsigned LaneBits(MaskLanes mask) {
-    const MaskLanes bits = mask & MaskLanes{1, 2, 4, 8};
-    return static_cast<unsigned>(bits[0] | bits[1] | bits[2] | bits[3]);
-}
-
-}  // namespace
+using platform::FloatLanes;
+using platform::kLanes;
+using platform::LaneBits;
+using platform::LoadLanes;
+using platform::Splat;
 
 const CrowdPlaces& CrowdPlaces::Of(const PlayerDisplay& player) {
     static CrowdPlaces places;
@@ -93,7 +75,7 @@ size_t CrowdPlaces::NextWithin(Vec3 from, float squared, size_t k) const {
     const size_t n = members_.size();
     const FloatLanes x = Splat(from.x), y = Splat(from.y), z = Splat(from.z), bound = Splat(squared);
     for (; k < n; k += kLanes) {
-        const FloatLanes gapX = LoadLanes(&xs_[k]) - x, gapY = LoadLanes(&ys_[k]) - y, gapZ = LoadLanes(&zs_[k]) - z;
+        const FloatLanes gapX = LoadLanes<FloatLanes>(&xs_[k]) - x, gapY = LoadLanes<FloatLanes>(&ys_[k]) - y, gapZ = LoadLanes<FloatLanes>(&zs_[k]) - z;
         const FloatLanes distance2 = gapX * gapX + gapY * gapY + gapZ * gapZ;
         // The lowest lane set (a builtin: the web build's library has no countr_zero).
         if (const unsigned lanes = LaneBits(distance2 <= bound)) return k + static_cast<size_t>(__builtin_ctz(lanes));

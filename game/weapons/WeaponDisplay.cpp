@@ -98,7 +98,7 @@ Routine WeaponDisplay::Movement() {
     co_await Wait(kLeavePoolAfter);
     if (WeaponManager::instance) {
         auto& pool = WeaponManager::instance->weaponList;
-        pool.erase(std::remove(pool.begin(), pool.end(), Ref<SceneObject>(&Owner())), pool.end());
+        EraseReferencesTo(pool, Owner());
     }
     for (;;) {
         if (!Owner().ActiveInHierarchy()) co_return;

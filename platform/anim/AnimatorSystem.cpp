@@ -28,7 +28,7 @@ void AnimatorSystem::Frame(float dt) {
     size_t bonesAskedFor = n;  // the slot whose bones were asked for last
     for (size_t i = 0; i < n; ++i) {
         if (queueLength > 0 && queued[0] <= i) {
-            queued[0] = queued[1];
+            std::copy(queued + 1, queued + queueLength, queued);
             --queueLength;
         }
         for (scan = std::max(scan, i + 1); queueLength < kAhead && scan < std::min(n, i + kReach); ++scan)

@@ -95,20 +95,10 @@ bool SceneObject::CanMoveBetween(const SceneObject& to) const {
     return true;
 }
 
-bool SceneObject::CanMoveComponent(const Component& component, const SceneObject& to) const {
-    Component* const one[] = {const_cast<Component*>(&component)};
-    return CanMoveComponents(one, to);
-}
-
 bool SceneObject::CanMoveComponents(std::span<Component* const> components, const SceneObject& to) const {
     for (const Component* c : components)
         if (!c || c->owner_ != this || c->removePending_ || c->routineCount_ > 0) return false;
     return CanMoveBetween(to);
-}
-
-bool SceneObject::MoveComponent(Component& component, SceneObject& to) {
-    Component* one[] = {&component};
-    return MoveComponents(one, to);
 }
 
 bool SceneObject::MoveComponents(std::span<Component* const> components, SceneObject& to) {

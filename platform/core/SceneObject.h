@@ -43,9 +43,6 @@ public:
 
     bool ActiveSelf() const { return activeSelf_; }
     bool ActiveInHierarchy() const { return activeInHierarchy_; }
-    // Asks the cache for the active flags, for a loop over many objects that
-    // reads them a few objects later.
-    void FetchActiveFlags() const { __builtin_prefetch(&activeInHierarchy_); }
     void SetActive(bool active);
 
     // Re-parents; nullptr makes it a top object. With worldPositionStays the
@@ -76,20 +73,17 @@ public:
     // freed at once. A second call, or one for another object's component,
     // does nothing.
     void RemoveComponent(Component& component);
-    // Hands `component` over to `to` as it is: enabled, registered and with
-    // its hooks' state, appended to `to`'s components, so that nothing is
-    // freed or made (a frozen ragdoll's parts serve the next ragdoll this
-    // way). Only between two objects of one running scene whose hooks are in
-    // line and agree on being active, and only for a component with no
-    // routines; otherwise it does nothing and returns false.
-    bool MoveComponent(Component& component, SceneObject& to);
-    bool CanMoveComponent(const Component& component, const SceneObject& to) const;
+    // Hands `components` over to `to` as they are: enabled, registered and
+    // with their hooks' state, appended to `to`'s components in that order,
+    // so that nothing is freed or made (a frozen ragdoll's parts serve the
+    // next ragdoll this way). Only between two objects of one running scene
+    // whose hooks are in line and agree on being active, and only components
+    // with no routines; all of them move, or (when one may not) none, and it
+    // returns false.
+    bool MoveComponents(std::span<Component* const> components, SceneObject& to);
     // Whether every one of `components` may move to `to`; the two objects
     // are checked once for all of them.
     bool CanMoveComponents(std::span<Component* const> components, const SceneObject& to) const;
-    // Several of this object's components at once, in that order, `to`'s
-    // list growing once: all of them move, or (when one may not) none.
-    bool MoveComponents(std::span<Component* const> components, SceneObject& to);
     // Every component, including ones removed this frame (IsRemovePending).
     const ComponentList& Components() const { return components_; }
     // The index of the first component at or after `from` whose class

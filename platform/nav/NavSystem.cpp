@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/Lanes.h"
 #include "platform/core/SceneObject.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/nav/NavSurface.h"
@@ -350,30 +351,6 @@ void NavSystem::Seek(const NavAgentSettings& c, const NavAgentState& s, size_t i
     resting_[i] = AtRest(c, s);
     priorities_[i] = c.avoidancePriority;
 }
-
-namespace {
-
-// Four lanes of floats or numbers, in the compiler's own vector types, so
-// that the same code runs on every target.
-constexpr uint32_t kLanes = 4;
-using FloatLanes = float __attribute__((vector_size(16)));
-using IndexLanes = uint32_t __attribute__((vector_size(16)));
-using MaskLanes = int32_t __attribute__((vector_size(16)));
-
-template <class Lanes, class T>
-Lanes LoadLanes(const T* from) {
-    Lanes lanes;
-    std::memcpy(&lanes, from, sizeof lanes);
-    return lanes;
-}
-
-// The lanes set in `mask` as the bits of a number, lane 0 lowest.
-unsigned LaneBits(MaskLanes mask) {
-    const MaskLanes bits = mask & MaskLanes{1, 2, 4, 8};
-    return static_cast<unsigned>(bits[0] | bits[1] | bits[2] | bits[3]);
-}
-
-}  // namespace
 
 // Each pair once, from its earlier place in the grid's list, in the list's
 // order (cell by cell); each push starts from where the pushes before it left

@@ -417,8 +417,9 @@ void CollectRenderList(Scene& scene, Vec2 screenSize, RenderList& list) {
         collector.culling = true;
     }
     // Brief particles far outside this view are not made until the next.
-    if (auto* particles = scene.FindSystem<ParticleSystem>()) {
-        if (camera) particles->SetDrawnView(ViewVolume::FromClip(list.projection * list.view));
+    ParticleSystem* particles = scene.FindSystem<ParticleSystem>();
+    if (particles) {
+        if (camera) particles->SetDrawnView(collector.seen);
         else particles->ClearDrawnView();
     }
 #ifdef THRONG_RENDER_HAS_ANIM
@@ -426,7 +427,7 @@ void CollectRenderList(Scene& scene, Vec2 screenSize, RenderList& list) {
     // until they come near it.
     if (auto* animators = scene.FindSystem<AnimatorSystem>()) {
         if (camera) {
-            animators->SetDrawnView(ViewVolume::FromClip(list.projection * list.view));
+            animators->SetDrawnView(collector.seen);
             collector.view = animators->DrawnView();
         } else {
             animators->ClearDrawnView();
@@ -434,7 +435,7 @@ void CollectRenderList(Scene& scene, Vec2 screenSize, RenderList& list) {
     }
 #endif
     for (SceneObject* root : scene.Roots()) collector.Visit(*root, nullptr);
-    if (auto* particles = scene.FindSystem<ParticleSystem>())
+    if (particles)
         particles->ForEachDrawn([&](const EffectAsset& asset, const ParticleStore& store, uint32_t i) {
             collector.AddParticle(asset, store, i);
         });
