@@ -168,8 +168,7 @@ struct Collector {
         // have come into this one.
         if (Animator* poser = rig->Poser(); poser && poser->PoseOwed()) {
             const Mat4& world = owner.World();
-            const float scale = std::max({glm::length(Vec3(world[0])), glm::length(Vec3(world[1])), glm::length(Vec3(world[2]))});
-            if (!view || view->Reaches(Vec3(world[3]), ViewVolume::kCharacterReach * scale)) poser->SettlePose();
+            if (!view || view->Reaches(Vec3(world[3]), ViewVolume::kCharacterReach * LargestScale(world))) poser->SettlePose();
         }
         // Its shadow lies under the root, tested on its own: a ragdoll may
         // have fallen away from where its root stands.

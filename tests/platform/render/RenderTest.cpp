@@ -343,8 +343,6 @@ TEST_F(ParticleTest, EffectsThatEndedOrStoppedStillStepWhatTheyHave) {
     EXPECT_EQ(system.SteppedCount(), 0u);
 }
 
-// Preloading reads the file of an effect on an inactive child at once, so
-// its first play reads nothing (here the file is gone by then).
 // With a view drawn, brief particles are not made where they could never
 // be seen before they die; everything else is made as ever.
 struct UnseenCase {
@@ -407,6 +405,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnseenCase{"ChildMovedOutOfReach", 2, true, "trail", false, true, -22}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Preloading reads the file of an effect on an inactive child at once, so
+// its first play reads nothing (here the file is gone by then).
 TEST_F(ParticleTest, PreloadReadsEffectsOfInactiveObjects) {
     Write("effects/pop.json", R"({"burst": 5, "lifetime": [1, 1]})");
     Scene scene;
